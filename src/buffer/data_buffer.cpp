@@ -1,0 +1,42 @@
+// Allocation and blanking of the memory image, and the name tables start-up fills
+// with it.
+#include "buffer/data_buffer.h"
+
+#include "shell/program_state.h"
+
+namespace {
+
+// Fills sizeNames and algorithmNames; every other entry stays empty.
+void FillNameTables(ProgramState& state) {
+  static constexpr const char* kSizeNames[] = {"64K", "128K", "256K", "512K", "1M", "2M", "4M"};
+  for (auto& name : state.sizeNames) name.clear();
+  for (int code = 13; code <= 19; ++code) state.sizeNames[code] = kSizeNames[code - 13];
+  for (auto& name : state.algorithmNames) name.clear();
+  state.algorithmNames[0] = "Quick Pulse";
+  state.algorithmNames[1] = "512K Quick Pulse";
+  state.algorithmNames[2] = "Multiple Verify Quick Pulse";
+}
+
+}  // namespace
+
+void AllocateBuffer(ProgramState& state) {
+  if (state.lastBlock >= kMaxBlocks) state.lastBlock = kMaxBlocks - 1;
+  for (int i = 0; i < kMaxBlocks; ++i) {
+    if (i <= state.lastBlock) {
+      state.DataBuffer[i] = std::make_unique<BufferBlock>();
+    } else {
+      state.DataBuffer[i].reset();
+    }
+  }
+  FillNameTables(state);
+}
+
+void FillBuffer(ProgramState& state) {
+  for (int i = 0; i <= state.lastBlock; ++i) {
+    if (state.DataBuffer[i]) state.DataBuffer[i]->fill(0xFF);
+  }
+}
+
+int32_t BufferCapacity(const ProgramState& state) {
+  return (static_cast<int32_t>(state.lastBlock) + 1) * kBlockSize;
+}

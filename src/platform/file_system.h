@@ -1,0 +1,52 @@
+// The file system as the program sees it. Names are as the program holds them
+// (possibly upper-cased, with backslashes); the implementation resolves them to the
+// paths a Linux user means.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class EntryKind { Missing, File, Directory, Other };
+
+struct DirectoryEntry {
+  std::string name;
+  int64_t size = 0;
+  bool isDirectory = false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time
+};
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to count bytes; returns how many came (0 at the end) or -1 on failure.
+  virtual int Read(uint8_t* into, int count) = 0;
+};
+
+// A file being written. Nothing is visible under its name until Commit succeeds: the
+// old file of that name stays as it was, and an uncommitted file is discarded.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual bool Write(const uint8_t* from, int count) = 0;
+  // Makes the written bytes the file's contents, replacing the old file whole.
+  virtual bool Commit() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual EntryKind Kind(const std::string& name) = 0;
+  // Full name of the current directory.
+  virtual std::string CurrentDirectory() = 0;
+  // Free bytes of the drive holding the current directory, saturated at 2147483647;
+  // -1 when it cannot be learned.
+  virtual int32_t FreeBytes() = 0;
+  // nullptr when the file cannot be opened.
+  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
+  // nullptr when the file cannot be created.
+  virtual std::unique_ptr<OutputFile> CreateReplacing(const std::string& name) = 0;
+  // Every entry of the current directory in the file system's order; false on failure.
+  virtual bool ListDirectory(std::vector<DirectoryEntry>& entries) = 0;
+};

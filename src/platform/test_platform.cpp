@@ -1,0 +1,77 @@
+// Test doubles of the platform services.
+#include "platform/test_platform.h"
+
+#include "buffer/data_buffer.h"
+
+uint32_t VirtualClock::ReadTicks() {
+  return static_cast<uint32_t>(static_cast<double>(nowUs_) * 18.206482 / 1e6);
+}
+
+void ScriptedKeyboard::Type(std::string_view text) {
+  for (char c : text) Press(static_cast<uint8_t>(c));
+}
+
+void ScriptedKeyboard::Press(uint8_t code) {
+  keys_.push_back({code, pendingHold_});
+  pendingHold_ = 0;
+}
+
+void ScriptedKeyboard::PressExtended(uint8_t secondCode) {
+  Press(0);
+  keys_.push_back({secondCode, 0});
+}
+
+void ScriptedKeyboard::HoldNextFor(int keyPressedCalls) { pendingHold_ = keyPressedCalls; }
+
+bool ScriptedKeyboard::KeyPressed() {
+  ++keyPressedCalls_;
+  if (quit_) return true;
+  if (keys_.empty()) return false;
+  if (keys_.front().holdFor > 0) {
+    --keys_.front().holdFor;
+    return false;
+  }
+  return true;
+}
+
+uint8_t ScriptedKeyboard::ReadKey() {
+  if (quit_) return KeyCode::Esc;
+  if (keys_.empty()) {
+    exhausted_ = true;
+    quit_ = true;
+    return KeyCode::Esc;
+  }
+  uint8_t code = keys_.front().code;
+  keys_.pop_front();
+  return code;
+}
+
+TestPlatform::TestPlatform(std::unique_ptr<FileSystem> fileSystem, std::unique_ptr<PortIo> portIo)
+    : files(fileSystem ? std::move(fileSystem) : std::make_unique<EmptyFileSystem>()),
+      port(portIo ? std::move(portIo) : std::make_unique<AbsentPort>()),
+      ctx{state, console, keyboard, clock, clock, tone, memory, *files, *port} {}
+
+void TestPlatform::StartUpState() {
+  state.lastBlock = 63;
+  AllocateBuffer(state);
+  FillBuffer(state);
+  state.ColorScheme = {15, 15, 9, 7, 11, 14};
+  state.portBase = 0x378;
+  state.deviceIndex = 0;
+  state.deviceBytes = 1;
+  state.startAddress = 0;
+  state.endAddress = 0;
+  console.SetForeground(15);
+  console.SetBackground(9);
+  console.ClearScreen();
+}
+
+std::string TestPlatform::Row(int row) const { return Text(1, row, Console::kColumns); }
+
+std::string TestPlatform::Text(int column, int row, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= Console::kColumns; ++c) {
+    text += static_cast<char>(console.At(c, row).character);
+  }
+  return text;
+}

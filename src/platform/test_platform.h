@@ -1,0 +1,131 @@
+// A platform for tests and fuzzers: scripted keys, a virtual clock that delays advance
+// instantly, a tone that only counts, a memory size to order, and the in-memory screen
+// to inspect. The whole program can run on it from its entry point.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/port_io.h"
+#include "shell/context.h"
+#include "shell/program_state.h"
+
+class VirtualClock : public Clock, public TickSource {
+ public:
+  void DelayMs(int ms) override { if (ms > 0) nowUs_ += static_cast<uint64_t>(ms) * 1000; }
+  uint64_t NowMs() override { return nowUs_ / 1000; }
+  // 18.206482 ticks per second of virtual time.
+  uint32_t ReadTicks() override;
+  void AdvanceUs(uint64_t us) { nowUs_ += us; }
+  uint64_t NowUs() const { return nowUs_; }
+
+ private:
+  uint64_t nowUs_ = 0;
+};
+
+// Keys typed ahead, in order. A key may be held back until KeyPressed has been asked a
+// number of times, which stands for a key typed while an operation runs.
+class ScriptedKeyboard : public Keyboard {
+ public:
+  // Queues plain key codes (each char of text is one key).
+  void Type(std::string_view text);
+  void Press(uint8_t code);
+  // Queues an extended key: 0, then its second code.
+  void PressExtended(uint8_t secondCode);
+  // The next queued key becomes visible only after this many more KeyPressed calls.
+  void HoldNextFor(int keyPressedCalls);
+  void RequestQuit() { quit_ = true; }
+
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  bool QuitRequested() override { return quit_; }
+
+  // Keys not read yet.
+  size_t Pending() const { return keys_.size(); }
+  // True when ReadKey was called with nothing left to read: the script ran out, and
+  // the keyboard answered Esc and asked the program to end.
+  bool Exhausted() const { return exhausted_; }
+  int KeyPressedCalls() const { return keyPressedCalls_; }
+
+ private:
+  struct ScriptedKey {
+    uint8_t code;
+    int holdFor;
+  };
+  std::deque<ScriptedKey> keys_;
+  int pendingHold_ = 0;
+  bool quit_ = false;
+  bool exhausted_ = false;
+  int keyPressedCalls_ = 0;
+};
+
+class CountingTone : public Tone {
+ public:
+  void StartTone(int hertz) override { lastHertz = hertz; ++beeps; }
+  void StopTone() override {}
+  int beeps = 0;
+  int lastHertz = 0;
+};
+
+class FixedMemory : public Memory {
+ public:
+  int64_t AvailableBytes() override { return available; }
+  int64_t available = 64 * 1024 * 1024;
+};
+
+// A file system with nothing in it, that refuses every write.
+class EmptyFileSystem : public FileSystem {
+ public:
+  EntryKind Kind(const std::string&) override { return EntryKind::Missing; }
+  std::string CurrentDirectory() override { return "/"; }
+  int32_t FreeBytes() override { return freeBytes; }
+  std::unique_ptr<InputFile> OpenForReading(const std::string&) override { return nullptr; }
+  std::unique_ptr<OutputFile> CreateReplacing(const std::string&) override { return nullptr; }
+  bool ListDirectory(std::vector<DirectoryEntry>&) override { return false; }
+  int32_t freeBytes = 1000000;
+};
+
+// A machine with no parallel port at any base.
+class AbsentPort : public PortIo {
+ public:
+  void WriteData(uint16_t, uint8_t) override {}
+  uint8_t ReadStatus(uint16_t) override { return 0x78; }
+  uint8_t ReadControl(uint16_t) override { return 0x0C; }
+  void WriteControl(uint16_t, uint8_t) override {}
+  void WaitMs(int) override {}
+  bool Available(uint16_t, std::string& reason) override {
+    reason = "no such port";
+    return false;
+  }
+};
+
+// State, screen and fakes together; ctx is ready to hand to any routine. The file
+// system and the port default to the empty ones above and can be replaced.
+struct TestPlatform {
+  explicit TestPlatform(std::unique_ptr<FileSystem> fileSystem = nullptr,
+                        std::unique_ptr<PortIo> portIo = nullptr);
+
+  ProgramState state;
+  Console console;
+  ScriptedKeyboard keyboard;
+  VirtualClock clock;
+  CountingTone tone;
+  FixedMemory memory;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<PortIo> port;
+  Context ctx;
+
+  // Sets up the state as start-up does before the configuration is read: a 64-block
+  // blank image, the name tables, the colour set, port 0x378, no device.
+  void StartUpState();
+  // Row of the screen as text, characters only (1-based row).
+  std::string Row(int row) const;
+  // The text of columns [column, column + length) of a row.
+  std::string Text(int column, int row, int length) const;
+};

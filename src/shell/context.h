@@ -1,0 +1,22 @@
+// The one state record and the platform services, bundled. main() wires the real
+// services; tests wire fakes. Every routine of the program takes a Context.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/port_io.h"
+#include "shell/program_state.h"
+
+struct Context {
+  ProgramState& state;
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+  TickSource& ticks;
+  Tone& tone;
+  Memory& memory;
+  FileSystem& files;
+  PortIo& port;
+};

@@ -1,0 +1,65 @@
+// ProgramState: everything the program remembers, in one record. Every field starts at
+// zero; start-up sets the start-up values in its fixed order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "buffer/data_buffer.h"
+#include "devicetypes/device_type.h"
+
+// The selected device type's parameters, copied out of the library on selection.
+struct CurrentDeviceParameters {
+  int16_t pulseWidth = 0;
+  uint8_t vccVolts = 0;
+  uint8_t algorithm = 0;
+  uint8_t pulseRetries = 0;
+  uint8_t finalPulseFactor = 0;
+  uint8_t manufacturerId = 0;
+  uint8_t deviceId = 0;
+};
+
+// Roles of the six ColorScheme entries.
+namespace ColorRole {
+constexpr int Normal = 0, Highlight = 1, Background = 2, HighlightBackground = 3;
+constexpr int Title = 4, Frame = 5;
+}  // namespace ColorRole
+
+struct ProgramState {
+  // Settings kept in CONFIG.VLK.
+  uint16_t portBase = 0;
+  int16_t deviceIndex = 0;
+  std::string dataFileName;
+  bool idCheck = false;
+
+  // Device types.
+  std::array<DeviceType, kTypeLibrarySlots> TypeLibrary{};
+  int16_t typeCount = 0;
+  CurrentDeviceParameters CurrentDevice;
+  uint8_t sizeCode = 0;
+  int32_t deviceBytes = 0;
+  std::array<std::string, 20> sizeNames;
+  std::array<std::string, 21> algorithmNames;
+
+  // Addresses and outcomes.
+  int32_t startAddress = 0;
+  int32_t endAddress = 0;
+  int32_t lastAddress = 0;
+  uint16_t crc16 = 0;
+  std::string lastMessage;
+
+  // Memory image.
+  BlockTable DataBuffer;
+  uint8_t lastBlock = 0;
+
+  // Screen.
+  std::array<uint8_t, 6> ColorScheme{};
+
+  // Timing and progress.
+  int32_t pulseLoopCount = 0;
+  int32_t settleLoopCount = 0;
+  uint8_t progressDivider = 0;
+  uint8_t signalShadow = 0;
+  uint8_t socketShadow = 0;
+};

@@ -1,0 +1,23 @@
+// The six helpers every screen writes through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/context.h"
+
+// Moves the cursor to column and row (ignored when off the screen) and writes text.
+void WriteAt(Context& ctx, int column, int row, std::string_view text);
+// count copies of character.
+std::string RepeatChar(uint8_t character, uint8_t count);
+// Foreground 0..15 and the low three bits of background; blink off.
+void SetColors(Context& ctx, int foreground, int background);
+// Shows text centred on the message row 24, or clears the row for an empty text.
+void ShowMessage(Context& ctx, std::string_view text);
+// The attention tone: 800 Hz for 150 ms.
+void Beep(Context& ctx);
+// The last width (1..8) digits of value's eight lower-case hexadecimal digits.
+std::string HexString(int32_t value, int width);
+
+constexpr int kMessageRow = 24;

@@ -1,0 +1,24 @@
+// The type library: loading TYPEFILE.VLK, saving it, and making one entry the
+// current device.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/context.h"
+
+constexpr const char* kTypeFileName = "TYPEFILE.VLK";
+
+// Fills slot 0 (no device) and slots 1..typeCount from TYPEFILE.VLK; a missing or
+// unreadable file leaves the library empty.
+void LoadTypeLibrary(Context& ctx);
+// Replaces TYPEFILE.VLK with entries 1..typeCount; the old file stays intact unless
+// every record was written. False on any failure.
+bool SaveTypeLibrary(Context& ctx);
+// Makes slot n (0..typeCount) the current device: its parameters, size and the whole
+// address range.
+void SelectDeviceType(Context& ctx, int16_t n);
+// 2 to the power n, by doubling; saturates at 2^30 so no size code can overflow.
+int32_t PowerOfTwo(uint8_t n);
+
+// Whether a size code is one the programmer's socket knows (13..19).
+constexpr bool IsKnownSizeCode(uint8_t code) { return code >= 13 && code <= 19; }

@@ -185,45 +185,49 @@ struct ByteValue {
 struct EditCase {
   const char* name;
   bool edit;
+  int32_t deviceBytes;
   std::vector<ByteValue> before;  // over a blank image
   std::vector<Key> keys;
   std::vector<ByteValue> after;   // every other byte of the first four blocks stays
 };
 
 TEST(BufferEditor, KeysChangeOnlyTheByteUnderTheCursor) {
+  const int32_t k32 = 32768;
   const EditCase cases[] = {
-      {"F10 on 0xFF stays", true, {}, {kF10}, {}},
-      {"F9 on 0x00 stays", true, {{0, 0x00}}, {kF9}, {{0, 0x00}}},
-      {"F9 steps down", true, {}, {kF9, kF9}, {{0, 0xFD}}},
-      {"F10 steps up", true, {{0, 0x10}}, {kF10}, {{0, 0x11}}},
-      {"4 then a", true, {}, {Chr('4'), Chr('a')}, {{0, 0x4A}}},
-      {"4 then G stores nothing", true, {}, {Chr('4'), Chr('G'), kRight, Chr('1'), Chr('2')},
-       {{1, 0x12}}},
-      {"x alone does nothing", true, {}, {Chr('x'), Chr('1'), Chr('2')}, {{0, 0x12}}},
-      {"ESC as the second digit does not leave", true, {{0, 0x10}}, {Chr('4'), kEsc, kF10},
-       {{0, 0x11}}},
+      {"F10 on 0xFF stays", true, k32, {}, {kF10}, {}},
+      {"F9 on 0x00 stays", true, k32, {{0, 0x00}}, {kF9}, {{0, 0x00}}},
+      {"F9 steps down", true, k32, {}, {kF9, kF9}, {{0, 0xFD}}},
+      {"F10 steps up", true, k32, {{0, 0x10}}, {kF10}, {{0, 0x11}}},
+      {"4 then a", true, k32, {}, {Chr('4'), Chr('a')}, {{0, 0x4A}}},
+      {"4 then G stores nothing", true, k32, {},
+       {Chr('4'), Chr('G'), kRight, Chr('1'), Chr('2')}, {{1, 0x12}}},
+      {"x alone does nothing", true, k32, {}, {Chr('x'), Chr('1'), Chr('2')}, {{0, 0x12}}},
+      {"ESC as the second digit does not leave", true, k32, {{0, 0x10}},
+       {Chr('4'), kEsc, kF10}, {{0, 0x11}}},
       // F10's second code is 'D', a digit, if it were taken as a character.
-      {"an extended second key is used up whole", true, {{0, 0x10}}, {Chr('4'), kF10},
+      {"an extended second key is used up whole", true, k32, {{0, 0x10}}, {Chr('4'), kF10},
        {{0, 0x10}}},
-      {"ASCII a is stored as A", true, {}, {kTab, Chr('a')}, {{0, 0x41}}},
-      {"ASCII 1", true, {}, {kTab, Chr('1')}, {{0, 0x31}}},
-      {"ASCII code page 437 character", true, {}, {kTab, Chr(0x82), kRight, Chr(0xE1)},
+      {"ASCII a is stored as A", true, k32, {}, {kTab, Chr('a')}, {{0, 0x41}}},
+      {"ASCII 1", true, k32, {}, {kTab, Chr('1')}, {{0, 0x31}}},
+      {"ASCII code page 437 character", true, k32, {}, {kTab, Chr(0x82), kRight, Chr(0xE1)},
        {{0, 0x82}, {1, 0xE1}}},
-      {"ASCII blank", true, {}, {kTab, Chr(' ')}, {{0, 0x20}}},
-      {"ASCII control code does nothing", true, {}, {kTab, Chr(0x07)}, {}},
-      {"ASCII extended key is no character", true, {}, {kTab, kPgDn, kPgUp}, {}},
-      {"cursor addresses the byte", true, {}, {kRight, kDown, Chr('a'), Chr('b')},
+      {"ASCII blank", true, k32, {}, {kTab, Chr(' ')}, {{0, 0x20}}},
+      {"ASCII control code does nothing", true, k32, {}, {kTab, Chr(0x07)}, {}},
+      {"ASCII extended key is no character", true, k32, {}, {kTab, kPgDn, kPgUp}, {}},
+      {"cursor addresses the byte", true, k32, {}, {kRight, kDown, Chr('a'), Chr('b')},
        {{17, 0xAB}}},
-      {"last byte of the page", true, {}, {20 * kRight, 20 * kDown, Chr('0'), Chr('0')},
+      {"last byte of the page", true, k32, {}, {20 * kRight, 20 * kDown, Chr('0'), Chr('0')},
        {{255, 0x00}}},
-      {"next page", true, {}, {kPgDn, Chr('0'), Chr('1')}, {{256, 0x01}}},
-      {"next block", true, {}, {kF8, kEnd, kDown, Chr('0'), Chr('2')}, {{8192 + 7936 + 16, 0x02}}},
-      {"display mode changes nothing", false, {{0, 0x10}},
-       {kF9, kF10, kDown, kRight, Chr('4'), Chr('a'), kTab, Chr('b'), kF10},
-       {{0, 0x10}}},
+      {"next page", true, k32, {}, {kPgDn, Chr('0'), Chr('1')}, {{256, 0x01}}},
+      {"next block", true, k32, {}, {kF8, kEnd, kDown, Chr('0'), Chr('2')},
+       {{8192 + 7936 + 16, 0x02}}},
+      {"a device of 1 byte edits page 0", true, 1, {}, {kPgDn, kEnd, Chr('1'), Chr('2')},
+       {{0, 0x12}}},
+      {"display mode changes nothing", false, k32, {{0, 0x10}},
+       {kF9, kF10, kDown, kRight, Chr('4'), Chr('a'), kTab, Chr('b'), kF10}, {{0, 0x10}}},
   };
   for (const EditCase& c : cases) {
-    EditorBench bench(32768);
+    EditorBench bench(c.deviceBytes);
     for (const ByteValue& b : c.before) bench.Byte(b.index) = b.value;
     bench.Run(c.edit, c.keys);
     std::vector<uint8_t> expected(4 * kBlockSize, 0xFF);

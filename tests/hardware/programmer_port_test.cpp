@@ -47,7 +47,8 @@ TEST(ReadDeviceByte, AndClockAddressUseTheStatedNumberOfAccesses) {
   RecordingPlatform p;
   ReadDeviceByte(p.ctx);
   EXPECT_EQ(p.port.Values(Kind::WriteData).size(), 2u);
-  EXPECT_EQ(p.port.Values(Kind::ReadControl).size() + p.port.Values(Kind::WriteControl).size(), 12u);
+  EXPECT_EQ(p.port.Values(Kind::ReadControl).size(), 6u);
+  EXPECT_EQ(p.port.Values(Kind::WriteControl).size(), 6u);
   EXPECT_EQ(p.port.Values(Kind::ReadStatus).size(), 2u);
   p.port.Clear();
   ClockAddress(p.ctx);
@@ -217,7 +218,8 @@ TEST(RequirePort, RefusesAMissingPortWithItsReason) {
   };
   const Case cases[] = {
       {0x378, "no such port", "Port 378 not available: no such port."},
-      {0x3BC, "permission denied (group lp)", "Port 3bc not available: permission denied (group lp)."},
+      {0x3BC, "permission denied (group lp)",
+       "Port 3bc not available: permission denied (group lp)."},
   };
   for (const Case& c : cases) {
     RecordingPlatform p;

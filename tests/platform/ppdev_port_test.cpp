@@ -33,7 +33,9 @@ class PpdevTree : public ::testing::Test {
     std::ofstream(dir / "base-addr") << baseAddr;
     if (withDevice) std::ofstream(root_ / "dev" / ("parport" + std::to_string(number)));
   }
-  std::string Device(int number) const { return paths_.devRoot + "/parport" + std::to_string(number); }
+  std::string Device(int number) const {
+    return paths_.devRoot + "/parport" + std::to_string(number);
+  }
 
   std::filesystem::path root_;
   PpdevPaths paths_;

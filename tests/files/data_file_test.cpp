@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devicetypes/type_library.h"
+#include "files/screen_watcher.h"
 #include "platform/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
@@ -20,33 +21,14 @@ std::string Image(int64_t length) {
   return bytes;
 }
 
-// Notes what rows 22 and 24 showed whenever a key was read.
-class WatchingKeyboard : public Keyboard {
- public:
-  WatchingKeyboard(ScriptedKeyboard& keys, const TestPlatform& screen)
-      : keys_(keys), screen_(screen) {}
-  bool KeyPressed() override { return keys_.KeyPressed(); }
-  uint8_t ReadKey() override {
-    panelLine = screen_.Row(22);
-    messageRow = screen_.Row(kMessageRow);
-    return keys_.ReadKey();
-  }
-  bool QuitRequested() override { return keys_.QuitRequested(); }
-  std::string panelLine, messageRow;
-
- private:
-  ScriptedKeyboard& keys_;
-  const TestPlatform& screen_;
-};
-
 // A 32 KiB device selected, IMAGE.BIN as the data file, files in a temp directory.
 class DataFileTest : public ::testing::Test {
  protected:
   DataFileTest()
       : faulty(new FaultyFileSystem(std::make_unique<PosixFileSystem>(dir.Path()))),
         t(std::unique_ptr<FileSystem>(faulty)),
-        watcher(t.keyboard, t),
-        ctx{t.state, t.console, watcher, t.clock, t.clock, t.tone, t.memory, *t.files, *t.port} {
+        watcher(t),
+        ctx(WatchedContext(t, watcher)) {
     t.StartUpState();
     SelectDevice(15);
     t.state.dataFileName = "IMAGE.BIN";
@@ -79,7 +61,7 @@ class DataFileTest : public ::testing::Test {
   TempDirectory dir;
   FaultyFileSystem* faulty;  // owned by t
   TestPlatform t;
-  WatchingKeyboard watcher;
+  ScreenWatchingKeyboard watcher;
   Context ctx;
 };
 
@@ -100,7 +82,7 @@ TEST_F(DataFileTest, LoadsFilesOfAnyLengthFromAddressZero) {
     EXPECT_TRUE(HoldsImage(c.loaded)) << c.fileLength;
     EXPECT_EQ(t.state.lastMessage, "File loaded OK.");
     EXPECT_EQ(t.tone.beeps, 1);
-    EXPECT_EQ(watcher.panelLine.substr(4, 59),
+    EXPECT_EQ(watcher.LastRow(22).substr(4, 59),
               "Last Message : Load the file using current options, (Y/N) ?");
     EXPECT_EQ(t.Row(kMessageRow), std::string(80, ' '));
   }
@@ -219,7 +201,7 @@ TEST_F(DataFileTest, LongerFileLoadsAboveTheDeviceAndSavesOnlyTheDevice) {
   EXPECT_TRUE(HoldsImage(65536));
   t.keyboard.Type("Y");
   ASSERT_TRUE(SaveDataFile(ctx));
-  EXPECT_EQ(watcher.messageRow.find("File already exists, Overwrite (Y/N) ?"), 20u);
+  EXPECT_EQ(watcher.LastRow(kMessageRow).find("File already exists, Overwrite (Y/N) ?"), 20u);
   EXPECT_EQ(dir.ReadFile("IMAGE.BIN"), Image(32768));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"IMAGE.BIN"});
 }

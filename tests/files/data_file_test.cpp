@@ -272,6 +272,7 @@ TEST_F(DataFileTest, SaveRefusalsAndFailuresLeaveTheOldFile) {
 
 TEST_F(DataFileTest, OverwriteAcceptedReplacesTheFile) {
   dir.WriteFile("Image.Bin", "old contents");
+  faulty->freeBytes = 32768 + 1000;  // just enough room
   for (int64_t a = 0; a < 32768; ++a) {
     (*t.state.DataBuffer[a / kBlockSize])[a % kBlockSize] = Pattern(a);
   }

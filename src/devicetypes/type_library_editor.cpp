@@ -63,6 +63,7 @@ struct EditorCursor {
   int Entry() const { return topEntry + cursorRow - 1; }
 };
 
+// The stored value behind a numeric column (the description has none).
 int FieldValue(const DeviceType& type, Field field) {
   switch (field) {
     case Field::Description: return 0;
@@ -78,6 +79,7 @@ int FieldValue(const DeviceType& type, Field field) {
   return 0;
 }
 
+// Stores a value that Stepped kept within the field's width.
 void SetFieldValue(DeviceType& type, Field field, int value) {
   auto byte = static_cast<uint8_t>(value);
   switch (field) {

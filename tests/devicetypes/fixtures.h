@@ -1,5 +1,6 @@
-// Shared by the device type tests: device type records built field by field, their
-// raw bytes, and screen text for golden dumps (the cells of a row as UTF-8, the few PC
+// Shared by the device type tests: a test platform on a real directory whose file
+// system fails on demand, device type records built field by field, their raw bytes,
+// and screen text for golden dumps (the cells of a row as UTF-8, the few PC
 // frame and block characters these screens use spelled as their box-drawing look-alikes).
 #pragma once
 
@@ -9,10 +10,31 @@
 
 #include "devicetypes/device_type.h"
 #include "platform/console.h"
+#include "platform/faulty_file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/temp_directory.h"
+#include "platform/test_platform.h"
+
+// A TestPlatform in the start-up state whose current directory is a fresh temporary
+// one, reached through a FaultyFileSystem (faults) over the Linux file system.
+struct TypeFileBench {
+  TypeFileBench() { t.StartUpState(); }
+
+  TempDirectory dir;
+  FaultyFileSystem* faults = nullptr;
+  TestPlatform t{Files()};
+
+ private:
+  std::unique_ptr<FileSystem> Files() {
+    auto files = std::make_unique<FaultyFileSystem>(std::make_unique<PosixFileSystem>(dir.Path()));
+    faults = files.get();
+    return files;
+  }
+};
 
 // The fields of a record in the order the editor shows them.
 struct TypeFields {
-  std::string_view description;
+  std::string_view description = "";
   uint8_t sizeCode = 14;
   uint16_t pulseWidth = 1;
   uint8_t vccVolts = 5;

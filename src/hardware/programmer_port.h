@@ -1,0 +1,88 @@
+// ProgrammerPort: the layer over the parallel port that drives the programmer. Three
+// write-only latches (SocketLatch, SignalLatch, DataLatch) take the data register when
+// their control line is pulsed; the SignalLatch also resets and advances the
+// programmer's address counter; the device byte comes back four bits at a time on the
+// status lines. The layer's only state is signalShadow and socketShadow in
+// ProgramState; every register access goes through ctx.port at the current portBase,
+// and every millisecond wait through ctx.port.WaitMs. Nothing here allocates, logs or
+// draws, except RequirePort, which leaves a message and beeps.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/context.h"
+
+// The three latches, by the control-register line that clocks them.
+enum class Latch { Socket, Signal, Data };
+
+// Register offsets from portBase.
+constexpr uint16_t kDataRegister = 0;
+constexpr uint16_t kStatusRegister = 1;
+constexpr uint16_t kControlRegister = 2;
+
+// Control-register bits, as PC register values (bits 0, 1 and 3 are inverted at the
+// connector). Bits 4..7 are never changed.
+namespace ControlBit {
+constexpr uint8_t SocketClock = 0x01;       // STROBE
+constexpr uint8_t SignalClock = 0x02;       // AUTO FEED
+constexpr uint8_t DataClock = 0x04;         // INIT
+constexpr uint8_t ProgrammerOff = 0x08;     // SELECT IN: 0 = programmerEnable on
+}  // namespace ControlBit
+
+// SignalLatch bits.
+namespace SignalBit {
+constexpr uint8_t ProgramLine = 0x01;   // 0 while a programming pulse is given
+constexpr uint8_t NibbleSelect = 0x04;  // 1: data bits 7..4 on the status lines
+constexpr uint8_t SpareSignal = 0x08;
+constexpr uint8_t CounterReset = 0x10;
+constexpr uint8_t CounterClock = 0x20;
+constexpr uint8_t VppEnable = 0x40;
+constexpr uint8_t VccSelect = 0x80;     // 0: 6 V supply, 1: 5 V
+}  // namespace SignalBit
+
+// SocketLatch bit 4; the other bits are socket lines 0..3 and 5..7.
+namespace SocketBit {
+constexpr uint8_t WriteMode = 0x10;
+}  // namespace SocketBit
+
+// The settle wait after socket lines 0..3 and after every programmerEnable change.
+constexpr int kLineSettleMs = 50;
+
+// The idle SignalLatch: vccSelect 1 (5 V), programLine 1, everything else 0.
+constexpr uint8_t kIdleSignalLatch = 0x81;
+
+// One clock pulse of a latch: three read-modify-writes of the control register
+// (SocketLatch and SignalLatch bit values 1, 0, 1; DataLatch 0, 1, 0).
+void PulseLatchClock(Context& ctx, Latch latch);
+
+// Line setters: change one shadow bit, write the whole shadow to the data register,
+// clock the latch, then wait where the line needs it. Nonzero levels count as 1.
+void SetProgramLine(Context& ctx, int level);
+void SetSpareSignal(Context& ctx, int level);
+void SetVpp(Context& ctx, bool on);
+// on: true selects the 6 V device supply (vccSelect 0).
+void SelectVcc6V(Context& ctx, bool on);
+void SetWriteMode(Context& ctx, bool on);
+// Socket line 0, 1, 2 or 3 (then a 50 ms wait) or 5, 6 or 7 (no wait). Any other line
+// number writes nothing: bit 4 is writeMode and is set only by SetWriteMode.
+void SetSocketLine(Context& ctx, int line, bool on);
+
+// Advances the programmer's address counter by one (counterClock 0, 1, 0).
+void ClockAddress(Context& ctx);
+// Sets the address counter to 0 (counterReset 1, 0).
+void ResetAddressCounter(Context& ctx);
+// Puts value in the data register and clocks the DataLatch.
+void WriteDataLatch(Context& ctx, uint8_t value);
+// Switches programmerEnable (control bit 3 clear = on), then waits 50 ms.
+void SetProgrammerEnable(Context& ctx, bool on);
+// The device byte at the counter's current address, upper half first; leaves
+// nibbleSelect at 0 and the counter where it was.
+uint8_t ReadDeviceByte(Context& ctx);
+// Puts every line into its idle value (takes at least 100 ms); socket lines 1..3 and
+// 5..7 keep the last socket configuration.
+void ResetProgrammer(Context& ctx);
+
+// For the device operations, before they touch the hardware: true when a port answers
+// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
+// and false.
+bool RequirePort(Context& ctx);

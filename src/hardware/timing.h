@@ -1,0 +1,37 @@
+// Timing calibration and the two calibrated busy loops: the 0.1 ms programming pulse
+// (pulseLoopCount) and the 5 us settle wait (settleLoopCount). The counts are measured
+// once at start-up against the 18.206482 Hz tick source; the loops are real loops that
+// the optimiser can neither remove nor shorten.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/context.h"
+
+// Iterations per measuring pass.
+constexpr int32_t kCalibrationLoopLength = 1000;
+// The measurement runs until more ticks than this have passed (3.00003 s).
+constexpr double kCalibrationThresholdTicks = 54.62;
+constexpr double kTicksPerSecond = 18.206482;
+constexpr double kPulseSeconds = 0.0001;
+constexpr double kSettleSeconds = 0.000005;
+
+struct LoopCounts {
+  int32_t pulseLoopCount = 0;
+  int32_t settleLoopCount = 0;
+};
+
+// The counts that passes measuring passes over elapsedTicks ticks stand for, each
+// rounded to the nearest integer (halves away from zero).
+LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks);
+
+// Measures the busy loop against ctx.ticks (a little over 3 s), showing
+// "Calibrating Timer..." meanwhile, and stores pulseLoopCount and settleLoopCount.
+void CalibrateTimer(Context& ctx);
+// A busy loop of pulseLoopCount iterations (0.1 ms); nothing when the count is below 1.
+void PulseDelay(Context& ctx);
+// A busy loop of settleLoopCount iterations (5 us); nothing when the count is below 1.
+void SettleDelay(Context& ctx);
+
+// The calibrated loop itself: a 32-bit counter from 1 to count, nothing else.
+void SpinLoop(int32_t count);

@@ -12,7 +12,7 @@ constexpr const char* kTypeFileName = "TYPEFILE.VLK";
 // unreadable file leaves the library empty.
 void LoadTypeLibrary(Context& ctx);
 // Replaces TYPEFILE.VLK with entries 1..typeCount; the old file stays intact unless
-// every record was written. False on any failure.
+// every record was written. Shows the outcome on the message row; false on any failure.
 bool SaveTypeLibrary(Context& ctx);
 // Makes slot n (0..typeCount) the current device: its parameters, size and the whole
 // address range.

@@ -1,0 +1,66 @@
+// Timing calibration and the calibrated busy loops. The calibration and the delays
+// spin the very same loop, so a measured iteration is the iteration that is spent.
+#include "hardware/timing.h"
+
+#include <cmath>
+#include <limits>
+
+#include "shell/screen_primitives.h"
+
+namespace {
+
+int32_t RoundCount(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::lround(value));
+}
+
+void SpendLoop(Context& ctx, int32_t count) {
+  ctx.port.NoteBusyLoop(count > 0 ? count : 0);
+  SpinLoop(count);
+}
+
+}  // namespace
+
+// A volatile counter: every step is a real load, compare and store that no optimiser
+// may drop or merge, and the function is never inlined into a caller that could
+// reshape it differently from the calibration.
+[[gnu::noinline]] void SpinLoop(int32_t count) {
+  volatile int32_t i = 1;
+  while (i <= count) i = i + 1;
+}
+
+LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks) {
+  LoopCounts counts;
+  if (passes <= 0 || elapsedTicks == 0) return counts;
+  double seconds = static_cast<double>(elapsedTicks) / kTicksPerSecond;
+  // The iteration total is taken in 64 bits: a fast machine runs more than 2^31
+  // iterations in the three seconds, which a 32-bit product would wrap.
+  int64_t iterations = static_cast<int64_t>(kCalibrationLoopLength) * passes;
+  double secondsPerIteration = seconds / static_cast<double>(iterations);
+  counts.pulseLoopCount = RoundCount(kPulseSeconds / secondsPerIteration);
+  counts.settleLoopCount = RoundCount(kSettleSeconds / secondsPerIteration);
+  return counts;
+}
+
+void CalibrateTimer(Context& ctx) {
+  int32_t passes = 0;
+  ShowMessage(ctx, "");
+  ShowMessage(ctx, "Calibrating Timer...");
+  uint32_t t0 = ctx.ticks.ReadTicks();
+  uint32_t elapsed = 0;
+  do {
+    SpinLoop(kCalibrationLoopLength);
+    uint32_t t1 = ctx.ticks.ReadTicks();
+    ++passes;
+    elapsed = t1 - t0;  // modulo 2^32, so a wrap of the count does not break it
+  } while (!(static_cast<double>(elapsed) > kCalibrationThresholdTicks));
+  ShowMessage(ctx, "");
+  LoopCounts counts = ComputeLoopCounts(passes, elapsed);
+  ctx.state.pulseLoopCount = counts.pulseLoopCount;
+  ctx.state.settleLoopCount = counts.settleLoopCount;
+}
+
+void PulseDelay(Context& ctx) { SpendLoop(ctx, ctx.state.pulseLoopCount); }
+
+void SettleDelay(Context& ctx) { SpendLoop(ctx, ctx.state.settleLoopCount); }

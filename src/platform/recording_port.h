@@ -1,0 +1,62 @@
+// RecordingPort: a PortIo for tests. It records every access in order, answers status
+// reads from a script (then a default), keeps the control register as last written
+// and waits for nothing. It can also stand for a missing port.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/port_io.h"
+
+struct PortEvent {
+  enum class Kind { WriteData, ReadStatus, ReadControl, WriteControl, WaitMs, BusyLoop };
+  Kind kind;
+  uint16_t address;  // absolute register address; 0 for waits and loops
+  int32_t value;     // byte written or returned, milliseconds, or iterations
+  bool operator==(const PortEvent&) const = default;
+};
+
+class RecordingPort : public PortIo {
+ public:
+  explicit RecordingPort(uint8_t initialControl = 0x0C) : control_(initialControl) {}
+
+  void WriteData(uint16_t base, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t base) override;
+  uint8_t ReadControl(uint16_t base) override;
+  void WriteControl(uint16_t base, uint8_t value) override;
+  void WaitMs(int ms) override;
+  void NoteBusyLoop(int32_t iterations) override;
+  bool Available(uint16_t base, std::string& reason) override;
+
+  // Status values returned by the next reads, in order; then defaultStatus.
+  void QueueStatus(std::initializer_list<uint8_t> values);
+  uint8_t defaultStatus = 0x78;
+  // Makes Available false with this reason (an empty reason makes it true again).
+  std::string missingReason;
+
+  // The control register's value now.
+  uint8_t Control() const { return control_; }
+  void SetControl(uint8_t value) { control_ = value; }
+
+  const std::vector<PortEvent>& Events() const { return events_; }
+  void Clear() { events_.clear(); }
+  // Values of the events of one kind, in order.
+  std::vector<int32_t> Values(PortEvent::Kind kind) const;
+  // Values of the events of one kind at one absolute address.
+  std::vector<int32_t> Values(PortEvent::Kind kind, uint16_t address) const;
+  // Number of register accesses (reads and writes, not waits or loops).
+  size_t RegisterAccesses() const;
+  // Total milliseconds waited.
+  int64_t WaitedMs() const;
+  // Every event in the trace line format ("w 378 81", "ms 50", ...), one per line.
+  std::string Log() const;
+
+ private:
+  void Record(PortEvent::Kind kind, uint16_t address, int32_t value);
+
+  std::vector<PortEvent> events_;
+  std::deque<uint8_t> statusScript_;
+  uint8_t control_;
+};

@@ -1,0 +1,238 @@
+// The simulated programmer and its EPROM. Register values come in as a PC port has
+// them and are turned into connector levels here; the chip file is the EPROM's
+// memory between runs.
+#include "platform/sim_port.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hardware/programmer_port.h"
+
+namespace {
+
+// Control bits that a PC port inverts on the way to the connector.
+constexpr uint8_t kInvertedControl = 0x0B;
+// Status lines with nothing driving them: all high, BUSY read back inverted.
+constexpr uint8_t kFloatingStatus = 0x78;
+
+// The data bits that appear on status lines 7, 6, 5 and 4, by nibbleSelect.
+constexpr std::array<uint8_t, 4> kUpperLines = {0x40, 0x80, 0x20, 0x10};
+constexpr std::array<uint8_t, 4> kLowerLines = {0x04, 0x08, 0x02, 0x01};
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+  while (count > 0) {
+    ssize_t done = pwrite(fd, bytes, count, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+    offset += done;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* bytes, size_t count) {
+  off_t offset = 0;
+  while (count > 0) {
+    ssize_t done = pread(fd, bytes, count, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+    offset += done;
+  }
+  return true;
+}
+
+std::string ChipError(const std::string& file, const std::string& what) {
+  return "VELKOR_SIM_CHIP: " + file + ": " + what;
+}
+
+}  // namespace
+
+std::string SimChipSizeName(int32_t bytes) { return std::to_string(bytes / 1024) + "K"; }
+
+bool IsSimChipSize(int64_t bytes) {
+  for (int32_t size : kSimChipSizes) {
+    if (bytes == size) return true;
+  }
+  return false;
+}
+
+SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
+                 int chipFd)
+    : clock_(clock),
+      base_(settings.base),
+      pulsesToProgram_(settings.pulsesToProgram),
+      image_(std::move(image)),
+      bad_(image_.size(), false),
+      chipFd_(chipFd) {
+  for (int32_t address : settings.badCells) {
+    if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
+  }
+}
+
+SimPort::~SimPort() {
+  Flush();
+  if (chipFd_ >= 0) close(chipFd_);
+}
+
+bool SimPort::Flush() {
+  if (chipFd_ < 0 || !dirty_) return true;
+  dirty_ = !WriteAll(chipFd_, image_.data(), image_.size(), 0);
+  return !dirty_;
+}
+
+int32_t SimPort::DeviceAddress() const {
+  return static_cast<int32_t>(counter_ % static_cast<uint32_t>(image_.size()));
+}
+
+bool SimPort::ProgrammerEnabled() const { return (control_ & ControlBit::ProgrammerOff) == 0; }
+
+bool SimPort::PulseConditions() const {
+  return (signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode) &&
+         ProgrammerEnabled();
+}
+
+void SimPort::WriteData(uint16_t base, uint8_t value) {
+  if (base == base_) data_ = value;
+}
+
+uint8_t SimPort::ReadStatus(uint16_t base) {
+  if (base != base_ || !ProgrammerEnabled()) return kFloatingStatus;
+  uint8_t cell = image_[DeviceAddress()];
+  const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
+  uint8_t levels = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (cell & lines[i]) levels |= static_cast<uint8_t>(0x80 >> i);
+  }
+  // ERROR (bit 3) is not driven by the programmer and floats high.
+  return static_cast<uint8_t>((levels ^ 0x80) | 0x08);
+}
+
+uint8_t SimPort::ReadControl(uint16_t base) { return base == base_ ? control_ : strayControl_; }
+
+void SimPort::WriteControl(uint16_t base, uint8_t value) {
+  if (base != base_) {
+    strayControl_ = value;
+    return;
+  }
+  if ((value ^ control_) & 0xF0) ++controlHighBitChanges_;
+  uint8_t before = control_ ^ kInvertedControl;
+  uint8_t after = value ^ kInvertedControl;
+  control_ = value;
+  uint8_t rising = static_cast<uint8_t>(~before & after);
+  if (rising & ControlBit::SocketClock) SetSocketLatch(data_);
+  if (rising & ControlBit::SignalClock) SetSignalLatch(data_);
+  if (rising & ControlBit::DataClock) dataLatch_ = data_;
+  CheckPulse();
+}
+
+void SimPort::WaitMs(int ms) { clock_.DelayMs(ms); }
+
+bool SimPort::Available(uint16_t base, std::string& reason) {
+  if (base == base_) return true;
+  reason = "no such port";
+  return false;
+}
+
+void SimPort::SetSocketLatch(uint8_t value) { socketLatch_ = value; }
+
+// The SignalLatch takes a new value: the address counter and the programming pulse
+// follow its lines.
+void SimPort::SetSignalLatch(uint8_t value) {
+  uint8_t before = signalLatch_;
+  signalLatch_ = value;
+  uint8_t rising = static_cast<uint8_t>(~before & value);
+  uint8_t falling = static_cast<uint8_t>(before & ~value);
+  if (value & SignalBit::CounterReset) {
+    SetCounter(0);
+  } else if (rising & SignalBit::CounterClock) {
+    SetCounter(counter_ + 1);
+  }
+  CheckPulse();
+  if ((rising & SignalBit::ProgramLine) && pulseArmed_) ApplyPulse();
+  if ((falling & SignalBit::ProgramLine) && PulseConditions()) {
+    pulseArmed_ = true;
+    pulseAddress_ = DeviceAddress();
+    pulseData_ = dataLatch_;
+  }
+}
+
+void SimPort::SetCounter(uint32_t value) {
+  uint32_t size = static_cast<uint32_t>(image_.size());
+  if (value % size != counter_ % size) pulsesHere_ = 0;
+  counter_ = value;
+}
+
+// A pulse under way is spoilt when a condition drops or its address or data changes.
+void SimPort::CheckPulse() {
+  if (!pulseArmed_) return;
+  if (!PulseConditions() || DeviceAddress() != pulseAddress_ || dataLatch_ != pulseData_) {
+    pulseArmed_ = false;
+  }
+}
+
+void SimPort::ApplyPulse() {
+  pulseArmed_ = false;
+  ++pulsesGiven_;
+  ++pulsesHere_;
+  int32_t address = DeviceAddress();
+  if (pulsesHere_ < pulsesToProgram_ || bad_[address]) return;
+  uint8_t value = image_[address] & dataLatch_;
+  if (value != image_[address]) StoreCell(address, value);
+}
+
+void SimPort::StoreCell(int32_t address, uint8_t value) {
+  image_[address] = value;
+  if (chipFd_ < 0) return;
+  if (!WriteAll(chipFd_, &image_[address], 1, address)) dirty_ = true;
+}
+
+std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
+                                       std::string& error) {
+  if (settings.chipFile.empty()) {
+    std::vector<uint8_t> blank(static_cast<size_t>(settings.chipBytes), 0xFF);
+    return std::make_unique<SimPort>(clock, settings, std::move(blank));
+  }
+  const std::string& file = settings.chipFile;
+  int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    created = true;
+  }
+  if (fd < 0) {
+    error = ChipError(file, std::strerror(errno));
+    return nullptr;
+  }
+  std::vector<uint8_t> image;
+  if (created) {
+    image.assign(static_cast<size_t>(settings.chipBytes), 0xFF);
+    if (!WriteAll(fd, image.data(), image.size(), 0)) {
+      error = ChipError(file, "cannot write the blank chip");
+      close(fd);
+      unlink(file.c_str());
+      return nullptr;
+    }
+  } else {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !IsSimChipSize(info.st_size)) {
+      error = ChipError(file, std::to_string(info.st_size) +
+                                  " bytes is not a chip size (8K 16K 32K 64K 128K 256K 512K)");
+      close(fd);
+      return nullptr;
+    }
+    image.resize(static_cast<size_t>(info.st_size));
+    if (!ReadAll(fd, image.data(), image.size())) {
+      error = ChipError(file, "cannot read it");
+      close(fd);
+      return nullptr;
+    }
+  }
+  return std::make_unique<SimPort>(clock, settings, std::move(image), fd);
+}

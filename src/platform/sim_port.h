@@ -1,0 +1,114 @@
+// SimPort: a simulated programmer with a simulated EPROM in its socket, behind a PortIo
+// that speaks PC register values. It is modelled at the connector: control bits 0, 1
+// and 3 and status bit 7 are inverted there, each latch takes the data register on the
+// rising edge of its clock line, the SignalLatch drives the address counter (counter
+// reset held while counterReset is 1, one step on each rising edge of counterClock),
+// and the read path puts four crossed data bits on the status lines, or lets them
+// float (0x78) while the programmer is disabled.
+//
+// A programming pulse is the pulse as a whole: programLine falls while vppEnable,
+// writeMode and programmerEnable are on, and rises again with all three still on and
+// with the address and the DataLatch unchanged. Each such pulse counts at its address
+// (the count starts again whenever the address changes); from the pulsesToProgram-th
+// pulse on, every pulse leaves the cell holding cell AND DataLatch, since an EPROM's
+// bits only go from 1 to 0. Bad cells never change.
+//
+// With a chip file, every cell that changes is written through to the file at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/port_io.h"
+
+// The chip sizes the simulator offers, 8 KiB to 512 KiB.
+constexpr std::array<int32_t, 7> kSimChipSizes = {8192,   16384,  32768, 65536,
+                                                  131072, 262144, 524288};
+// "8K", "16K", ... "512K": the names the size settings use.
+std::string SimChipSizeName(int32_t bytes);
+bool IsSimChipSize(int64_t bytes);
+
+struct SimSettings {
+  std::string chipFile;            // empty: a blank chip that lives only in memory
+  int32_t chipBytes = 524288;      // size of a chip that is created blank
+  int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
+  std::vector<int32_t> badCells;   // device addresses of cells that never change
+  uint16_t base = 0x378;           // the only base address with a port
+};
+
+class SimPort : public PortIo {
+ public:
+  // A chip of the image's size (one of kSimChipSizes); chipFd, when not -1, is an open
+  // read-write descriptor of the chip file that the port takes over.
+  SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
+          int chipFd = -1);
+  ~SimPort() override;
+  SimPort(const SimPort&) = delete;
+  SimPort& operator=(const SimPort&) = delete;
+
+  void WriteData(uint16_t base, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t base) override;
+  uint8_t ReadControl(uint16_t base) override;
+  void WriteControl(uint16_t base, uint8_t value) override;
+  void WaitMs(int ms) override;
+  bool Available(uint16_t base, std::string& reason) override;
+
+  // Writes the whole chip to its file if a write-through failed; true when the file
+  // holds the chip (or there is no file).
+  bool Flush();
+
+  // What the simulated hardware holds, for tests.
+  const std::vector<uint8_t>& Chip() const { return image_; }
+  uint32_t Counter() const { return counter_; }
+  int32_t DeviceAddress() const;
+  uint8_t SocketLatch() const { return socketLatch_; }
+  uint8_t SignalLatch() const { return signalLatch_; }
+  uint8_t DataLatch() const { return dataLatch_; }
+  bool ProgrammerEnabled() const;
+  // Programming pulses that took effect (met every condition), in all.
+  int64_t PulsesGiven() const { return pulsesGiven_; }
+  // Control writes that changed bits 4..7 (which the layer must never do).
+  int ControlHighBitChanges() const { return controlHighBitChanges_; }
+
+ private:
+  bool PulseConditions() const;
+  void SetSocketLatch(uint8_t value);
+  void SetSignalLatch(uint8_t value);
+  void SetCounter(uint32_t value);
+  void CheckPulse();
+  void ApplyPulse();
+  void StoreCell(int32_t address, uint8_t value);
+
+  Clock& clock_;
+  uint16_t base_;
+  int pulsesToProgram_;
+  std::vector<uint8_t> image_;
+  std::vector<bool> bad_;
+  int chipFd_;
+  bool dirty_ = false;
+
+  uint8_t data_ = 0;
+  uint8_t control_ = 0x0C;
+  uint8_t strayControl_ = 0x0C;  // what a control write at another base left
+  uint8_t socketLatch_ = 0;
+  uint8_t signalLatch_ = 0;
+  uint8_t dataLatch_ = 0;
+  uint32_t counter_ = 0;
+
+  int pulsesHere_ = 0;
+  bool pulseArmed_ = false;
+  int32_t pulseAddress_ = 0;
+  uint8_t pulseData_ = 0;
+  int64_t pulsesGiven_ = 0;
+  int controlHighBitChanges_ = 0;
+};
+
+// Builds a simulator from settings: opens the chip file (creating it blank with
+// chipBytes bytes when missing) or makes an in-memory chip. On failure returns nullptr
+// and sets error to one line naming VELKOR_SIM_CHIP.
+std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
+                                       std::string& error);

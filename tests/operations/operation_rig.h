@@ -133,33 +133,55 @@ inline std::vector<std::string> ResetSteps(uint8_t signal, uint8_t socket) {
   return steps;
 }
 
-// A keyboard that notes rows 22 (the panel's last message) and 24 (the message row)
-// at every key read and at the first key-waiting test of each operation.
+// The steps of several parts, one after the other.
+inline std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The text of the whole screen at one moment.
+struct ScreenShot {
+  std::vector<std::string> rows;
+  const std::string& Row(int row) const { return rows.at(row - 1); }
+};
+
+inline ScreenShot TakeScreenShot(const TestPlatform& screen) {
+  ScreenShot shot;
+  for (int row = 1; row <= Console::kRows; ++row) shot.rows.push_back(screen.Row(row));
+  return shot;
+}
+
+// A keyboard that takes a screen shot at every key read and at the first key-waiting
+// test, so a test sees what the operator saw while an operation ran or asked.
 class WatchingKeyboard : public Keyboard {
  public:
   WatchingKeyboard(ScriptedKeyboard& keys, const TestPlatform& screen)
       : keys_(keys), screen_(screen) {}
   bool KeyPressed() override {
-    if (!sawFirstTest) {
-      sawFirstTest = true;
-      rowsAtFirstTest = {screen_.Row(22), screen_.Row(24)};
-    }
+    if (atFirstTest.rows.empty()) atFirstTest = TakeScreenShot(screen_);
     return keys_.KeyPressed();
   }
   uint8_t ReadKey() override {
-    rowsAtReads.push_back({screen_.Row(22), screen_.Row(24)});
+    atReads.push_back(TakeScreenShot(screen_));
     return keys_.ReadKey();
   }
   bool QuitRequested() override { return keys_.QuitRequested(); }
 
-  bool sawFirstTest = false;
-  std::pair<std::string, std::string> rowsAtFirstTest;
-  std::vector<std::pair<std::string, std::string>> rowsAtReads;
+  ScreenShot atFirstTest;
+  std::vector<ScreenShot> atReads;
 
  private:
   ScriptedKeyboard& keys_;
   const TestPlatform& screen_;
 };
+
+// The text centred on the message row, as ShowMessage puts it there.
+inline std::string MessageRow(std::string_view text) {
+  std::string row(Console::kColumns, ' ');
+  if (!text.empty()) row.replace(39 - (text.size() + 1) / 2, text.size(), text);
+  return row;
+}
 
 // Size codes of the chips the rig offers.
 inline uint8_t SizeCodeFor(int32_t bytes) {

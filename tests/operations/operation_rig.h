@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devicetypes/type_library.h"
+#include "hardware/programmer_port.h"
 #include "platform/recording_port.h"
 #include "platform/sim_port.h"
 #include "platform/test_platform.h"

@@ -153,14 +153,15 @@ inline ScreenShot TakeScreenShot(const TestPlatform& screen) {
   return shot;
 }
 
-// A keyboard that takes a screen shot at every key read and at the first key-waiting
-// test, so a test sees what the operator saw while an operation ran or asked.
+// A keyboard that takes a screen shot at every key read, at the first key-waiting
+// test and at the first test after each read, so a test sees what the operator saw while an operation ran or asked.
 class WatchingKeyboard : public Keyboard {
  public:
   WatchingKeyboard(ScriptedKeyboard& keys, const TestPlatform& screen)
       : keys_(keys), screen_(screen) {}
   bool KeyPressed() override {
     if (atFirstTest.rows.empty()) atFirstTest = TakeScreenShot(screen_);
+    while (afterReads.size() < atReads.size()) afterReads.push_back(TakeScreenShot(screen_));
     return keys_.KeyPressed();
   }
   uint8_t ReadKey() override {
@@ -171,6 +172,8 @@ class WatchingKeyboard : public Keyboard {
 
   ScreenShot atFirstTest;
   std::vector<ScreenShot> atReads;
+  // afterReads[i]: at the first key-waiting test after key read i.
+  std::vector<ScreenShot> afterReads;
 
  private:
   ScriptedKeyboard& keys_;

@@ -145,6 +145,9 @@ inline std::vector<std::string> Join(std::initializer_list<std::vector<std::stri
 struct ScreenShot {
   std::vector<std::string> rows;
   const std::string& Row(int row) const { return rows.at(row - 1); }
+  std::string Text(int column, int row, int length) const {
+    return Row(row).substr(column - 1, length);
+  }
 };
 
 inline ScreenShot TakeScreenShot(const TestPlatform& screen) {
@@ -221,6 +224,14 @@ struct OperationRig {
   ScriptedKeyboard& keys() { return platform->keyboard; }
   int beeps() const { return platform->tone.beeps; }
   std::vector<std::string> Steps() const { return LatchSteps(trace->events); }
+  // Queues answers to questions: keys that the walk's key tests never see, so only a
+  // question's key read takes them.
+  void Answers(std::string_view text) {
+    for (char c : text) {
+      keys().HoldNextFor(1 << 30);
+      keys().Press(static_cast<uint8_t>(c));
+    }
+  }
   // Buffer index p.
   uint8_t& Buffer(int32_t p) { return (*state().DataBuffer[p / kBlockSize])[p % kBlockSize]; }
   // A context whose keyboard is the watching one (the rest as ctx()).

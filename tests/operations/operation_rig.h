@@ -157,7 +157,8 @@ inline ScreenShot TakeScreenShot(const TestPlatform& screen) {
 }
 
 // A keyboard that takes a screen shot at every key read, at the first key-waiting
-// test and at the first test after each read, so a test sees what the operator saw while an operation ran or asked.
+// test and at the first test after each read, so a test sees what the operator saw
+// while an operation ran or asked.
 class WatchingKeyboard : public Keyboard {
  public:
   WatchingKeyboard(ScriptedKeyboard& keys, const TestPlatform& screen)
@@ -237,7 +238,8 @@ struct OperationRig {
   // A context whose keyboard is the watching one (the rest as ctx()).
   Context WatchedContext(WatchingKeyboard& keyboard) {
     Context& c = ctx();
-    return Context{c.state, c.console, keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, c.port};
+    return Context{c.state, c.console, keyboard, c.clock, c.ticks,
+                   c.tone, c.memory, c.files, c.port};
   }
 
   VirtualClock simClock;

@@ -1,8 +1,8 @@
 // Programming one byte: the pulse sequence, retries, pulse widths, the final pulse and
 // the algorithms without a pulse.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "operation_rig.h"
 #include "operations/operation_frame.h"

@@ -1,0 +1,156 @@
+// Reading the port settings from the environment and building the port from them.
+#include "platform/port_settings.h"
+
+#include <cstdlib>
+
+#include "platform/trace.h"
+
+namespace {
+
+// The real tone, passed through untouched when there is no trace.
+class PlainTone : public Tone {
+ public:
+  explicit PlainTone(Tone& inner) : inner_(inner) {}
+  void StartTone(int hertz) override { inner_.StartTone(hertz); }
+  void StopTone() override { inner_.StopTone(); }
+
+ private:
+  Tone& inner_;
+};
+
+// A set, non-empty value.
+std::optional<std::string> Setting(const EnvironmentLookup& environment, const char* name) {
+  std::optional<std::string> value = environment(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+std::string Bad(const char* name, const std::string& value, const std::string& why) {
+  return std::string(name) + ": \"" + value + "\" " + why;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex digits with an optional 0x, at most limit.
+bool ParseHexValue(std::string text, uint32_t limit, uint32_t& value) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+  if (text.empty() || text.size() > 8) return false;
+  uint64_t result = 0;
+  for (char c : text) {
+    int digit = HexDigit(c);
+    if (digit < 0) return false;
+    result = result * 16 + static_cast<uint64_t>(digit);
+  }
+  if (result > limit) return false;
+  value = static_cast<uint32_t>(result);
+  return true;
+}
+
+bool ParseSize(const std::string& text, int32_t& bytes) {
+  for (int32_t size : kSimChipSizes) {
+    std::string name = SimChipSizeName(size);
+    if (text == name || text == name.substr(0, name.size() - 1) + "k") {
+      bytes = size;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParsePulses(const std::string& text, int& pulses) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  pulses = std::atoi(text.c_str());
+  return pulses >= 1;
+}
+
+bool ParseBadCells(const std::string& text, std::vector<int32_t>& cells) {
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    uint32_t address = 0;
+    if (!ParseHexValue(item, 0x7FFFFFFF, address)) return false;
+    cells.push_back(static_cast<int32_t>(address));
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+EnvironmentLookup ProcessEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings,
+                     std::string& error) {
+  if (auto size = Setting(environment, "VELKOR_SIM_SIZE"); size) {
+    if (!ParseSize(*size, settings.chipBytes)) {
+      error = Bad("VELKOR_SIM_SIZE", *size, "is not one of 8K 16K 32K 64K 128K 256K 512K");
+      return false;
+    }
+  }
+  if (auto pulses = Setting(environment, "VELKOR_SIM_PULSES"); pulses) {
+    if (!ParsePulses(*pulses, settings.pulsesToProgram)) {
+      error = Bad("VELKOR_SIM_PULSES", *pulses, "is not a number of pulses from 1 to 999999");
+      return false;
+    }
+  }
+  if (auto bad = Setting(environment, "VELKOR_SIM_BAD"); bad) {
+    if (!ParseBadCells(*bad, settings.badCells)) {
+      error = Bad("VELKOR_SIM_BAD", *bad, "is not a list of hex addresses (ADDR,ADDR...)");
+      return false;
+    }
+  }
+  if (auto base = Setting(environment, "VELKOR_SIM_BASE"); base) {
+    uint32_t value = 0;
+    if (!ParseHexValue(*base, 0xFFFF, value)) {
+      error = Bad("VELKOR_SIM_BASE", *base, "is not a hex port address (e.g. 378)");
+      return false;
+    }
+    settings.base = static_cast<uint16_t>(value);
+  }
+  if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip) settings.chipFile = *chip;
+  return true;
+}
+
+PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
+                                    const EnvironmentLookup& environment,
+                                    const PpdevPaths& ppdevPaths) {
+  PortSetup setup;
+  std::string kind = Setting(environment, "VELKOR_PORT").value_or("parport");
+  std::unique_ptr<PortIo> port;
+  if (kind == "parport") {
+    port = std::make_unique<PpdevPort>(clock, ppdevPaths);
+  } else if (kind == "sim") {
+    SimSettings settings;
+    if (!ReadSimSettings(environment, settings, setup.error)) return setup;
+    port = CreateSimPort(clock, settings, setup.error);
+    if (!port) return setup;
+  } else {
+    setup.error = Bad("VELKOR_PORT", kind, "is not parport or sim");
+    return setup;
+  }
+  if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
+    std::shared_ptr<TraceSink> sink = TraceSink::Open(*trace, setup.error);
+    if (!sink) return setup;
+    setup.port = std::make_unique<TracePort>(std::move(port), sink);
+    setup.tone = std::make_unique<TraceTone>(realTone, sink);
+  } else {
+    setup.port = std::move(port);
+    setup.tone = std::make_unique<PlainTone>(realTone);
+  }
+  return setup;
+}

@@ -1,0 +1,54 @@
+// Building the programmer port from the environment, once, at start-up:
+//   VELKOR_PORT      unset, empty or "parport": the machine's parallel port (ppdev);
+//                    "sim": the simulated programmer.
+//   VELKOR_SIM_CHIP  FILE: the simulated EPROM's raw image; a missing FILE is created
+//                    blank (0xFF) with VELKOR_SIM_SIZE bytes, an existing one gives the
+//                    size. Programmed bytes are written through to FILE.
+//   VELKOR_SIM_SIZE  8K 16K 32K 64K 128K 256K 512K (default 512K).
+//   VELKOR_SIM_PULSES N >= 1: pulses at one address before a cell takes the data (1).
+//   VELKOR_SIM_BAD   ADDR[,ADDR...]: hex device addresses of cells that never change.
+//   VELKOR_SIM_BASE  HEX: the only base address with a simulated port (378).
+//   VELKOR_TRACE     FILE: every port event and beep appended to FILE, one line each.
+// The VELKOR_SIM_* settings are read only with VELKOR_PORT=sim.
+//
+// Wiring in main():
+//   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
+//   if (!setup.error.empty()) { std::fprintf(stderr, "%s\n", setup.error.c_str());
+//                               return 2; }             // before the screen starts
+//   Context ctx{..., /*tone*/ *setup.tone, ..., /*port*/ *setup.port};
+//   ... run ...
+//   setup.port.reset(); setup.tone.reset();              // flushes chip file and trace
+// Creating the port touches no hardware: ppdev opens its device at the first access.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/port_io.h"
+#include "platform/ppdev_port.h"
+#include "platform/sim_port.h"
+
+// The value of an environment variable, or nothing when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The process's own environment.
+EnvironmentLookup ProcessEnvironment();
+
+struct PortSetup {
+  std::unique_ptr<PortIo> port;  // never null on success
+  std::unique_ptr<Tone> tone;    // never null on success: the real tone, traced or not
+  std::string error;             // one line naming the bad setting; empty on success
+};
+
+// The port and tone the environment asks for. realTone must outlive the result.
+PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
+                                    const EnvironmentLookup& environment,
+                                    const PpdevPaths& ppdevPaths = {});
+
+// The VELKOR_SIM_* settings; false and a one-line error naming the setting when one is
+// bad. Touches no file.
+bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings,
+                     std::string& error);

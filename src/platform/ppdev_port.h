@@ -1,0 +1,60 @@
+// PpdevPort: the machine's parallel port through Linux's ppdev driver. The port used is
+// the /dev/parportN whose base address (the first number in
+// /proc/sys/dev/parport/parportN/base-addr) equals the base of the access. It is opened
+// and claimed exclusively at the first access at that base, not when created, and
+// released when an access names another base. ppdev takes PC register values, so
+// values pass unchanged; only control bits 0..3 are ever written (bit 5 would turn the
+// data lines around), and control reads return the copy of what was last written.
+// When no port has the base, or it cannot be opened or claimed, Available says why and
+// every access does nothing: status reads 0x78, control reads the cached value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/port_io.h"
+
+// Where ppdev's files live; tests point these at a temporary directory.
+struct PpdevPaths {
+  std::string procRoot = "/proc/sys/dev/parport";
+  std::string devRoot = "/dev";
+};
+
+// The device path (devRoot/parportN) of the port whose base address is base, or an
+// empty string when none is listed with it.
+std::string FindParportDevice(const PpdevPaths& paths, uint16_t base);
+
+// The operator's few words for a failed open (claiming false) or claim (true).
+std::string PortFailureReason(int error, bool claiming);
+
+class PpdevPort : public PortIo {
+ public:
+  explicit PpdevPort(Clock& clock, PpdevPaths paths = {});
+  ~PpdevPort() override;
+  PpdevPort(const PpdevPort&) = delete;
+  PpdevPort& operator=(const PpdevPort&) = delete;
+
+  void WriteData(uint16_t base, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t base) override;
+  uint8_t ReadControl(uint16_t base) override;
+  void WriteControl(uint16_t base, uint8_t value) override;
+  void WaitMs(int ms) override;
+  // Tries again to reach a port that failed before, so fixing permissions or unloading
+  // the printer driver takes effect at the next device operation.
+  bool Available(uint16_t base, std::string& reason) override;
+
+ private:
+  // True when the port of base is open and claimed; opens it when base is new.
+  bool Reach(uint16_t base);
+  void Open(uint16_t base);
+  void Release();
+
+  Clock& clock_;
+  PpdevPaths paths_;
+  int fd_ = -1;
+  bool tried_ = false;
+  uint16_t base_ = 0;
+  std::string reason_;
+  uint8_t control_ = 0x0C;
+};

@@ -1,0 +1,74 @@
+// The hardware trace: a PortIo wrapper and a Tone wrapper that write every event, one
+// line each, to one trace file, and pass it on to what they wrap. Lines:
+//   w ADDR VV   a register write (ADDR the absolute port address, e.g. 378, 37a)
+//   r ADDR VV   a register read and the value it returned
+//   ms N        a millisecond wait
+//   loop N      a calibrated busy loop of N iterations
+//   beep        one attention tone
+// Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
+// buffered and written out in large pieces, at Flush and when the last wrapper goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/port_io.h"
+
+// The trace file, shared by the wrappers that write to it.
+class TraceSink {
+ public:
+  // Opens path for appending (creating it when missing); nullptr and error on failure.
+  static std::shared_ptr<TraceSink> Open(const std::string& path, std::string& error);
+  explicit TraceSink(int fd) : fd_(fd) {}
+  ~TraceSink();
+  TraceSink(const TraceSink&) = delete;
+  TraceSink& operator=(const TraceSink&) = delete;
+
+  void Register(char kind, uint16_t address, uint8_t value);
+  void Count(std::string_view word, int64_t n);
+  void Line(std::string_view text);
+  // Writes out the buffered lines; false when the file refused them.
+  bool Flush();
+
+ private:
+  void MaybeFlush();
+
+  int fd_;
+  std::string buffer_;
+};
+
+class TracePort : public PortIo {
+ public:
+  TracePort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink)
+      : inner_(std::move(inner)), sink_(std::move(sink)) {}
+
+  void WriteData(uint16_t base, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t base) override;
+  uint8_t ReadControl(uint16_t base) override;
+  void WriteControl(uint16_t base, uint8_t value) override;
+  void WaitMs(int ms) override;
+  void NoteBusyLoop(int32_t iterations) override;
+  bool Available(uint16_t base, std::string& reason) override;
+
+  bool Flush() { return sink_->Flush(); }
+  PortIo& Inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<PortIo> inner_;
+  std::shared_ptr<TraceSink> sink_;
+};
+
+class TraceTone : public Tone {
+ public:
+  TraceTone(Tone& inner, std::shared_ptr<TraceSink> sink)
+      : inner_(inner), sink_(std::move(sink)) {}
+  void StartTone(int hertz) override;
+  void StopTone() override { inner_.StopTone(); }
+
+ private:
+  Tone& inner_;
+  std::shared_ptr<TraceSink> sink_;
+};

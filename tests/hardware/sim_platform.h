@@ -1,0 +1,70 @@
+// A test platform whose port is the simulated programmer, with a small programming
+// sequence of the layer's own routines to drive it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "hardware/programmer_port.h"
+#include "hardware/socket_config.h"
+#include "hardware/timing.h"
+#include "platform/sim_port.h"
+#include "platform/test_platform.h"
+
+struct SimPlatform {
+  explicit SimPlatform(std::vector<uint8_t> image = std::vector<uint8_t>(8192, 0xFF),
+                       SimSettings settings = {})
+      : platform(nullptr, std::make_unique<SimPort>(simClock, settings, std::move(image))),
+        sim(static_cast<SimPort&>(*platform.port)),
+        ctx(platform.ctx) {
+    platform.state.portBase = 0x378;
+    platform.state.ColorScheme = {15, 15, 9, 7, 11, 14};
+    platform.state.sizeCode = 13;
+  }
+
+  ProgramState& state() { return platform.state; }
+
+  // The set-up of a device operation: idle, enable, write mode off, spare 0, socket.
+  void StartOperation(bool program) {
+    ResetProgrammer(ctx);
+    SetProgrammerEnable(ctx, true);
+    SetWriteMode(ctx, false);
+    SetSpareSignal(ctx, 0);
+    program ? ConfigureProgramSocket(ctx) : ConfigureReadSocket(ctx);
+  }
+
+  // One programming pulse of data at the counter's address, in the fixed line order.
+  void Pulse() {
+    SetVpp(ctx, true);
+    SetWriteMode(ctx, true);
+    SetSpareSignal(ctx, 0);
+    SettleDelay(ctx);
+    SetProgramLine(ctx, 0);
+    PulseDelay(ctx);
+    SetProgramLine(ctx, 1);
+    SettleDelay(ctx);
+    SetWriteMode(ctx, false);
+  }
+
+  // Pulses until the byte reads back right or attempts run out; true when it did.
+  bool ProgramHere(uint8_t data, int attempts) {
+    SetProgramLine(ctx, 1);
+    WriteDataLatch(ctx, data);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+      Pulse();
+      if (ReadDeviceByte(ctx) == data) return true;
+    }
+    return false;
+  }
+
+  // Moves the counter to address (reset, then one clock per address).
+  void GoTo(int32_t address) {
+    ResetAddressCounter(ctx);
+    for (int32_t a = 0; a < address; ++a) ClockAddress(ctx);
+  }
+
+  VirtualClock simClock;
+  TestPlatform platform;
+  SimPort& sim;
+  Context& ctx;
+};

@@ -1,0 +1,159 @@
+// Choosing and building the port from the environment.
+#include "platform/port_settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/test_platform.h"
+#include "platform/trace.h"
+
+namespace {
+
+EnvironmentLookup Env(std::map<std::string, std::string> values) {
+  return [values](const std::string& name) -> std::optional<std::string> {
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+class PortSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velkor_settings_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+  VirtualClock clock_;
+  CountingTone tone_;
+  PpdevPaths noPorts_{"/nonexistent/proc", "/nonexistent/dev"};
+};
+
+TEST_F(PortSettings, ReadsTheSimulatorSettings) {
+  SimSettings settings;
+  std::string error;
+  ASSERT_TRUE(ReadSimSettings(Env({{"VELKOR_SIM_SIZE", "32K"},
+                                   {"VELKOR_SIM_PULSES", "3"},
+                                   {"VELKOR_SIM_BAD", "1f,0x100,7FFFF"},
+                                   {"VELKOR_SIM_BASE", "2bc"},
+                                   {"VELKOR_SIM_CHIP", "chip.bin"}}),
+                              settings, error))
+      << error;
+  EXPECT_EQ(settings.chipBytes, 32768);
+  EXPECT_EQ(settings.pulsesToProgram, 3);
+  EXPECT_EQ(settings.badCells, (std::vector<int32_t>{0x1F, 0x100, 0x7FFFF}));
+  EXPECT_EQ(settings.base, 0x2BC);
+  EXPECT_EQ(settings.chipFile, "chip.bin");
+}
+
+TEST_F(PortSettings, DefaultsWhenNothingIsSet) {
+  SimSettings settings;
+  std::string error;
+  ASSERT_TRUE(ReadSimSettings(Env({}), settings, error));
+  EXPECT_EQ(settings.chipBytes, 524288);
+  EXPECT_EQ(settings.pulsesToProgram, 1);
+  EXPECT_TRUE(settings.badCells.empty());
+  EXPECT_EQ(settings.base, 0x378);
+  EXPECT_EQ(settings.chipFile, "");
+}
+
+TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
+  struct Case {
+    std::string name, value;
+  };
+  const Case cases[] = {
+      {"VELKOR_SIM_SIZE", "1M"},     {"VELKOR_SIM_SIZE", "4K"},   {"VELKOR_SIM_SIZE", "8192"},
+      {"VELKOR_SIM_PULSES", "0"},    {"VELKOR_SIM_PULSES", "x"},  {"VELKOR_SIM_PULSES", "-2"},
+      {"VELKOR_SIM_BAD", "12,zz"},   {"VELKOR_SIM_BAD", "1,,2"},  {"VELKOR_SIM_BAD", "1,"},
+      {"VELKOR_SIM_BASE", "10000"},  {"VELKOR_SIM_BASE", "378h"}, {"VELKOR_PORT", "lpt1"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> values = {{"VELKOR_PORT", "sim"}};
+    values[c.name] = c.value;
+    PortSetup setup = CreatePortFromEnvironment(clock_, tone_, Env(values), noPorts_);
+    EXPECT_EQ(setup.port, nullptr) << c.name << "=" << c.value;
+    EXPECT_EQ(setup.error.rfind(c.name + ": ", 0), 0u) << setup.error;
+    EXPECT_NE(setup.error.find(c.value), std::string::npos) << setup.error;
+    EXPECT_EQ(setup.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(PortSettings, TheParallelPortIsTheDefault) {
+  for (const char* value : {"", "parport"}) {
+    PortSetup setup =
+        CreatePortFromEnvironment(clock_, tone_, Env({{"VELKOR_PORT", value}}), noPorts_);
+    ASSERT_NE(dynamic_cast<PpdevPort*>(setup.port.get()), nullptr) << value;
+    std::string reason;
+    EXPECT_FALSE(setup.port->Available(0x378, reason));
+    EXPECT_EQ(reason, "no such port");
+    setup.tone->StartTone(800);
+  }
+  EXPECT_EQ(tone_.beeps, 2);
+}
+
+TEST_F(PortSettings, SimBuildsTheSimulatorWithItsChipFile) {
+  std::string chip = Path("chip.bin");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_CHIP", chip}, {"VELKOR_SIM_SIZE", "8K"},
+           {"VELKOR_SIM_BASE", "278"}}),
+      noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  auto* sim = dynamic_cast<SimPort*>(setup.port.get());
+  ASSERT_NE(sim, nullptr);
+  EXPECT_EQ(sim->Chip().size(), 8192u);
+  EXPECT_EQ(std::filesystem::file_size(chip), 8192u);
+  std::string reason;
+  EXPECT_TRUE(sim->Available(0x278, reason));
+  EXPECT_FALSE(sim->Available(0x378, reason));
+}
+
+TEST_F(PortSettings, AChipFileOfABadLengthIsAnError) {
+  std::string chip = Path("chip.bin");
+  std::ofstream(chip) << "not a chip";
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_, Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_CHIP", chip}}), noPorts_);
+  EXPECT_EQ(setup.port, nullptr);
+  EXPECT_EQ(setup.error.rfind("VELKOR_SIM_CHIP: ", 0), 0u) << setup.error;
+}
+
+TEST_F(PortSettings, TraceWrapsThePortAndTheTone) {
+  std::string trace = Path("trace.txt");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}),
+      noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  ASSERT_NE(dynamic_cast<TracePort*>(setup.port.get()), nullptr);
+  setup.port->WriteControl(0x378, 0x04);
+  setup.port->WaitMs(50);
+  setup.tone->StartTone(800);
+  setup.tone->StopTone();
+  setup.port.reset();
+  setup.tone.reset();
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "w 37a 04\nms 50\nbeep\n");
+  EXPECT_EQ(tone_.beeps, 1);
+  EXPECT_EQ(clock_.NowMs(), 50u);
+}
+
+TEST_F(PortSettings, AnUnopenableTraceIsAnError) {
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_, Env({{"VELKOR_TRACE", Path("missing/dir/trace.txt")}}), noPorts_);
+  EXPECT_EQ(setup.port, nullptr);
+  EXPECT_EQ(setup.error.rfind("VELKOR_TRACE: ", 0), 0u) << setup.error;
+}
+
+}  // namespace

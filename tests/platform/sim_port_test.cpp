@@ -1,0 +1,253 @@
+// The simulated programmer: read path, address counter, programming pulses, bad cells,
+// base address, chip file.
+#include "platform/sim_port.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "hardware/sim_platform.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> image(size);
+  for (size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
+  return image;
+}
+
+TEST(SimPort, StartsAsAFreshlyClaimedPort) {
+  VirtualClock clock;
+  SimPort sim(clock, {}, std::vector<uint8_t>(8192, 0xFF));
+  EXPECT_EQ(sim.ReadControl(0x378), 0x0C);
+  EXPECT_FALSE(sim.ProgrammerEnabled());
+  EXPECT_EQ(sim.ReadStatus(0x378), 0x78);
+}
+
+TEST(SimPort, StatusFloatsWhileTheProgrammerIsDisabled) {
+  SimPlatform p(std::vector<uint8_t>(8192, 0x00));
+  ResetProgrammer(p.ctx);
+  EXPECT_EQ(p.sim.ReadStatus(0x378), 0x78);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
+  SetProgrammerEnable(p.ctx, true);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0x00);
+}
+
+TEST(SimPort, PutsCrossedNibblesOnTheStatusLines) {
+  struct Case {
+    uint8_t cell, upper, lower;
+  };
+  // Upper: data 6 -> BUSY (inverted), 7 -> ACK, 5, 4; lower: 2, 3, 1, 0. ERROR floats.
+  const Case cases[] = {{0xFF, 0x78, 0x78}, {0x00, 0x88, 0x88}, {0xBB, 0xF8, 0xF8},
+                        {0x84, 0xC8, 0x08}, {0x40, 0x08, 0x88}};
+  for (const Case& c : cases) {
+    SimPlatform p(std::vector<uint8_t>(8192, c.cell));
+    p.StartOperation(false);
+    SetProgramLine(p.ctx, 1);
+    p.state().signalShadow |= SignalBit::NibbleSelect;
+    SetProgramLine(p.ctx, 1);
+    EXPECT_EQ(p.sim.ReadStatus(0x378), c.upper) << int(c.cell);
+    p.state().signalShadow &= ~SignalBit::NibbleSelect;
+    SetProgramLine(p.ctx, 1);
+    EXPECT_EQ(p.sim.ReadStatus(0x378), c.lower) << int(c.cell);
+    EXPECT_EQ(ReadDeviceByte(p.ctx), c.cell);
+  }
+}
+
+TEST(SimPort, CounterResetsAdvancesAndWrapsAtTheChipSize) {
+  SimPlatform p(Pattern(8192));
+  p.StartOperation(false);
+  for (int i = 0; i < 8192 + 5; ++i) ClockAddress(p.ctx);
+  EXPECT_EQ(p.sim.Counter(), 8197u);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), p.sim.Chip()[5]);
+  EXPECT_EQ(p.sim.Counter(), 8197u);  // reading does not move it
+  ResetAddressCounter(p.ctx);
+  EXPECT_EQ(p.sim.Counter(), 0u);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), p.sim.Chip()[0]);
+}
+
+TEST(SimPort, APulseNeedsVppWriteModeAndTheProgrammer) {
+  struct Case {
+    const char* name;
+    bool vpp, writeMode, enabled, programs;
+  };
+  const Case cases[] = {{"all on", true, true, true, true},
+                        {"no vpp", false, true, true, false},
+                        {"no write mode", true, false, true, false},
+                        {"disabled", true, true, false, false}};
+  for (const Case& c : cases) {
+    SimPlatform p;
+    p.StartOperation(true);
+    SetProgrammerEnable(p.ctx, c.enabled);
+    WriteDataLatch(p.ctx, 0x12);
+    SetVpp(p.ctx, c.vpp);
+    SetWriteMode(p.ctx, c.writeMode);
+    SetProgramLine(p.ctx, 0);
+    SetProgramLine(p.ctx, 1);
+    EXPECT_EQ(p.sim.Chip()[0], c.programs ? 0x12 : 0xFF) << c.name;
+  }
+}
+
+TEST(SimPort, APulseSpoiltHalfWayDoesNotCount) {
+  SimPlatform p;
+  p.StartOperation(true);
+  WriteDataLatch(p.ctx, 0x12);
+  SetVpp(p.ctx, true);
+  SetWriteMode(p.ctx, true);
+  SetProgramLine(p.ctx, 0);
+  SetVpp(p.ctx, false);
+  SetVpp(p.ctx, true);
+  SetProgramLine(p.ctx, 1);
+  EXPECT_EQ(p.sim.Chip()[0], 0xFF);
+  EXPECT_EQ(p.sim.PulsesGiven(), 0);
+}
+
+TEST(SimPort, BitsOnlyGoFromOneToZero) {
+  std::vector<uint8_t> image(8192, 0xFF);
+  image[0] = 0xF0;
+  SimPlatform p(image);
+  p.StartOperation(true);
+  EXPECT_FALSE(p.ProgramHere(0x0F, 5));
+  EXPECT_EQ(p.sim.Chip()[0], 0x00);
+  EXPECT_EQ(p.sim.PulsesGiven(), 5);
+}
+
+TEST(SimPort, ACellTakesItsValueAfterTheSetNumberOfPulses) {
+  SimSettings settings;
+  settings.pulsesToProgram = 3;
+  SimPlatform p(std::vector<uint8_t>(8192, 0xFF), settings);
+  p.StartOperation(true);
+  EXPECT_FALSE(p.ProgramHere(0x55, 2));
+  EXPECT_EQ(p.sim.Chip()[0], 0xFF);
+  // Leaving the address and coming back starts the count again.
+  p.GoTo(1);
+  p.GoTo(0);
+  EXPECT_FALSE(p.ProgramHere(0x55, 2));
+  EXPECT_TRUE(p.ProgramHere(0x55, 1));
+  EXPECT_EQ(p.sim.PulsesGiven(), 5);
+}
+
+TEST(SimPort, BadCellsNeverChange) {
+  SimSettings settings;
+  settings.badCells = {1};
+  SimPlatform p(std::vector<uint8_t>(8192, 0xFF), settings);
+  p.StartOperation(true);
+  EXPECT_TRUE(p.ProgramHere(0x00, 1));
+  ClockAddress(p.ctx);
+  EXPECT_FALSE(p.ProgramHere(0x00, 25));
+  ClockAddress(p.ctx);
+  EXPECT_TRUE(p.ProgramHere(0x00, 1));
+  EXPECT_EQ(p.sim.Chip()[0], 0x00);
+  EXPECT_EQ(p.sim.Chip()[1], 0xFF);
+  EXPECT_EQ(p.sim.Chip()[2], 0x00);
+}
+
+TEST(SimPort, AnswersOnlyAtItsBase) {
+  SimSettings settings;
+  settings.base = 0x278;
+  SimPlatform p(std::vector<uint8_t>(8192, 0x00), settings);
+  std::string reason;
+  EXPECT_TRUE(p.sim.Available(0x278, reason));
+  EXPECT_FALSE(p.sim.Available(0x378, reason));
+  EXPECT_EQ(reason, "no such port");
+  // At 0x378 nothing answers and nothing changes.
+  p.StartOperation(true);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
+  EXPECT_EQ(p.sim.SignalLatch(), 0);
+  EXPECT_EQ(p.sim.ReadControl(0x278), 0x0C);
+  p.state().portBase = 0x278;
+  p.StartOperation(false);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0x00);
+}
+
+class SimChipFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velkor_sim_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  static std::vector<uint8_t> Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::filesystem::path dir_;
+  VirtualClock clock_;
+};
+
+TEST_F(SimChipFile, AMissingFileIsCreatedBlank) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  settings.chipBytes = 16384;
+  std::string error;
+  auto sim = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(sim, nullptr) << error;
+  EXPECT_EQ(Contents(settings.chipFile), std::vector<uint8_t>(16384, 0xFF));
+  EXPECT_EQ(sim->Chip().size(), 16384u);
+}
+
+TEST_F(SimChipFile, AnExistingFileGivesSizeAndContents) {
+  std::string path = Path("chip.bin");
+  std::vector<uint8_t> image = Pattern(32768);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(image.data()), 32768);
+  SimSettings settings;
+  settings.chipFile = path;
+  std::string error;
+  auto sim = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(sim, nullptr) << error;
+  EXPECT_EQ(sim->Chip(), image);
+}
+
+TEST_F(SimChipFile, AFileOfAnotherLengthIsRefused) {
+  std::string path = Path("chip.bin");
+  std::ofstream(path, std::ios::binary) << "short";
+  SimSettings settings;
+  settings.chipFile = path;
+  std::string error;
+  EXPECT_EQ(CreateSimPort(clock_, settings, error), nullptr);
+  EXPECT_EQ(error.rfind("VELKOR_SIM_CHIP: ", 0), 0u) << error;
+  EXPECT_NE(error.find("5 bytes"), std::string::npos) << error;
+}
+
+TEST_F(SimChipFile, AnUnopenableFileIsRefused) {
+  SimSettings settings;
+  settings.chipFile = Path("no/such/dir/chip.bin");
+  std::string error;
+  EXPECT_EQ(CreateSimPort(clock_, settings, error), nullptr);
+  EXPECT_EQ(error.rfind("VELKOR_SIM_CHIP: ", 0), 0u) << error;
+}
+
+TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  settings.chipBytes = 8192;
+  std::string error;
+  auto sim = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(sim, nullptr) << error;
+  TestPlatform platform(nullptr, std::move(sim));
+  platform.state.portBase = 0x378;
+  platform.state.sizeCode = 13;
+  Context& ctx = platform.ctx;
+  ResetProgrammer(ctx);
+  SetProgrammerEnable(ctx, true);
+  ConfigureProgramSocket(ctx);
+  ClockAddress(ctx);
+  WriteDataLatch(ctx, 0xA5);
+  SetVpp(ctx, true);
+  SetWriteMode(ctx, true);
+  SetProgramLine(ctx, 0);
+  SetProgramLine(ctx, 1);
+  std::vector<uint8_t> expected(8192, 0xFF);
+  expected[1] = 0xA5;
+  EXPECT_EQ(Contents(settings.chipFile), expected);  // while the port still lives
+  platform.port.reset();
+  EXPECT_EQ(Contents(settings.chipFile), expected);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The trace wrappers: the line format, pass-through to the wrapped services, buffering.
+#include "platform/trace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "hardware/programmer_port.h"
+#include "hardware/timing.h"
+#include "platform/recording_port.h"
+#include "platform/test_platform.h"
+#include "shell/screen_primitives.h"
+
+namespace {
+
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("velkor_trace_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .string();
+    std::filesystem::remove(path_);
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+  std::string Contents() const {
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::shared_ptr<TraceSink> OpenSink() {
+    std::string error;
+    auto sink = TraceSink::Open(path_, error);
+    EXPECT_NE(sink, nullptr) << error;
+    return sink;
+  }
+  std::string path_;
+};
+
+TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
+  auto recording = std::make_unique<RecordingPort>();
+  RecordingPort& inner = *recording;
+  inner.QueueStatus({0xC0, 0x00});
+  auto sink = OpenSink();
+  TestPlatform platform(nullptr, std::make_unique<TracePort>(std::move(recording), sink));
+  TraceTone tone(platform.tone, sink);
+  Context ctx = platform.ctx;
+  Context traced{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
+                 tone,      ctx.memory,  ctx.files,    ctx.port};
+  platform.state.portBase = 0x278;
+  platform.state.pulseLoopCount = 99;
+  SetProgrammerEnable(traced, true);
+  EXPECT_EQ(ReadDeviceByte(traced), 0x84);
+  PulseDelay(traced);
+  Beep(traced);
+  platform.port.reset();  // the tone still holds the file; flush it by hand
+  ASSERT_TRUE(sink->Flush());
+
+  std::string expected =
+      "r 27a 0c\nw 27a 04\nms 50\n"
+      "w 278 04\nr 27a 04\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 c0\n"
+      "w 278 00\nr 27a 06\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 00\n"
+      "loop 99\n"
+      "beep\n";
+  EXPECT_EQ(Contents(), expected);
+  EXPECT_EQ(platform.tone.beeps, 1);
+}
+
+TEST_F(TraceFile, TheInnerPortSeesWhatTheTraceShows) {
+  auto recording = std::make_unique<RecordingPort>();
+  RecordingPort& inner = *recording;
+  TracePort port(std::move(recording), OpenSink());
+  port.WriteData(0x3BC, 0x81);
+  port.WriteControl(0x3BC, 0x0E);
+  port.ReadControl(0x3BC);
+  port.ReadStatus(0x3BC);
+  port.WaitMs(2);
+  port.NoteBusyLoop(5);
+  ASSERT_TRUE(port.Flush());
+  EXPECT_EQ(Contents(), inner.Log());
+  EXPECT_EQ(Contents(), "w 3bc 81\nw 3be 0e\nr 3be 0e\nr 3bd 78\nms 2\nloop 5\n");
+}
+
+TEST_F(TraceFile, BuffersUntilFlushedAndAppendsToWhatIsThere) {
+  std::ofstream(path_) << "earlier\n";
+  auto sink = OpenSink();
+  sink->Register('w', 0x378, 0x0A);
+  EXPECT_EQ(Contents(), "earlier\n");
+  EXPECT_TRUE(sink->Flush());
+  EXPECT_EQ(Contents(), "earlier\nw 378 0a\n");
+}
+
+TEST_F(TraceFile, FlushesOnItsOwnWhenTheBufferIsLarge) {
+  auto sink = OpenSink();
+  for (int i = 0; i < 20000; ++i) sink->Count("ms", 50);
+  EXPECT_FALSE(Contents().empty());
+  sink.reset();
+  EXPECT_EQ(Contents().size(), 20000u * 6);
+}
+
+TEST(TraceSink, AnUnopenableFileIsReported) {
+  std::string error;
+  EXPECT_EQ(TraceSink::Open("/nonexistent/dir/trace.txt", error), nullptr);
+  EXPECT_EQ(error.rfind("VELKOR_TRACE: /nonexistent/dir/trace.txt: ", 0), 0u) << error;
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// Data files: the raw image of a device, moved between the file named by dataFileName
+// and the DataBuffer in records of one block (8192 bytes).
+#pragma once
+
+#include "shell/context.h"
+
+// Loads the data file into the DataBuffer (the rest 0xFF). ask: the operator started
+// it, so the load is confirmed first and success beeps. True when the file was read.
+bool LoadDataFile(Context& ctx, bool ask);
+// Writes the device's part of the DataBuffer into the data file, replacing an old file
+// only once every record is written. True when the file was written.
+bool SaveDataFile(Context& ctx);

@@ -1,0 +1,129 @@
+#include "shell/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "devicetypes/type_library.h"
+#include "platform/faulty_file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/temp_directory.h"
+#include "platform/test_platform.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0x00, kBlank = 0xFF, kLoaded = 'D';
+
+struct ConfigCase {
+  const char* name;
+  std::optional<std::string> contents;  // nothing: no CONFIG.VLK
+  uint16_t portBase;
+  int16_t deviceIndex;
+  std::string dataFileName;
+  bool idCheck;
+  uint8_t firstByte;  // of the buffer afterwards
+  std::string lastMessage;
+  std::string writtenBack;
+  const char* fileOnDisk = "CONFIG.VLK";
+};
+
+const std::string kLongName(300, 'N');
+
+const ConfigCase kCases[] = {
+    {"no file", std::nullopt, 0x378, 0, "", false, kUntouched, "", "888\r\n0\r\n\r\n0\r\n"},
+    {"everything", "956\r\n3\r\nROMS\\IMAGE.BIN\r\n1\r\n", 0x3BC, 3, "ROMS\\IMAGE.BIN", true,
+     kLoaded, "File loaded OK.", "956\r\n3\r\nROMS\\IMAGE.BIN\r\n1\r\n"},
+    {"lower-case file", "956\r\n3\r\nROMS\\IMAGE.BIN\r\n1\r\n", 0x3BC, 3, "ROMS\\IMAGE.BIN",
+     true, kLoaded, "File loaded OK.", "956\r\n3\r\nROMS\\IMAGE.BIN\r\n1\r\n", "config.vlk"},
+    {"id check 5", "888\r\n1\r\n\r\n5\r\n", 0x378, 1, "", true, kBlank, "",
+     "888\r\n1\r\n\r\n1\r\n"},
+    {"index beyond the library", "632\r\n12\r\nROMS\\IMAGE.BIN\r\n1\r\n", 0x278, 0,
+     "ROMS\\IMAGE.BIN", false, kUntouched, "", "632\r\n0\r\nROMS\\IMAGE.BIN\r\n0\r\n"},
+    {"last index", "888\r\n10\r\n\r\n0\r\n", 0x378, 10, "", false, kBlank, "",
+     "888\r\n10\r\n\r\n0\r\n"},
+    {"odd port", "1000\r\n0\r\n\r\n0\r\n", 1000, 0, "", false, kBlank, "",
+     "1000\r\n0\r\n\r\n0\r\n"},
+    {"index 0 with a name", "888\r\n0\r\nROMS\\IMAGE.BIN\r\n1\r\n", 0x378, 0, "ROMS\\IMAGE.BIN",
+     true, kUntouched, "No filename or device selected.", "888\r\n0\r\nROMS\\IMAGE.BIN\r\n1\r\n"},
+    {"line feeds alone", "632\n2\n\n1\n", 0x278, 2, "", true, kBlank, "", "632\r\n2\r\n\r\n1\r\n"},
+    {"blanks and the rest of the line", "  956 old port\r\n\t2  x\r\n A B \r\n 1 on\r\n", 0x3BC,
+     2, " A B ", true, kUntouched, "Filename not found.", "956\r\n2\r\n A B \r\n1\r\n"},
+    {"no number on line 1", "port\r\n2\r\n\r\n1\r\n", 0x378, 2, "", true, kBlank, "",
+     "888\r\n2\r\n\r\n1\r\n"},
+    {"port out of range", "70000\r\n2\r\n\r\n0\r\n", 0x378, 2, "", false, kBlank, "",
+     "888\r\n2\r\n\r\n0\r\n"},
+    {"negative port", "-1\r\n2\r\n\r\n0\r\n", 0x378, 2, "", false, kBlank, "",
+     "888\r\n2\r\n\r\n0\r\n"},
+    {"negative index", "956\r\n-3\r\n\r\n1\r\n", 0x3BC, 0, "", true, kBlank, "",
+     "956\r\n0\r\n\r\n1\r\n"},
+    {"index out of range", "956\r\n99999\r\n\r\n1\r\n", 0x3BC, 0, "", true, kBlank, "",
+     "956\r\n0\r\n\r\n1\r\n"},
+    {"index not a number", "956\r\n2x\r\n\r\n1\r\n", 0x3BC, 0, "", true, kBlank, "",
+     "956\r\n0\r\n\r\n1\r\n"},
+    {"id check out of range", "888\r\n2\r\n\r\n256\r\n", 0x378, 2, "", false, kBlank, "",
+     "888\r\n2\r\n\r\n0\r\n"},
+    {"id check not a number", "888\r\n2\r\n\r\nyes\r\n", 0x378, 2, "", false, kBlank, "",
+     "888\r\n2\r\n\r\n0\r\n"},
+    {"ends after line 1", "956\r\n", 0x3BC, 0, "", false, kBlank, "", "956\r\n0\r\n\r\n0\r\n"},
+    {"ends within line 3", "956\r\n1\r\nNAME", 0x3BC, 1, "NAME", false,
+     kUntouched, "Filename not found.", "956\r\n1\r\nNAME\r\n0\r\n"},
+    {"empty file", "", 0, 0, "", false, kBlank, "", "0\r\n0\r\n\r\n0\r\n"},
+    {"long name", "888\r\n0\r\n" + kLongName + "\r\n0\r\n", 0x378, 0, kLongName.substr(0, 255),
+     false, kUntouched, "No filename or device selected.",
+     "888\r\n0\r\n" + kLongName.substr(0, 255) + "\r\n0\r\n"},
+};
+
+// Ten device types of 8 KiB and up; a data file ROMS\IMAGE.BIN of "DATA".
+TEST(ConfigFile, ContentsAgainstSettingsAndTheFileWrittenBack) {
+  for (const auto& c : kCases) {
+    TempDirectory dir;
+    dir.MakeDirectory("Roms");
+    dir.WriteFile("Roms/image.bin", "DATA");
+    if (c.contents) dir.WriteFile(c.fileOnDisk, *c.contents);
+    TestPlatform t(std::make_unique<PosixFileSystem>(dir.Path()));
+    t.StartUpState();
+    t.state.typeCount = 10;
+    for (int i = 1; i <= 10; ++i) t.state.TypeLibrary[i].sizeCode = static_cast<uint8_t>(12 + i);
+    for (int i = 0; i <= t.state.lastBlock; ++i) t.state.DataBuffer[i]->fill(kUntouched);
+
+    LoadConfig(t.ctx);
+    EXPECT_EQ(t.state.portBase, c.portBase) << c.name;
+    EXPECT_EQ(t.state.deviceIndex, c.deviceIndex) << c.name;
+    EXPECT_EQ(t.state.deviceBytes, c.deviceIndex ? PowerOfTwo(12 + c.deviceIndex) : 1) << c.name;
+    EXPECT_EQ(t.state.dataFileName, c.dataFileName) << c.name;
+    EXPECT_EQ(t.state.idCheck, c.idCheck) << c.name;
+    EXPECT_EQ((*t.state.DataBuffer[0])[0], c.firstByte) << c.name;
+    EXPECT_EQ(t.state.lastMessage, c.lastMessage) << c.name;
+    EXPECT_EQ(t.tone.beeps, 0) << c.name;
+    EXPECT_EQ(t.keyboard.Pending(), 0u);
+    EXPECT_FALSE(t.keyboard.Exhausted()) << c.name;  // nothing asked
+
+    SaveConfig(t.ctx);
+    EXPECT_EQ(dir.ReadFile(c.fileOnDisk), c.writtenBack) << c.name;
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"Roms", c.fileOnDisk})) << c.name;
+  }
+}
+
+TEST(ConfigFile, AFailedSaveLeavesTheOldFileWhole) {
+  TempDirectory dir;
+  dir.WriteFile("CONFIG.VLK", "956\r\n0\r\n\r\n1\r\n");
+  auto owned = std::make_unique<FaultyFileSystem>(std::make_unique<PosixFileSystem>(dir.Path()));
+  FaultyFileSystem& files = *owned;
+  TestPlatform t(std::move(owned));
+  t.StartUpState();
+  for (int failAfter : {0, 5}) {
+    files.writeFailsAfter = failAfter;
+    SaveConfig(t.ctx);
+    EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n0\r\n\r\n1\r\n");
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"CONFIG.VLK"});
+  }
+  files.writeFailsAfter = -1;
+  files.failCommit = true;
+  SaveConfig(t.ctx);
+  EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n0\r\n\r\n1\r\n");
+  files.failCommit = false;
+  SaveConfig(t.ctx);
+  EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "888\r\n0\r\n\r\n0\r\n");
+}
+
+}  // namespace

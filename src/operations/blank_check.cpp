@@ -1,0 +1,29 @@
+// The blank check over the operation frame. It does not use the DataBuffer and does
+// not ask for a device type; without a port it refuses before touching anything.
+#include "operations/blank_check.h"
+
+#include "devicetypes/status_panel.h"
+#include "operations/operation_frame.h"
+#include "shell/screen_primitives.h"
+
+bool BlankCheck(Context& ctx) {
+  if (!RequirePort(ctx)) return false;
+  SetUpProgrammer(ctx, {.socket = SocketUse::Read});
+  ctx.state.lastAddress = 0;
+  ShowStatusPanel(ctx);
+  ShowMessage(ctx, "Checking if device is blank. Please wait...");
+  WalkOutcome outcome =
+      WalkAddresses(ctx, [&ctx](int32_t, BufferPosition) { return ReadDeviceByte(ctx) == 0xFF; });
+  switch (outcome.end) {
+    case WalkEnd::Failed:
+      FinishOperation(ctx, "Device FAILED Blank check.", outcome.address, EndBeep::Beep);
+      return false;
+    case WalkEnd::Stopped:
+      FinishOperation(ctx, "Device is blank up to Last Address.", outcome.address, EndBeep::Beep);
+      return false;
+    case WalkEnd::Complete:
+      break;
+  }
+  FinishOperation(ctx, "Device is BLANK", ctx.state.endAddress, EndBeep::Beep);
+  return true;
+}

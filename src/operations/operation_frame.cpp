@@ -1,0 +1,79 @@
+// The shared parts of the device operations that are not the walk itself: refusals,
+// progress, the stop test, the answer key, the set-up and the outcome.
+#include "operations/operation_frame.h"
+
+#include "devicetypes/status_panel.h"
+#include "hardware/socket_config.h"
+#include "platform/keyboard.h"
+#include "shell/screen_primitives.h"
+
+namespace {
+
+// Blocks that really exist, counted from block 0 up to lastBlock.
+int32_t AllocatedBlocks(const ProgramState& state) {
+  int32_t blocks = 0;
+  while (blocks <= state.lastBlock && blocks < kMaxBlocks && state.DataBuffer[blocks]) ++blocks;
+  return blocks;
+}
+
+void ConfigureSocket(Context& ctx, SocketUse socket) {
+  switch (socket) {
+    case SocketUse::Read: ConfigureReadSocket(ctx); return;
+    case SocketUse::Program: ConfigureProgramSocket(ctx); return;
+  }
+}
+
+}  // namespace
+
+bool RequireDevice(Context& ctx) {
+  if (ctx.state.deviceIndex != 0) return true;
+  ctx.state.lastMessage = "No device type selected.";
+  Beep(ctx);
+  return false;
+}
+
+bool RequireBufferRange(Context& ctx) {
+  const ProgramState& s = ctx.state;
+  int64_t needed = static_cast<int64_t>(s.endAddress) - s.startAddress + 1;
+  int64_t capacity = static_cast<int64_t>(AllocatedBlocks(s)) * kBlockSize;
+  if (needed <= capacity) return true;
+  ctx.state.lastMessage = "Range exceeds memory buffer.";
+  Beep(ctx);
+  return false;
+}
+
+void ShowProgress(Context& ctx, int32_t address) {
+  if (++ctx.state.progressDivider < 10) return;
+  ctx.state.progressDivider = 0;
+  WriteAt(ctx, PanelField::kValueColumn, PanelField::kCurrentAddressRow, HexString(address, 6));
+}
+
+bool StopRequested(Context& ctx) {
+  if (!ctx.keyboard.KeyPressed()) return false;
+  uint8_t key = ctx.keyboard.ReadKey();
+  if (key == 0) ctx.keyboard.ReadKey();  // the second code of an extended key
+  return key == KeyCode::Esc;
+}
+
+uint8_t ReadAnswerKey(Context& ctx) {
+  uint8_t key = UpCase(ctx.keyboard.ReadKey());
+  if (key == 0) ctx.keyboard.ReadKey();
+  return key;
+}
+
+void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
+  ResetProgrammer(ctx);
+  if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
+  if (setUp.sixVolts) SelectVcc6V(ctx, true);
+  SetProgrammerEnable(ctx, true);
+  SetWriteMode(ctx, false);
+  SetSpareSignal(ctx, 0);
+  if (!setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
+}
+
+void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep) {
+  ctx.state.lastMessage = message;
+  ctx.state.lastAddress = address;
+  ShowMessage(ctx, "");
+  if (beep == EndBeep::Beep) Beep(ctx);
+}

@@ -1,0 +1,104 @@
+// The frame every device operation runs in: the refusals before any hardware is
+// touched, the common programmer set-up, the address walk with its progress display
+// and Esc stop test, and the outcome rules. The operations give only their own set-up
+// order, their work on one byte and their messages. Hardware is reached only through
+// ProgrammerPort; the screen only through the screen primitives.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "buffer/data_buffer.h"
+#include "hardware/programmer_port.h"
+#include "shell/context.h"
+
+// True when a device type is selected; otherwise lastMessage := "No device type
+// selected.", a beep, and false. Draws nothing.
+bool RequireDevice(Context& ctx);
+
+// True when every buffer index of the worked range (0 .. endAddress - startAddress)
+// lies in an allocated block; otherwise lastMessage := "Range exceeds memory buffer.",
+// a beep, and false. Only the operations that use the buffer ask.
+bool RequireBufferRange(Context& ctx);
+
+// Counts one call; at every tenth writes address as six hex digits over the status
+// panel's "Current Address" value, in the colours in effect.
+void ShowProgress(Context& ctx, int32_t address);
+
+// The stop test between bytes: one key-waiting test; a waiting key is read (an
+// extended key whole) and true is returned only for Esc.
+bool StopRequested(Context& ctx);
+
+// Waits for one key and returns it upper-cased; an extended key is read whole and
+// comes back as 0, which no question takes as an answer.
+uint8_t ReadAnswerKey(Context& ctx);
+
+enum class SocketUse { Read, Program };
+
+// How an operation brings the programmer from idle into its set-up.
+struct ProgrammerSetUp {
+  SocketUse socket = SocketUse::Read;
+  bool sixVolts = false;
+  // The read operation writes the socket configuration before the enable.
+  bool socketBeforeEnable = false;
+};
+
+// ResetProgrammer; SelectVcc6V(true) for a 6 V run; SetProgrammerEnable(true);
+// SetWriteMode(false); SetSpareSignal(0); the socket configuration, or the socket
+// configuration right after the reset when socketBeforeEnable.
+void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp);
+
+// The end of an operation: lastMessage and lastAddress, the message row cleared, and
+// the beep unless the operation ends quietly.
+enum class EndBeep { Beep, Quiet };
+void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep);
+
+// Where a worked address's byte sits in the DataBuffer: block and offset, advanced
+// only at worked addresses.
+struct BufferPosition {
+  int block = 0;
+  int offset = 0;
+  void Advance() {
+    if (++offset == kBlockSize) {
+      offset = 0;
+      ++block;
+    }
+  }
+};
+
+// The buffer byte at a position. Only valid once RequireBufferRange has passed.
+inline uint8_t& BufferByte(ProgramState& state, BufferPosition position) {
+  return (*state.DataBuffer[position.block])[position.offset];
+}
+
+// How a walk ended: run to its end, ended by the work at a byte, or stopped with Esc.
+enum class WalkEnd { Complete, Failed, Stopped };
+
+struct WalkOutcome {
+  WalkEnd end;
+  int32_t address;  // the failing or stopping address; endAddress when complete
+};
+
+// The address walk. The programmer's counter must be at 0 (the set-up reset it).
+// Every address from 0 to endAddress is shown and clocked; from startAddress on each
+// is worked: work(address, position) returns false to end the walk there, and after a
+// byte that passed comes the stop test. work is a callable
+// bool(int32_t address, BufferPosition position).
+template <typename Work>
+WalkOutcome WalkAddresses(Context& ctx, Work&& work) {
+  ctx.state.progressDivider = 0;
+  const int32_t start = ctx.state.startAddress;
+  const int32_t end = ctx.state.endAddress;
+  BufferPosition position;
+  if (end < 0) return {WalkEnd::Complete, end};
+  for (int32_t address = 0;; ++address) {
+    ShowProgress(ctx, address);
+    if (address >= start) {
+      if (!work(address, position)) return {WalkEnd::Failed, address};
+      if (StopRequested(ctx)) return {WalkEnd::Stopped, address};
+      position.Advance();
+    }
+    ClockAddress(ctx);
+    if (address == end) return {WalkEnd::Complete, end};
+  }
+}

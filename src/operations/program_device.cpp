@@ -1,0 +1,127 @@
+// The programming operation over the operation frame, and the programming of one
+// byte. Every way out of a started run writes the read socket configuration and then
+// resets the programmer.
+#include "operations/program_device.h"
+
+#include <cstdint>
+
+#include "devicetypes/status_panel.h"
+#include "hardware/socket_config.h"
+#include "hardware/timing.h"
+#include "operations/operation_frame.h"
+#include "shell/screen_primitives.h"
+
+namespace {
+
+constexpr const char* kProgrammingMessage = "Programming Device. Please Wait...";
+
+// One programming pulse of widths pulse widths: pulseWidth ms each as one platform
+// wait, or widths calibrated 0.1 ms loops when pulseWidth is not above 0. Between the
+// two programLine changes there is nothing but the wait.
+void GivePulse(Context& ctx, int32_t widths) {
+  const int16_t pulseWidth = ctx.state.CurrentDevice.pulseWidth;
+  SetVpp(ctx, true);
+  SetWriteMode(ctx, true);
+  SetSpareSignal(ctx, 0);
+  SettleDelay(ctx);
+  SetProgramLine(ctx, 0);
+  if (pulseWidth > 0) {
+    // At most 255 * 255 * 32767 ms, which still fits an int.
+    ctx.port.WaitMs(static_cast<int>(static_cast<int64_t>(widths) * pulseWidth));
+  } else {
+    for (int32_t i = 0; i < widths; ++i) PulseDelay(ctx);
+  }
+  SetProgramLine(ctx, 1);
+  SettleDelay(ctx);
+  SetWriteMode(ctx, false);
+}
+
+// The state of one programming run's failure handling.
+struct FailureState {
+  bool nonstop = false;
+  bool errorSeen = false;
+};
+
+// The prompt for a failed byte. False when the operator answers S.
+bool AskAfterFailure(Context& ctx, FailureState& failures) {
+  failures.errorSeen = true;
+  Beep(ctx);
+  ctx.state.lastMessage = "Program byte failed. (C)ontinue, (N)onstop, or (S)top ?";
+  ShowMessage(ctx, "");
+  ShowStatusPanel(ctx);
+  uint8_t key = ReadAnswerKey(ctx);
+  if (key == 'S') return false;
+  ShowMessage(ctx, kProgrammingMessage);
+  if (key == 'N') failures.nonstop = true;
+  return true;
+}
+
+// The programming question on the panel's message line; true for Y.
+bool ConfirmProgramming(Context& ctx) {
+  Beep(ctx);
+  ctx.state.lastMessage = "Program the device using current options, Y/N ?";
+  ShowStatusPanel(ctx);
+  uint8_t key = ReadAnswerKey(ctx);
+  ctx.state.lastMessage.clear();
+  ShowStatusPanel(ctx);
+  return key == 'Y';
+}
+
+// The end of every started run: read socket, then the idle state.
+void EndRun(Context& ctx) {
+  ConfigureReadSocket(ctx);
+  ResetProgrammer(ctx);
+}
+
+}  // namespace
+
+bool ProgramByte(Context& ctx, uint8_t data) {
+  const CurrentDeviceParameters& device = ctx.state.CurrentDevice;
+  const bool pulsed = device.algorithm == 0;
+  const int32_t attempts = device.pulseRetries > 0 ? device.pulseRetries : 1;
+  SetProgramLine(ctx, 1);
+  WriteDataLatch(ctx, data);
+  for (int32_t attempt = 1; attempt <= attempts; ++attempt) {
+    if (pulsed) GivePulse(ctx, 1);
+    if (ReadDeviceByte(ctx) != data) continue;
+    if (pulsed && device.finalPulseFactor > 0) GivePulse(ctx, device.finalPulseFactor * attempt);
+    return true;
+  }
+  return false;
+}
+
+bool ProgramDevice(Context& ctx, bool unattended) {
+  if (!unattended && !ConfirmProgramming(ctx)) return false;
+  if (!RequireDevice(ctx)) return false;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
+  ctx.state.lastAddress = 0;
+  ShowStatusPanel(ctx);
+  SetUpProgrammer(ctx, {.socket = SocketUse::Program,
+                        .sixVolts = ctx.state.CurrentDevice.vccVolts == 6});
+  FailureState failures;
+  ShowMessage(ctx, kProgrammingMessage);
+  WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
+    if (ProgramByte(ctx, BufferByte(ctx.state, position)) || failures.nonstop) return true;
+    return AskAfterFailure(ctx, failures);
+  });
+  switch (outcome.end) {
+    case WalkEnd::Failed:
+      EndRun(ctx);
+      FinishOperation(ctx, "Device FAILED to program correctly.", outcome.address,
+                      EndBeep::Quiet);
+      return false;
+    case WalkEnd::Stopped:
+      EndRun(ctx);
+      FinishOperation(ctx,
+                      failures.errorSeen
+                          ? "Programming STOPPED at Last Address. An ERROR also occured."
+                          : "Device programmed correctly up to Last Address.",
+                      outcome.address, EndBeep::Quiet);
+      return false;
+    case WalkEnd::Complete:
+      break;
+  }
+  EndRun(ctx);
+  FinishOperation(ctx, "Device has been programmed OK.", ctx.state.endAddress, EndBeep::Beep);
+  return true;
+}

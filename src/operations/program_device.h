@@ -1,0 +1,18 @@
+// Programming a device from the DataBuffer, byte by byte.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/context.h"
+
+// Programs data into the cell at the address counter's current address: pulses and
+// reads back up to pulseRetries times (at least once). With algorithm 0 each attempt
+// is one pulse, and a byte that reads back right after X pulses gets one final pulse
+// of finalPulseFactor * X pulse widths; other algorithms only read back. True when the
+// cell reads back equal to data. The counter is neither reset nor advanced.
+bool ProgramByte(Context& ctx, uint8_t data);
+
+// Programs startAddress..endAddress from buffer indices 0 onwards. Unless unattended it
+// asks first. A failed byte asks to continue, go on nonstop, or stop. True only when
+// the walk ran to endAddress.
+bool ProgramDevice(Context& ctx, bool unattended);

@@ -1,0 +1,8 @@
+// Reading a device into the DataBuffer.
+#pragma once
+
+#include "shell/context.h"
+
+// Asks first; on Y copies startAddress..endAddress into buffer indices 0 onwards, the
+// rest of the buffer 0xFF. Esc stops it at the byte just read.
+void ReadDevice(Context& ctx);

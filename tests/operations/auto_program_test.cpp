@@ -1,0 +1,107 @@
+// Auto program over the simulated programmer: the three steps, their beeps and the
+// combined message, and where each failure leaves the operator.
+#include "operations/auto_program.h"
+
+#include <gtest/gtest.h>
+
+#include "operation_rig.h"
+
+namespace {
+
+constexpr const char* kCombined = "Device Blank checked, Programmed and Compared OK";
+
+// A 256-byte range of an 8 KiB chip, the buffer holding the pattern.
+struct AutoRig : OperationRig {
+  explicit AutoRig(std::vector<uint8_t> chip = std::vector<uint8_t>(8192, 0xFF),
+                   SimSettings settings = {})
+      : OperationRig(std::move(chip), settings) {
+    state().endAddress = 0xFF;
+    for (int32_t p = 0; p < 8192; ++p) Buffer(p) = PatternByte(p);
+  }
+};
+
+TEST(AutoProgram, AFullSuccessBeepsThreeTimesAndLeavesTheCombinedMessage) {
+  AutoRig rig;
+  WatchingKeyboard watch(rig.keys(), *rig.platform);
+  Context ctx = rig.WatchedContext(watch);
+  AutoProgram(ctx);
+  EXPECT_EQ(rig.state().lastMessage, kCombined);
+  EXPECT_EQ(rig.state().lastAddress, 0xFF);
+  EXPECT_EQ(rig.beeps(), 3);
+  EXPECT_TRUE(watch.atReads.empty());  // programming asks nothing
+  for (int32_t a = 0; a <= 0xFF; ++a) ASSERT_EQ(rig.sim->Chip()[a], PatternByte(a)) << a;
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+}
+
+TEST(AutoProgram, AFailedStepEndsItWithThatStepsMessage) {
+  struct Case {
+    const char* name;
+    int32_t notBlankAt;  // -1: a blank chip
+    std::vector<int32_t> badCells;
+    const char* answers;
+    const char* message;
+    int32_t lastAddress;
+    int beeps;
+    int64_t pulses;
+  };
+  const Case cases[] = {
+      {"not blank", 0x20, {}, "", "Device FAILED Blank check.", 0x20, 1, 0},
+      {"stopped at a failure", -1, {0x30}, "S", "Device FAILED to program correctly.", 0x30,
+       2, 0x30 + 25},
+      {"passed over, then compared", -1, {0x30}, "N", "Device does NOT compare with memory.",
+       0x30, 4, 0xFF + 25},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> chip(8192, 0xFF);
+    if (c.notBlankAt >= 0) chip[c.notBlankAt] = 0x00;
+    SimSettings settings;
+    settings.badCells = c.badCells;
+    AutoRig rig(chip, settings);
+    rig.Answers(c.answers);
+    AutoProgram(rig.ctx());
+    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
+    EXPECT_EQ(rig.state().lastAddress, c.lastAddress) << c.name;
+    EXPECT_EQ(rig.beeps(), c.beeps) << c.name;
+    EXPECT_EQ(rig.sim->PulsesGiven(), c.pulses) << c.name;
+  }
+}
+
+TEST(AutoProgram, EscDuringTheCompareEndsWithTheCompareStopMessage) {
+  AutoRig rig;
+  rig.keys().HoldNextFor(2 * 0x100 + 0x10);  // past the blank check and the programming
+  rig.keys().Press(KeyCode::Esc);
+  AutoProgram(rig.ctx());
+  EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
+  EXPECT_EQ(rig.state().lastAddress, 0x10);
+  EXPECT_EQ(rig.beeps(), 3);
+}
+
+TEST(AutoProgram, RefusesBeforeAnyStepRuns) {
+  struct Case {
+    const char* name;
+    int16_t deviceIndex;
+    uint16_t simBase;
+    uint8_t lastBlock;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no device", 0, 0x378, 63, "No device type selected."},
+      {"no port", 1, 0x278, 63, "Port 378 not available: no such port."},
+      {"range", 1, 0x378, 31, "Range exceeds memory buffer."},
+  };
+  for (const Case& c : cases) {
+    SimSettings settings;
+    settings.base = c.simBase;
+    OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
+    rig.state().lastBlock = c.lastBlock;
+    AllocateBuffer(rig.state());
+    FillBuffer(rig.state());
+    if (c.deviceIndex == 0) SelectDeviceType(rig.ctx(), 0);
+    AutoProgram(rig.ctx());
+    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
+    EXPECT_EQ(rig.beeps(), 1) << c.name;
+    EXPECT_TRUE(rig.trace->events.empty()) << c.name;
+  }
+}
+
+}  // namespace

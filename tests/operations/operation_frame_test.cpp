@@ -1,0 +1,215 @@
+// The operation frame: refusals, progress, the address walk and its stop test, over
+// the simulated programmer.
+#include "operations/operation_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "operation_rig.h"
+
+namespace {
+
+struct Worked {
+  int32_t address;
+  int block;
+  int offset;
+  bool operator==(const Worked&) const = default;
+};
+
+// Walks the rig's range with a work that notes every worked address and passes.
+WalkOutcome NoteWalk(OperationRig& rig, std::vector<Worked>& worked) {
+  return WalkAddresses(rig.ctx(), [&](int32_t address, BufferPosition position) {
+    worked.push_back({address, position.block, position.offset});
+    return true;
+  });
+}
+
+TEST(RequireDevice, RefusesWithoutADeviceType) {
+  OperationRig rig;
+  rig.state().deviceIndex = 0;
+  EXPECT_FALSE(RequireDevice(rig.ctx()));
+  EXPECT_EQ(rig.state().lastMessage, "No device type selected.");
+  EXPECT_EQ(rig.beeps(), 1);
+  EXPECT_TRUE(rig.trace->events.empty());
+}
+
+TEST(RequireDevice, PassesSilentlyWithOne) {
+  OperationRig rig;
+  rig.state().lastMessage = "before";
+  EXPECT_TRUE(RequireDevice(rig.ctx()));
+  EXPECT_EQ(rig.state().lastMessage, "before");
+  EXPECT_EQ(rig.beeps(), 0);
+}
+
+TEST(RequireBufferRange, TheWorkedRangeMustFitTheAllocatedBlocks) {
+  struct Case {
+    uint8_t lastBlock;
+    int32_t start, end;
+    bool fits;
+  };
+  const Case cases[] = {
+      {63, 0, 0x7FFFF, true},          {31, 0, 0x3FFFF, true},
+      {31, 0, 0x40000, false},         {31, 0, 0x7FFFF, false},
+      {31, 0x40000, 0x7FFFF, true},    {31, 0x3FFFF, 0x7FFFF, false},
+      {0, 0, 0x1FFF, true},            {0, 0, 0x2000, false},
+      {63, 0x10, 0x0F, true},  // an empty range needs nothing
+  };
+  for (const Case& c : cases) {
+    OperationRig rig;
+    rig.state().lastBlock = c.lastBlock;
+    AllocateBuffer(rig.state());
+    rig.state().startAddress = c.start;
+    rig.state().endAddress = c.end;
+    EXPECT_EQ(RequireBufferRange(rig.ctx()), c.fits) << c.start << ".." << c.end;
+    EXPECT_EQ(rig.state().lastMessage, c.fits ? "" : "Range exceeds memory buffer.");
+    EXPECT_EQ(rig.beeps(), c.fits ? 0 : 1);
+  }
+}
+
+TEST(RequireBufferRange, CountsOnlyBlocksThatExist) {
+  TestPlatform t;  // no buffer allocated at all
+  t.state.endAddress = 0;
+  EXPECT_FALSE(RequireBufferRange(t.ctx));
+  EXPECT_EQ(t.state.lastMessage, "Range exceeds memory buffer.");
+}
+
+TEST(ShowProgress, EveryTenthCallFromTheNinthAddress) {
+  OperationRig rig;
+  for (int32_t address = 0; address < 30; ++address) {
+    ShowProgress(rig.ctx(), address);
+    std::string shown = rig.platform->Text(48, 16, 6);
+    if (address < 9) EXPECT_EQ(shown, "      ") << address;
+    else if (address < 19) EXPECT_EQ(shown, "000009") << address;
+    else if (address < 29) EXPECT_EQ(shown, "000013") << address;
+    else EXPECT_EQ(shown, "00001d");
+  }
+}
+
+TEST(AddressWalk, PartialRangeIsClockedThroughAndWorkedFromBufferIndexZero) {
+  OperationRig rig;
+  rig.state().startAddress = 0x100;
+  rig.state().endAddress = 0x1FF;
+  std::vector<Worked> worked;
+  WalkOutcome outcome = NoteWalk(rig, worked);
+  EXPECT_EQ(outcome.end, WalkEnd::Complete);
+  EXPECT_EQ(outcome.address, 0x1FF);
+  ASSERT_EQ(worked.size(), 0x100u);
+  EXPECT_EQ(worked.front(), (Worked{0x100, 0, 0}));
+  EXPECT_EQ(worked.back(), (Worked{0x1FF, 0, 0xFF}));
+  EXPECT_EQ(rig.sim->Counter(), 0x200u);  // every address clocked, worked or not
+  EXPECT_EQ(rig.keys().KeyPressedCalls(), 0x100);  // one key test per worked address
+}
+
+TEST(AddressWalk, A512KiBWalkEndsAtBlock63Offset8191) {
+  OperationRig rig(std::vector<uint8_t>(524288, 0xFF));
+  rig.trace->recording = false;
+  ASSERT_EQ(rig.state().endAddress, 0x7FFFF);
+  std::vector<Worked> worked;
+  NoteWalk(rig, worked);
+  ASSERT_EQ(worked.size(), 524288u);
+  EXPECT_EQ(worked[8191], (Worked{8191, 0, 8191}));
+  EXPECT_EQ(worked[8192], (Worked{8192, 1, 0}));
+  EXPECT_EQ(worked.back(), (Worked{0x7FFFF, 63, 8191}));
+  EXPECT_EQ(rig.sim->Counter(), 0x80000u);
+}
+
+TEST(AddressWalk, ProgressShowsFirstAtAddressNine) {
+  struct Case {
+    int32_t end;
+    const char* shown;
+  };
+  const Case cases[] = {{8, "      "}, {9, "000009"}, {18, "000009"}, {19, "000013"}};
+  for (const Case& c : cases) {
+    OperationRig rig;
+    rig.state().endAddress = c.end;
+    std::vector<Worked> worked;
+    NoteWalk(rig, worked);
+    EXPECT_EQ(rig.platform->Text(48, 16, 6), c.shown) << c.end;
+  }
+}
+
+TEST(AddressWalk, ProgressCountsUnworkedAddressesToo) {
+  OperationRig rig;
+  rig.state().startAddress = 0x20;
+  rig.state().endAddress = 0x20;
+  std::vector<Worked> worked;
+  NoteWalk(rig, worked);
+  EXPECT_EQ(rig.platform->Text(48, 16, 6), "00001d");
+}
+
+TEST(AddressWalk, AKeyOtherThanEscIsConsumedWithoutStopping) {
+  OperationRig rig;
+  rig.state().endAddress = 0x1F;
+  rig.keys().HoldNextFor(3);
+  rig.keys().Type("x");
+  std::vector<Worked> worked;
+  EXPECT_EQ(NoteWalk(rig, worked).end, WalkEnd::Complete);
+  EXPECT_EQ(worked.size(), 0x20u);
+  EXPECT_EQ(rig.keys().Pending(), 0u);
+  EXPECT_FALSE(rig.keys().Exhausted());
+}
+
+TEST(AddressWalk, AnExtendedKeyIsTakenWholeEvenWhenItsSecondCodeIsEsc) {
+  OperationRig rig;
+  rig.state().endAddress = 0x1F;
+  rig.keys().PressExtended(KeyCode::Esc);
+  std::vector<Worked> worked;
+  EXPECT_EQ(NoteWalk(rig, worked).end, WalkEnd::Complete);
+  EXPECT_EQ(rig.keys().Pending(), 0u);
+}
+
+TEST(AddressWalk, TwoKeysAndEscTypedAheadStopAtTheThirdWorkedAddress) {
+  OperationRig rig;
+  rig.state().startAddress = 0x10;
+  rig.state().endAddress = 0xFF;
+  rig.keys().Type("ab\x1b");
+  std::vector<Worked> worked;
+  WalkOutcome outcome = NoteWalk(rig, worked);
+  EXPECT_EQ(outcome.end, WalkEnd::Stopped);
+  EXPECT_EQ(outcome.address, 0x12);
+  EXPECT_EQ(worked.size(), 3u);
+  EXPECT_EQ(rig.sim->Counter(), 0x12u);  // the stopping address is not clocked on
+}
+
+TEST(AddressWalk, AQuitRequestStopsAtTheNextWorkedAddress) {
+  OperationRig rig;
+  rig.state().startAddress = 0x05;
+  rig.keys().RequestQuit();
+  std::vector<Worked> worked;
+  WalkOutcome outcome = NoteWalk(rig, worked);
+  EXPECT_EQ(outcome.end, WalkEnd::Stopped);
+  EXPECT_EQ(outcome.address, 0x05);
+}
+
+TEST(AddressWalk, AByteThatEndsTheOperationGetsNoStopTest) {
+  OperationRig rig;
+  rig.state().endAddress = 0xFF;
+  rig.keys().Type("\x1b");
+  WalkOutcome outcome = WalkAddresses(rig.ctx(), [](int32_t address, BufferPosition) {
+    return address != 0;
+  });
+  EXPECT_EQ(outcome.end, WalkEnd::Failed);
+  EXPECT_EQ(outcome.address, 0);
+  EXPECT_EQ(rig.keys().KeyPressedCalls(), 0);
+  EXPECT_EQ(rig.keys().Pending(), 1u);
+}
+
+TEST(AddressWalk, AnEndBelowZeroTakesNoStep) {
+  OperationRig rig;
+  rig.state().endAddress = -1;
+  std::vector<Worked> worked;
+  EXPECT_EQ(NoteWalk(rig, worked).end, WalkEnd::Complete);
+  EXPECT_TRUE(worked.empty());
+  EXPECT_TRUE(rig.trace->events.empty());
+}
+
+TEST(ReadAnswerKey, UpCasesAndTakesAnExtendedKeyWhole) {
+  TestPlatform t;
+  t.keyboard.Type("y");
+  t.keyboard.PressExtended(ExtendedKey::F10);
+  t.keyboard.Type("s");
+  EXPECT_EQ(ReadAnswerKey(t.ctx), 'Y');
+  EXPECT_EQ(ReadAnswerKey(t.ctx), 0);
+  EXPECT_EQ(ReadAnswerKey(t.ctx), 'S');
+}
+
+}  // namespace

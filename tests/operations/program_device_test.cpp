@@ -1,0 +1,269 @@
+// Programming a device over the simulated programmer: the question, the walk, the
+// failure prompt and its answers, the Esc messages, the supply and the refusals.
+#include "operations/program_device.h"
+
+#include <gtest/gtest.h>
+
+#include "operation_rig.h"
+
+namespace {
+
+constexpr const char* kQuestion = "Program the device using current options, Y/N ?";
+constexpr const char* kFailurePrompt = "Program byte failed. (C)ontinue, (N)onstop, or (S)top ?";
+constexpr const char* kWaitMessage = "Programming Device. Please Wait...";
+
+// An 8 KiB blank chip with the given bad cells, the buffer holding the pattern.
+struct ProgramRig : OperationRig {
+  explicit ProgramRig(std::vector<int32_t> badCells = {}, int32_t chipBytes = 8192)
+      : OperationRig(std::vector<uint8_t>(static_cast<size_t>(chipBytes), 0xFF),
+                     Settings(std::move(badCells))) {
+    for (int32_t p = 0; p < chipBytes; ++p) Buffer(p) = PatternByte(p);
+  }
+  static SimSettings Settings(std::vector<int32_t> badCells) {
+    SimSettings settings;
+    settings.badCells = std::move(badCells);
+    return settings;
+  }
+  // True when the chip holds the buffer over the whole range.
+  bool ChipHoldsBuffer() {
+    for (int32_t a = state().startAddress; a <= state().endAddress; ++a) {
+      if (sim->Chip()[a] != Buffer(a - state().startAddress)) return false;
+    }
+    return true;
+  }
+};
+
+// The last-message line of the panel as a screen shot shows it.
+std::string PanelMessage(const ScreenShot& shot) {
+  std::string row = shot.Row(22);
+  size_t end = row.find_last_not_of(' ');
+  return row.substr(4, end == std::string::npos ? 0 : end - 3);
+}
+
+TEST(ProgramDevice, ProgramsTheWholeDeviceAfterY) {
+  ProgramRig rig;
+  rig.keys().Type("y");
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
+  EXPECT_TRUE(rig.ChipHoldsBuffer());
+  EXPECT_EQ(rig.beeps(), 2);  // before the question, at the end
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  EXPECT_EQ(rig.sim->SocketLatch(), 0x44);  // the read configuration
+  EXPECT_EQ(rig.platform->Row(24), MessageRow(""));
+  for (int32_t p = 0; p < 8192; ++p) ASSERT_EQ(rig.Buffer(p), PatternByte(p));  // unchanged
+}
+
+TEST(ProgramDevice, AsksOnThePanelAndDoesNothingWithoutY) {
+  for (bool extended : {false, true}) {
+    ProgramRig rig;
+    rig.state().lastMessage = "Device is BLANK";
+    WatchingKeyboard watch(rig.keys(), *rig.platform);
+    Context ctx = rig.WatchedContext(watch);
+    if (extended) rig.keys().PressExtended('Y');
+    else rig.keys().Type("N");
+    EXPECT_FALSE(ProgramDevice(ctx, false));
+    ASSERT_EQ(watch.atReads.size(), extended ? 2u : 1u);
+    EXPECT_EQ(PanelMessage(watch.atReads[0]), std::string("Last Message : ") + kQuestion);
+    EXPECT_EQ(rig.state().lastMessage, "");
+    EXPECT_EQ(rig.platform->Text(5, 22, 16), "Last Message :  ");  // redrawn empty
+    EXPECT_EQ(rig.beeps(), 1);
+    EXPECT_TRUE(rig.trace->events.empty());
+    EXPECT_EQ(rig.keys().Pending(), 0u);
+  }
+}
+
+TEST(ProgramDevice, UnattendedAsksNothingAndKeepsTheLastMessage) {
+  ProgramRig rig;
+  rig.state().lastMessage = "Device is BLANK";
+  WatchingKeyboard watch(rig.keys(), *rig.platform);
+  Context ctx = rig.WatchedContext(watch);
+  EXPECT_TRUE(ProgramDevice(ctx, true));
+  EXPECT_TRUE(watch.atReads.empty());
+  EXPECT_EQ(PanelMessage(watch.atFirstTest), "Last Message : Device is BLANK");
+  EXPECT_EQ(watch.atFirstTest.Row(24), MessageRow(kWaitMessage));
+  EXPECT_EQ(watch.atFirstTest.Text(30, 17, 24), "Last    Address : 000000");
+  EXPECT_EQ(rig.beeps(), 1);  // only at the end
+}
+
+// Set-up, one byte and the end, for a 32 KiB device (whose program socket differs from
+// its read socket in line 7), at 5 V and at 6 V.
+TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
+  const std::vector<std::string> programSocket = {
+      "socket 00", "ms 50", "socket 00", "ms 50", "socket 00", "ms 50",
+      "socket 04", "ms 50", "socket 04", "socket 04", "socket 84"};
+  const std::vector<std::string> readSocket = {
+      "socket 84", "ms 50", "socket 84", "ms 50", "socket 84", "ms 50",
+      "socket 84", "ms 50", "socket 84", "socket 84", "socket 04"};
+  struct Case {
+    uint8_t vccVolts;
+    std::vector<std::string> supply;
+    uint8_t vcc;  // SignalLatch bit 7 during the run
+  };
+  const Case cases[] = {{5, {}, 0x80}, {6, {"signal 01"}, 0x00}};
+  for (const Case& c : cases) {
+    ProgramRig rig({}, 32768);
+    rig.state().CurrentDevice.vccVolts = c.vccVolts;
+    rig.state().endAddress = 0;
+    char text[16];
+    auto signal = [&](uint8_t bits) {
+      std::snprintf(text, sizeof text, "signal %02x", c.vcc | bits);
+      return std::string(text);
+    };
+    char data[16];
+    std::snprintf(data, sizeof data, "data %02x", PatternByte(0));
+    std::vector<std::string> expected = Join(
+        {ResetSteps(0x00, 0x00), c.supply, {"enable on", "ms 50", "socket 00", signal(0x01)},
+         programSocket,
+         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 0", signal(0x40),
+          "ms 1", signal(0x41), "loop 0", "socket 84", signal(0x45), "status", signal(0x41),
+          "status", signal(0x41), signal(0x61), signal(0x41)},
+         readSocket, ResetSteps(c.vcc | 0x41, 0x04)});
+    EXPECT_TRUE(ProgramDevice(rig.ctx(), true)) << int{c.vccVolts};
+    EXPECT_EQ(rig.Steps(), expected) << int{c.vccVolts};
+  }
+}
+
+TEST(ProgramDevice, SAtAFailureStopsThere) {
+  ProgramRig rig({0x123});
+  WatchingKeyboard watch(rig.keys(), *rig.platform);
+  Context ctx = rig.WatchedContext(watch);
+  rig.Answers("YS");
+  EXPECT_FALSE(ProgramDevice(ctx, false));
+  EXPECT_EQ(rig.state().lastMessage, "Device FAILED to program correctly.");
+  EXPECT_EQ(rig.state().lastAddress, 0x123);
+  EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
+  ASSERT_EQ(watch.atReads.size(), 2u);
+  EXPECT_EQ(PanelMessage(watch.atReads[1]), std::string("Last Message : ") + kFailurePrompt);
+  EXPECT_EQ(watch.atReads[1].Row(24), MessageRow(""));
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  EXPECT_EQ(rig.sim->SocketLatch(), 0x44);
+  EXPECT_EQ(rig.platform->Row(24), MessageRow(""));
+  std::vector<std::string> steps = rig.Steps();
+  std::vector<std::string> end = Join(
+      {{"socket 44", "ms 50", "socket 44", "ms 50", "socket 44", "ms 50", "socket 44", "ms 50",
+        "socket 44", "socket 44", "socket 44"},
+       ResetSteps(0xC1, 0x44)});
+  ASSERT_GE(steps.size(), end.size());
+  EXPECT_EQ(std::vector<std::string>(steps.end() - end.size(), steps.end()), end);
+}
+
+TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
+  ProgramRig rig({0x10, 0x20});
+  WatchingKeyboard watch(rig.keys(), *rig.platform);
+  Context ctx = rig.WatchedContext(watch);
+  rig.Answers("YcC");
+  EXPECT_TRUE(ProgramDevice(ctx, false));
+  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
+  EXPECT_EQ(rig.beeps(), 4);
+  ASSERT_EQ(watch.afterReads.size(), 3u);
+  EXPECT_EQ(watch.afterReads[1].Row(24), MessageRow(kWaitMessage));
+  EXPECT_FALSE(rig.keys().Exhausted());
+}
+
+TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
+  ProgramRig rig({0x10, 0x20, 0x30});
+  rig.Answers("YN");
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
+  EXPECT_FALSE(rig.keys().Exhausted());
+  EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));
+}
+
+TEST(ProgramDevice, AnExtendedKeyAtThePromptContinues) {
+  ProgramRig rig({0x10});
+  rig.Answers("Y");
+  rig.keys().HoldNextFor(1 << 30);
+  rig.keys().PressExtended(0x1F);  // Alt+S
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_EQ(rig.keys().Pending(), 0u);
+  EXPECT_FALSE(rig.keys().Exhausted());
+}
+
+TEST(ProgramDevice, EscMessageTellsWhetherAnErrorOccured) {
+  struct Case {
+    std::vector<int32_t> badCells;
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "Y", "Device programmed correctly up to Last Address."},
+      {{0x10}, "YC", "Programming STOPPED at Last Address. An ERROR also occured."},
+      {{0x10}, "YN", "Programming STOPPED at Last Address. An ERROR also occured."},
+  };
+  for (const Case& c : cases) {
+    ProgramRig rig(c.badCells);
+    rig.Answers(c.keys);
+    // Behind an answer the Esc's key tests count from the failure at 0x10 on.
+    rig.keys().HoldNextFor(c.badCells.empty() ? 0x40 : 0x30);
+    rig.keys().Press(KeyCode::Esc);
+    EXPECT_FALSE(ProgramDevice(rig.ctx(), false)) << c.keys;
+    EXPECT_EQ(rig.state().lastMessage, c.message) << c.keys;
+    EXPECT_EQ(rig.state().lastAddress, 0x40) << c.keys;
+    EXPECT_EQ(rig.beeps(), c.badCells.empty() ? 1 : 2) << c.keys;  // no beep at the end
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+    EXPECT_EQ(rig.sim->SocketLatch(), 0x44);
+    EXPECT_EQ(rig.sim->Chip()[0x41], 0xFF);  // nothing beyond the stop
+  }
+}
+
+// A request to end the program answers the failure prompt with Esc: the run goes on
+// to the stop test, which stops at the failing byte.
+TEST(ProgramDevice, AQuitRequestAtThePromptStopsAtThatByte) {
+  ProgramRig rig({0x10});
+  rig.keys().Type("Y");  // the prompt finds no key: the keyboard asks the program to end
+  EXPECT_FALSE(ProgramDevice(rig.ctx(), false));
+  EXPECT_TRUE(rig.keys().QuitRequested());
+  EXPECT_EQ(rig.state().lastMessage,
+            "Programming STOPPED at Last Address. An ERROR also occured.");
+  EXPECT_EQ(rig.state().lastAddress, 0x10);
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+}
+
+TEST(ProgramDevice, RefusalsAfterTheAnswerTouchNoHardware) {
+  struct Case {
+    const char* name;
+    bool unattended;
+    int16_t deviceIndex;
+    uint16_t simBase;
+    uint8_t lastBlock;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no device", false, 0, 0x378, 63, "No device type selected."},
+      {"no device, unattended", true, 0, 0x378, 63, "No device type selected."},
+      {"no port", false, 1, 0x278, 63, "Port 378 not available: no such port."},
+      {"range", false, 1, 0x378, 31, "Range exceeds memory buffer."},
+      {"range, unattended", true, 1, 0x378, 31, "Range exceeds memory buffer."},
+  };
+  for (const Case& c : cases) {
+    SimSettings settings;
+    settings.base = c.simBase;
+    OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
+    rig.state().lastBlock = c.lastBlock;
+    AllocateBuffer(rig.state());
+    FillBuffer(rig.state());
+    if (c.deviceIndex == 0) SelectDeviceType(rig.ctx(), 0);
+    rig.keys().Type("Y");
+    EXPECT_FALSE(ProgramDevice(rig.ctx(), c.unattended)) << c.name;
+    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
+    EXPECT_EQ(rig.beeps(), c.unattended ? 1 : 2) << c.name;
+    EXPECT_TRUE(rig.trace->events.empty()) << c.name;
+  }
+}
+
+TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
+  ProgramRig rig;
+  rig.state().startAddress = 0x100;
+  rig.state().endAddress = 0x1FF;
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), true));
+  EXPECT_EQ(rig.sim->Chip()[0x100], PatternByte(0));
+  EXPECT_EQ(rig.sim->Chip()[0x1FF], PatternByte(0xFF));
+  EXPECT_EQ(rig.sim->Chip()[0xFF], 0xFF);
+  EXPECT_EQ(rig.sim->Chip()[0x200], 0xFF);
+  EXPECT_EQ(rig.sim->PulsesGiven(), 0x100);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "buffer/data_buffer.h"
 
 uint32_t VirtualClock::ReadTicks() {
+  nowUs_ += 1000;
   return static_cast<uint32_t>(static_cast<double>(nowUs_) * 18.206482 / 1e6);
 }
 

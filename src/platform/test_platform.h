@@ -20,7 +20,8 @@ class VirtualClock : public Clock, public TickSource {
  public:
   void DelayMs(int ms) override { if (ms > 0) nowUs_ += static_cast<uint64_t>(ms) * 1000; }
   uint64_t NowMs() override { return nowUs_ / 1000; }
-  // 18.206482 ticks per second of virtual time.
+  // 18.206482 ticks per second of virtual time. Each reading moves the clock on by a
+  // millisecond, so a loop that waits on the ticks (the timer calibration) ends.
   uint32_t ReadTicks() override;
   void AdvanceUs(uint64_t us) { nowUs_ += us; }
   uint64_t NowUs() const { return nowUs_; }

@@ -7,7 +7,19 @@
 #include <string>
 
 #include "devicetypes/status_panel.h"
+#include "buffer/address_entry.h"
+#include "buffer/buffer_editor.h"
 #include "buffer/crc.h"
+#include "devicetypes/type_library_editor.h"
+#include "files/data_file.h"
+#include "files/directory_listing.h"
+#include "files/file_name_entry.h"
+#include "operations/auto_program.h"
+#include "operations/blank_check.h"
+#include "operations/operation_frame.h"
+#include "operations/program_device.h"
+#include "operations/read_device.h"
+#include "operations/verify_device.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
 #include "shell/screen_primitives.h"
@@ -108,9 +120,99 @@ bool ToggleIdCheck(Context& ctx) {
   return true;
 }
 
+bool AutoProgramDevice(Context& ctx) {
+  AutoProgram(ctx);
+  return false;
+}
+
+bool Program(Context& ctx) {
+  ProgramDevice(ctx, false);
+  return false;
+}
+
+bool Blank(Context& ctx) {
+  BlankCheck(ctx);
+  return false;
+}
+
+bool Read(Context& ctx) {
+  ReadDevice(ctx);
+  return true;
+}
+
+bool Verify(Context& ctx) {
+  VerifyDevice(ctx, true);
+  return false;
+}
+
+bool Compare(Context& ctx) {
+  VerifyDevice(ctx, false);
+  return false;
+}
+
+bool LoadData(Context& ctx) {
+  LoadDataFile(ctx, true);
+  return true;
+}
+
+bool SaveData(Context& ctx) {
+  SaveDataFile(ctx);
+  return false;
+}
+
+// The editors run only with a device type selected.
+bool EditData(Context& ctx) {
+  if (!RequireDevice(ctx)) return false;
+  BufferEditor(ctx, true);
+  return true;
+}
+
+bool DisplayData(Context& ctx) {
+  if (!RequireDevice(ctx)) return false;
+  BufferEditor(ctx, false);
+  return true;
+}
+
+bool ChangeFileName(Context& ctx) {
+  ctx.state.dataFileName = EditFileName(ctx);
+  return true;
+}
+
+bool ListDirectory(Context& ctx) {
+  ShowDirectory(ctx);
+  return true;
+}
+
+bool EditTypeLibrary(Context& ctx) {
+  TypeLibraryEditor(ctx);
+  return true;
+}
+
+bool StartAddress(Context& ctx) {
+  EditStartAddress(ctx);
+  return false;
+}
+
+bool EndAddress(Context& ctx) {
+  EditEndAddress(ctx);
+  return false;
+}
+
+constexpr After kNothing{false, false};
+constexpr After kChecksum{true, false};
+constexpr After kRedraw{false, true};
+constexpr After kRedrawAndChecksum{true, true};
+
 constexpr Command kCommands[] = {
-    {'I', ToggleIdCheck, {false, false}},
-    {'H', TogglePortBase, {false, false}},
+    {'A', AutoProgramDevice, kNothing},  {'P', Program, kNothing},
+    {'B', Blank, kNothing},              {'R', Read, kChecksum},
+    {'V', Verify, kNothing},             {'C', Compare, kNothing},
+    {'L', LoadData, kChecksum},          {'S', SaveData, kNothing},
+    {'E', EditData, kRedrawAndChecksum}, {'D', DisplayData, kRedraw},
+    {'F', ChangeFileName, kNothing},     {'\\', ListDirectory, kRedraw},
+    {'T', EditTypeLibrary, kRedrawAndChecksum},
+    {'I', ToggleIdCheck, kNothing},      {'[', StartAddress, kNothing},
+    {']', EndAddress, kNothing},         {'H', TogglePortBase, kNothing},
 };
 
 // Runs the command of an upper-cased key; a key not in the table does nothing.

@@ -1,0 +1,82 @@
+// The program's fixed start-up order, the main menu, and the shut-down that leaves the
+// programmer idle and the console as a shell expects it.
+#include "shell/startup.h"
+
+#include "buffer/crc.h"
+#include "buffer/data_buffer.h"
+#include "devicetypes/type_library.h"
+#include "hardware/programmer_port.h"
+#include "hardware/timing.h"
+#include "shell/config_file.h"
+#include "shell/main_menu.h"
+#include "shell/screen_primitives.h"
+
+namespace {
+
+constexpr int64_t kFullImageMemory = 525000;
+
+const char* const kMemoryWarning[] = {
+    "You must have at least 590KB of base memory free to support 4Mbit devices.",
+    "Device sizes up to 2Mbit only will be supported.",
+    "Do not attempt to use the 4Mbit option, doing so may cause unexpected results.",
+    "",
+    "Press any key to continue",
+};
+
+// Console, colours and the settings of a fresh run (steps before the configuration).
+void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& arguments) {
+  ProgramState& s = ctx.state;
+  ctx.console.SetCursorShape(0x20, 0);
+  s.ColorScheme = kColourSet;
+  if (!arguments.empty() && arguments[0] == "M") s.ColorScheme = kMonochromeSet;
+  SetColors(ctx, s.ColorScheme[ColorRole::Normal], s.ColorScheme[ColorRole::Background]);
+  ctx.console.ClearScreen();
+  LoadTypeLibrary(ctx);
+  s.dataFileName.clear();
+  s.lastMessage.clear();
+  s.deviceIndex = 0;
+  s.deviceBytes = 1;
+  s.startAddress = 0;
+  s.endAddress = s.deviceBytes - 1;
+  s.portBase = 0x378;
+}
+
+// Leaves the programmer in its idle state, whatever the last operation left behind.
+void LeaveProgrammerIdle(Context& ctx) {
+  std::string reason;
+  if (ctx.port.Available(ctx.state.portBase, reason)) ResetProgrammer(ctx);
+}
+
+}  // namespace
+
+void CheckMemory(Context& ctx) {
+  if (ctx.memory.AvailableBytes() >= kFullImageMemory) return;
+  ctx.console.ClearScreen();
+  Beep(ctx);
+  for (const char* line : kMemoryWarning) {
+    ctx.console.Write(line);
+    ctx.console.WriteLineEnd();
+  }
+  if (ctx.keyboard.ReadKey() == 0) ctx.keyboard.ReadKey();
+  ctx.state.lastBlock = 31;
+}
+
+int RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
+  ctx.state.lastBlock = 63;
+  CheckMemory(ctx);
+  AllocateBuffer(ctx.state);
+  FillBuffer(ctx.state);
+  SetUpScreenAndDefaults(ctx, arguments);
+  LoadConfig(ctx);
+  CalibrateTimer(ctx);
+  ComputeCrc(ctx);
+
+  MainMenu(ctx);
+
+  SaveConfig(ctx);
+  LeaveProgrammerIdle(ctx);
+  ctx.console.SetCursorShape(11, 12);
+  SetColors(ctx, 7, 0);
+  ctx.console.ClearScreen();
+  return 0;
+}

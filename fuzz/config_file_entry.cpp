@@ -1,0 +1,82 @@
+// The configuration fuzz entry. What must hold for any file: the device index within
+// the library and its type's whole range selected, the data file loaded exactly when a
+// device and an existing file are named (the image blank otherwise), the name within
+// 255 characters, and settings that come back unchanged after a save and a new load.
+#include "fuzz/config_file_entry.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "devicetypes/type_library.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/test_platform.h"
+#include "shell/config_file.h"
+
+namespace {
+
+struct Settings {
+  uint16_t portBase;
+  int16_t deviceIndex;
+  std::string dataFileName;
+  bool idCheck;
+  bool operator==(const Settings&) const = default;
+};
+
+// A platform in the start-up state with the seed files and this CONFIG.VLK, loaded.
+struct ConfigRun {
+  explicit ConfigRun(const MemoryFileSystem::Bytes& config) {
+    auto owned = std::make_unique<MemoryFileSystem>();
+    files = owned.get();
+    AddSeedFiles(*files);
+    files->SetFile(kConfigFileName, config);
+    t = std::make_unique<TestPlatform>(std::move(owned));
+    t->StartUpState();
+    LoadTypeLibrary(t->ctx);
+    LoadConfig(t->ctx);
+  }
+  Settings Current() const {
+    const ProgramState& s = t->state;
+    return {s.portBase, s.deviceIndex, s.dataFileName, s.idCheck};
+  }
+
+  MemoryFileSystem* files = nullptr;
+  std::unique_ptr<TestPlatform> t;
+};
+
+// The image after the load: the named file's bytes with a device selected, else blank.
+std::string CheckImage(const ConfigRun& run) {
+  const ProgramState& s = run.t->state;
+  const MemoryFileSystem::Bytes* file = nullptr;
+  if (s.deviceIndex != 0 && run.files->Kind(s.dataFileName) == EntryKind::File) {
+    file = run.files->File(s.dataFileName);
+  }
+  if (file && s.lastMessage != "File loaded OK.") return "the named data file did not load";
+  return file ? CheckImageHolds(s, file->data(), file->size()) : CheckImageHolds(s, nullptr, 0);
+}
+
+std::string CheckSelected(const ProgramState& s) {
+  int32_t bytes = PowerOfTwo(s.TypeLibrary[s.deviceIndex].sizeCode);
+  if (s.deviceBytes != bytes || s.startAddress != 0 || s.endAddress != bytes - 1) {
+    return "device " + std::to_string(s.deviceIndex) + " is not selected whole";
+  }
+  if (s.dataFileName.find('\n') != std::string::npos) return "a line end in the file name";
+  return "";
+}
+
+}  // namespace
+
+std::string FuzzConfigFile(const uint8_t* data, size_t size) {
+  ConfigRun first(MemoryFileSystem::Bytes(data, data + size));
+  const ProgramState& s = first.t->state;
+  std::string broken = FirstBroken({CheckStateBounds(s), CheckAddressRange(s)});
+  if (broken.empty()) broken = CheckSelected(s);
+  if (broken.empty()) broken = CheckImage(first);
+  if (!broken.empty()) return broken;
+
+  SaveConfig(first.t->ctx);
+  const MemoryFileSystem::Bytes* saved = first.files->File(kConfigFileName);
+  if (saved == nullptr) return "CONFIG.VLK was not saved";
+  ConfigRun second(*saved);
+  if (!(second.Current() == first.Current())) return "the settings changed on their way back";
+  return "";
+}

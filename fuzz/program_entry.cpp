@@ -1,0 +1,129 @@
+// The whole-program fuzz entry: a rig of the platform fakes, the in-memory files and
+// the simulator, a keyboard that checks the state at every key read, and the checks
+// of what the end of the program must leave behind.
+#include "fuzz/program_entry.h"
+
+#include <memory>
+#include <vector>
+
+#include "fuzz/fuzz_keyboard.h"
+#include "fuzz/fuzz_support.h"
+#include "hardware/programmer_port.h"
+#include "platform/sim_port.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr uint16_t kSimBase = 0x378;
+constexpr int32_t kChipBytes = 8192;
+constexpr int32_t kBadCell = 0x100;  // DATA.BIN holds 0 there
+constexpr int64_t kLowMemory = 500000;
+
+struct SetUp {
+  bool lowMemory;
+  bool monochrome;
+  bool config;
+  bool badCell;
+  int pulsesToProgram;
+};
+
+SetUp ReadSetUp(uint8_t options) {
+  return {(options & 0x01) != 0, (options & 0x02) != 0, (options & 0x04) != 0,
+          (options & 0x08) != 0, ((options >> 4) & 0x03) + 1};
+}
+
+std::unique_ptr<SimPort> MakeSim(VirtualClock& clock, const SetUp& setUp) {
+  SimSettings settings;
+  settings.chipBytes = kChipBytes;
+  settings.base = kSimBase;
+  settings.pulsesToProgram = setUp.pulsesToProgram;
+  if (setUp.badCell) settings.badCells.push_back(kBadCell);
+  std::string error;
+  return CreateSimPort(clock, settings, error);
+}
+
+// Everything the program runs on; the keyboard's check looks at all of it.
+struct ProgramRig {
+  ProgramRig(const SetUp& setUp, const uint8_t* keys, size_t keyCount)
+      : keyboard(clock, keys, keyCount, [this] { CheckAtKey(); }),
+        ticks(clock),
+        sim(MakeSim(clock, setUp)),
+        ctx{state, console, keyboard, clock, ticks, tone, memory, files, *sim} {
+    if (setUp.lowMemory) memory.available = kLowMemory;
+    AddSeedFiles(files);
+    if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
+  }
+
+  // Runs at every key read: the first broken invariant is kept, and the program is
+  // then asked to end so the run winds down at once.
+  void CheckAtKey() {
+    if (!broken.empty()) return;
+    if (!console.CursorVisible()) cursorHidden = true;
+    // The memory warning reads its key before the image exists.
+    bool allocated = state.DataBuffer[0] != nullptr;
+    broken = FirstBroken({
+        CheckScreen(console),
+        allocated ? CheckAddressRange(state) : "",
+        allocated ? CheckStateBounds(state) : "",
+        cursorHidden && console.CursorVisible() ? "the cursor showed while the program ran" : "",
+        sim->ControlHighBitChanges() != 0 ? "control register bits 4..7 changed" : "",
+    });
+    if (!broken.empty()) keyboard.RequestQuit();
+  }
+
+  std::string CheckEnd(int exitCode) const;
+
+  ProgramState state;
+  Console console;
+  VirtualClock clock;
+  FuzzKeyboard keyboard;
+  StridingTicks ticks;
+  CountingTone tone;
+  FixedMemory memory;
+  MemoryFileSystem files;
+  std::unique_ptr<SimPort> sim;
+  Context ctx;
+  std::string broken;
+  bool cursorHidden = false;
+};
+
+// The shut-down: the programmer idle both in the shadows and in the simulated hardware,
+// the screen cleared in light grey on black with the cursor back, the settings saved.
+std::string ProgramRig::CheckEnd(int exitCode) const {
+  if (exitCode != 0) return "exit code " + std::to_string(exitCode);
+  if (state.signalShadow != kIdleSignalLatch) {
+    return "signalShadow " + std::to_string(state.signalShadow) + " at the end";
+  }
+  if (state.socketShadow & (SocketBit::WriteMode | 0x01)) {
+    return "writeMode or socket line 0 on at the end";
+  }
+  if (sim->SignalLatch() != kIdleSignalLatch) return "the SignalLatch is not idle at the end";
+  if (sim->SocketLatch() & (SocketBit::WriteMode | 0x01)) {
+    return "the SocketLatch has writeMode or line 0 on at the end";
+  }
+  if (!(sim->ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim->ProgrammerEnabled()) {
+    return "the programmer is still enabled at the end";
+  }
+  if (!console.CursorVisible()) return "the cursor is hidden at the end";
+  for (int row = 1; row <= Console::kRows; ++row) {
+    for (int column = 1; column <= Console::kColumns; ++column) {
+      if (!(console.At(column, row) == Cell{' ', 0x07})) return "the screen is not cleared";
+    }
+  }
+  if (files.File("CONFIG.VLK") == nullptr) return "CONFIG.VLK was not written";
+  return FirstBroken({CheckScreen(console), CheckAddressRange(state), CheckStateBounds(state)});
+}
+
+}  // namespace
+
+std::string FuzzProgram(const uint8_t* data, size_t size) {
+  SetUp setUp = ReadSetUp(size > 0 ? data[0] : 0);
+  const uint8_t* keys = size > 0 ? data + 1 : data;
+  auto rig = std::make_unique<ProgramRig>(setUp, keys, size > 0 ? size - 1 : 0);
+  if (!rig->sim) return "the simulator could not be made";
+  std::vector<std::string> arguments;
+  if (setUp.monochrome) arguments.push_back("M");
+  int exitCode = RunVelkor(rig->ctx, arguments);
+  if (!rig->broken.empty()) return rig->broken;
+  return rig->CheckEnd(exitCode);
+}

@@ -1,0 +1,14 @@
+// The whole program driven by a fuzzer's key stream over the test platform and the
+// simulated programmer (an in-memory 8 KiB chip), with the invariants checked after
+// every key and the programmer's idle state checked when the program has ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The first byte picks the set-up (bit 0: too little memory for the full image, bit 1:
+// the monochrome parameter "M", bit 2: a CONFIG.VLK that selects type 1 and DATA.BIN,
+// bit 3: a chip cell that never programs, bits 4..5: pulses a cell needs, less one);
+// the rest are keys as FuzzKeyboard reads them. Returns the first broken invariant.
+std::string FuzzProgram(const uint8_t* data, size_t size);

@@ -29,7 +29,7 @@ class TempDirectory {
   std::string path_;
 };
 
-TEST(StartupE2e, DISABLED_MainMenuOpensAndQEndsTheProgram) {
+TEST(StartupE2e, MainMenuOpensAndQEndsTheProgram) {
   TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());
   std::vector<std::string> environment = PtyHarness::DefaultEnvironment(directory.Path());

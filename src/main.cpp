@@ -31,11 +31,12 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<ProgramState>();
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port};
-  int exitCode = RunVelkor(ctx, arguments);
+  RunOutcome outcome = RunVelkor(ctx, arguments);
 
   terminal.Stop();
+  if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();
-  return exitCode;
+  return outcome.exitCode;
 }

@@ -9,46 +9,17 @@
 
 #include "hardware/programmer_port.h"
 #include "hardware/timing.h"
+#include "counting_port.h"
+#include "platform/linux_clock.h"
 #include "platform/test_platform.h"
 
 namespace {
-
-// A port that answers at once and only counts register accesses.
-class CountingPort : public PortIo {
- public:
-  void WriteData(uint16_t, uint8_t) override { ++accesses; }
-  uint8_t ReadStatus(uint16_t) override {
-    ++accesses;
-    return 0x78;
-  }
-  uint8_t ReadControl(uint16_t) override {
-    ++accesses;
-    return control;
-  }
-  void WriteControl(uint16_t, uint8_t value) override {
-    ++accesses;
-    control = value;
-  }
-  void WaitMs(int) override {}
-  bool Available(uint16_t, std::string&) override { return true; }
-
-  int64_t accesses = 0;
-  uint8_t control = 0x0C;
-};
 
 uint64_t MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
-
-// The system timer's 18.206482 Hz count, made from the monotonic clock.
-class MonotonicTicks : public TickSource {
- public:
-  uint32_t ReadTicks() override {
-    return static_cast<uint32_t>(static_cast<double>(MonotonicNs()) * 18.206482 / 1e9);
-  }
-};
 
 void BM_ReadAndClockPerAddress(benchmark::State& state) {
   auto counting = std::make_unique<CountingPort>();
@@ -77,7 +48,7 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_PulseDelayAccuracy(benchmark::State& state) {
   CountingPort port;
   TestPlatform platform;
-  MonotonicTicks ticks;
+  LinuxTickSource ticks;
   Context ctx{platform.state, platform.console, platform.keyboard, platform.clock, ticks,
               platform.tone,  platform.memory,  *platform.files,   port};
   CalibrateTimer(ctx);

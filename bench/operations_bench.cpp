@@ -10,34 +10,10 @@
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
+#include "counting_port.h"
 #include "platform/test_platform.h"
 
 namespace {
-
-// A port that waits for nothing, counts every register access and answers every read
-// of the device with 0xFF, so a blank buffer programs and compares without a failure.
-class CountingPort : public PortIo {
- public:
-  void WriteData(uint16_t, uint8_t) override { ++accesses; }
-  uint8_t ReadStatus(uint16_t) override {
-    ++accesses;
-    return 0x78;
-  }
-  uint8_t ReadControl(uint16_t) override {
-    ++accesses;
-    return control_;
-  }
-  void WriteControl(uint16_t, uint8_t value) override {
-    ++accesses;
-    control_ = value;
-  }
-  void WaitMs(int) override {}
-  bool Available(uint16_t, std::string&) override { return true; }
-  int64_t accesses = 0;
-
- private:
-  uint8_t control_ = 0x0C;
-};
 
 // A keyboard on which no key is ever waiting; a question is answered Y.
 class SilentKeyboard : public Keyboard {

@@ -100,12 +100,13 @@ void LoadConfig(Context& ctx) {
   }
 }
 
-void SaveConfig(Context& ctx) {
+bool SaveConfig(Context& ctx) {
   const ProgramState& s = ctx.state;
   std::string text = std::to_string(s.portBase) + "\r\n" + std::to_string(s.deviceIndex) +
                      "\r\n" + s.dataFileName + "\r\n" + (s.idCheck ? "1" : "0") + "\r\n";
   std::unique_ptr<OutputFile> file = ctx.files.CreateReplacing(kConfigFileName);
-  if (!file) return;
-  if (file->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())))
-    file->Commit();
+  if (!file) return false;
+  return file->Write(reinterpret_cast<const uint8_t*>(text.data()),
+                     static_cast<int>(text.size())) &&
+         file->Commit();
 }

@@ -10,6 +10,6 @@ constexpr const char* kConfigFileName = "CONFIG.VLK";
 // type, and loads the stored data file (or blanks the buffer when there is none). A
 // line that holds no number in its range leaves that setting at its start-up value.
 void LoadConfig(Context& ctx);
-// Replaces CONFIG.VLK with the four settings, lines ended by CR LF. Errors are not
-// reported; the old file stays whole unless the new one was written completely.
-void SaveConfig(Context& ctx);
+// Replaces CONFIG.VLK with the four settings, lines ended by CR LF. The old file stays
+// whole unless the new one was written completely; false when it could not be.
+bool SaveConfig(Context& ctx);

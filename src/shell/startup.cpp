@@ -61,7 +61,7 @@ void CheckMemory(Context& ctx) {
   ctx.state.lastBlock = 31;
 }
 
-int RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
+RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
   ctx.state.lastBlock = 63;
   CheckMemory(ctx);
   AllocateBuffer(ctx.state);
@@ -73,10 +73,11 @@ int RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
 
   MainMenu(ctx);
 
-  SaveConfig(ctx);
+  RunOutcome outcome;
+  if (!SaveConfig(ctx)) outcome.farewell = "the settings could not be written to CONFIG.VLK";
   LeaveProgrammerIdle(ctx);
   ctx.console.SetCursorShape(11, 12);
   SetColors(ctx, 7, 0);
   ctx.console.ClearScreen();
-  return 0;
+  return outcome;
 }

@@ -8,9 +8,16 @@
 
 #include "shell/context.h"
 
-// Runs the whole program on the given platform; returns the exit code (0 on quit).
-// arguments are the command-line parameters after the program name.
-int RunVelkor(Context& ctx, const std::vector<std::string>& arguments);
+// How a run ended: the exit code (0 on quit) and, when the settings could not be
+// written on the way out, a line for the operator once the screen is gone.
+struct RunOutcome {
+  int exitCode = 0;
+  std::string farewell;
+};
+
+// Runs the whole program on the given platform. arguments are the command-line
+// parameters after the program name.
+RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments);
 
 // Lowers lastBlock to 31, after a warning, when too little memory is free for the full
 // image.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_dump.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -342,26 +344,11 @@ TEST(BufferEditor, EachKeyRedrawsOnlyItsRows) {
   }
 }
 
-// The screen as text: code page 437 frame and block characters as their look-alikes.
+// The screen as text, each row without its trailing blanks.
 std::string ScreenDump(const Console& console) {
   std::string dump;
   for (int row = 1; row <= Console::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= Console::kColumns; ++column) {
-      uint8_t ch = console.At(column, row).character;
-      switch (ch) {
-        case 0xBA: line += "\u2551"; break;
-        case 0xCD: line += "\u2550"; break;
-        case 0xC9: line += "\u2554"; break;
-        case 0xCB: line += "\u2566"; break;
-        case 0xBB: line += "\u2557"; break;
-        case 0xC8: line += "\u255A"; break;
-        case 0xCA: line += "\u2569"; break;
-        case 0xBC: line += "\u255D"; break;
-        case 0x16: line += "\u25AC"; break;
-        default: line += (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : '?';
-      }
-    }
+    std::string line = ScreenRowUtf8(console, row);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     dump += line + "\n";
   }

@@ -10,6 +10,7 @@
 
 #include "devicetypes/device_type.h"
 #include "platform/console.h"
+#include "support/screen_dump.h"
 #include "platform/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
@@ -66,31 +67,9 @@ inline std::string RecordBytes(const DeviceType& type) {
   return bytes;
 }
 
-// The characters of columns [column, column + length) of a row; a byte outside ASCII
-// and the table below shows as '?'.
+// The characters of columns [column, column + length) of a row, as UTF-8.
 inline std::string ScreenText(const Console& console, int column, int row, int length) {
-  struct Glyph {
-    uint8_t code;
-    const char* utf8;
-  };
-  static constexpr Glyph kGlyphs[] = {
-      {0xBA, "║"}, {0xCD, "═"}, {0xC9, "╔"}, {0xBB, "╗"}, {0xC8, "╚"},
-      {0xBC, "╝"}, {0xCB, "╦"}, {0xCA, "╩"}, {0xDB, "█"}, {0x1A, "→"},
-  };
-  std::string text;
-  for (int c = column; c < column + length && c <= Console::kColumns; ++c) {
-    uint8_t code = console.At(c, row).character;
-    if (code >= 0x20 && code < 0x7F) {
-      text += static_cast<char>(code);
-      continue;
-    }
-    const char* shown = "?";
-    for (const Glyph& glyph : kGlyphs) {
-      if (glyph.code == code) shown = glyph.utf8;
-    }
-    text += shown;
-  }
-  return text;
+  return ScreenTextUtf8(console, column, row, length);
 }
 
 // A whole row (80 columns) as above.

@@ -76,32 +76,4 @@ TEST(AutoProgram, EscDuringTheCompareEndsWithTheCompareStopMessage) {
   EXPECT_EQ(rig.beeps(), 3);
 }
 
-TEST(AutoProgram, RefusesBeforeAnyStepRuns) {
-  struct Case {
-    const char* name;
-    int16_t deviceIndex;
-    uint16_t simBase;
-    uint8_t lastBlock;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"no device", 0, 0x378, 63, "No device type selected."},
-      {"no port", 1, 0x278, 63, "Port 378 not available: no such port."},
-      {"range", 1, 0x378, 31, "Range exceeds memory buffer."},
-  };
-  for (const Case& c : cases) {
-    SimSettings settings;
-    settings.base = c.simBase;
-    OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
-    rig.state().lastBlock = c.lastBlock;
-    AllocateBuffer(rig.state());
-    FillBuffer(rig.state());
-    if (c.deviceIndex == 0) SelectDeviceType(rig.ctx(), 0);
-    AutoProgram(rig.ctx());
-    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
-    EXPECT_EQ(rig.beeps(), 1) << c.name;
-    EXPECT_TRUE(rig.trace->events.empty()) << c.name;
-  }
-}
-
 }  // namespace

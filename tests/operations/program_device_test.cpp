@@ -222,38 +222,6 @@ TEST(ProgramDevice, AQuitRequestAtThePromptStopsAtThatByte) {
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
 }
 
-TEST(ProgramDevice, RefusalsAfterTheAnswerTouchNoHardware) {
-  struct Case {
-    const char* name;
-    bool unattended;
-    int16_t deviceIndex;
-    uint16_t simBase;
-    uint8_t lastBlock;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"no device", false, 0, 0x378, 63, "No device type selected."},
-      {"no device, unattended", true, 0, 0x378, 63, "No device type selected."},
-      {"no port", false, 1, 0x278, 63, "Port 378 not available: no such port."},
-      {"range", false, 1, 0x378, 31, "Range exceeds memory buffer."},
-      {"range, unattended", true, 1, 0x378, 31, "Range exceeds memory buffer."},
-  };
-  for (const Case& c : cases) {
-    SimSettings settings;
-    settings.base = c.simBase;
-    OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
-    rig.state().lastBlock = c.lastBlock;
-    AllocateBuffer(rig.state());
-    FillBuffer(rig.state());
-    if (c.deviceIndex == 0) SelectDeviceType(rig.ctx(), 0);
-    rig.keys().Type("Y");
-    EXPECT_FALSE(ProgramDevice(rig.ctx(), c.unattended)) << c.name;
-    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
-    EXPECT_EQ(rig.beeps(), c.unattended ? 1 : 2) << c.name;
-    EXPECT_TRUE(rig.trace->events.empty()) << c.name;
-  }
-}
-
 TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
   ProgramRig rig;
   rig.state().startAddress = 0x100;

@@ -106,36 +106,4 @@ TEST(ReadDevice, ShowsItsWaitMessageWhileItRuns) {
   EXPECT_EQ(watch.atFirstTest.Row(24), MessageRow("Reading device contents. Please wait..."));
 }
 
-// The refusals after the Y: nothing of the buffer or the hardware is touched.
-TEST(ReadDevice, RefusalsAfterTheAnswerTouchNothing) {
-  struct Case {
-    const char* name;
-    int16_t deviceIndex;
-    uint16_t simBase;
-    uint8_t lastBlock;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"no device", 0, 0x378, 63, "No device type selected."},
-      {"no port", 1, 0x278, 63, "Port 378 not available: no such port."},
-      {"range", 1, 0x378, 31, "Range exceeds memory buffer."},
-  };
-  for (const Case& c : cases) {
-    SimSettings settings;
-    settings.base = c.simBase;
-    OperationRig rig(PatternChip(524288), settings);
-    rig.state().lastBlock = c.lastBlock;
-    AllocateBuffer(rig.state());
-    FillBuffer(rig.state());
-    rig.Buffer(0) = 0x12;
-    if (c.deviceIndex == 0) SelectDeviceType(rig.ctx(), 0);
-    rig.keys().Type("Y");
-    ReadDevice(rig.ctx());
-    EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
-    EXPECT_EQ(rig.beeps(), 2) << c.name;
-    EXPECT_EQ(rig.Buffer(0), 0x12) << c.name;
-    EXPECT_TRUE(rig.trace->events.empty()) << c.name;
-  }
-}
-
 }  // namespace

@@ -113,16 +113,16 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFileWhole) {
   t.StartUpState();
   for (int failAfter : {0, 5}) {
     files.writeFailsAfter = failAfter;
-    SaveConfig(t.ctx);
+    EXPECT_FALSE(SaveConfig(t.ctx));
     EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n0\r\n\r\n1\r\n");
     EXPECT_EQ(dir.Names(), std::set<std::string>{"CONFIG.VLK"});
   }
   files.writeFailsAfter = -1;
   files.failCommit = true;
-  SaveConfig(t.ctx);
+  EXPECT_FALSE(SaveConfig(t.ctx));
   EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n0\r\n\r\n1\r\n");
   files.failCommit = false;
-  SaveConfig(t.ctx);
+  EXPECT_TRUE(SaveConfig(t.ctx));
   EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "888\r\n0\r\n\r\n0\r\n");
 }
 

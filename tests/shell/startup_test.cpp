@@ -25,7 +25,7 @@ struct Started {
   }
   int Run(std::string_view keys, std::vector<std::string> arguments = {}) {
     t.keyboard.Type(keys);
-    return RunVelkor(t.ctx, arguments);
+    return RunVelkor(t.ctx, arguments).exitCode;
   }
   VirtualClock simClock;
   TestPlatform t;

@@ -1,0 +1,42 @@
+// The key-waiting test as a device operation calls it, once a byte, with the real
+// clock and a real (empty) input descriptor: it must stay well under 100 ns a call.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "platform/linux_clock.h"
+#include "platform/terminal_keyboard.h"
+
+namespace {
+
+class NullOutput : public TerminalOutput {
+ public:
+  TerminalSize Size() override { return {80, 25}; }
+  ColourDepth Depth() const override { return ColourDepth::Sixteen; }
+  void Clear() override {}
+  void PutCell(int, int, char32_t, const TerminalStyle&) override {}
+  void PutText(int, int, std::string_view) override {}
+  void PlaceCursor(int, int, bool) override {}
+  void Bell() override {}
+  void Flush() override {}
+};
+
+void BM_KeyPressedWithNothingTyped(benchmark::State& state) {
+  Console console;
+  NullOutput output;
+  TerminalRenderer renderer(console, output);
+  volatile std::sig_atomic_t quitFlag = 0;
+  LinuxClock clock(renderer, quitFlag);
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  FdKeyInput input(pipeEnds[0], quitFlag);
+  TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
+  for (auto _ : state) benchmark::DoNotOptimize(keyboard.KeyPressed());
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+BENCHMARK(BM_KeyPressedWithNothingTyped);
+
+}  // namespace

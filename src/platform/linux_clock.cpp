@@ -1,0 +1,113 @@
+// The real clock, ticks, tone and memory figure.
+#include "platform/linux_clock.h"
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr double kTicksPerSecond = 18.206482;
+
+std::string ReadWholeFile(const char* path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The soft limit of a resource in bytes, -1 when unlimited.
+int64_t SoftLimit(int resource) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  return static_cast<int64_t>(limit.rlim_cur);
+}
+
+}  // namespace
+
+uint64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
+}
+
+LinuxClock::LinuxClock(TerminalRenderer& renderer, const volatile std::sig_atomic_t& quitFlag)
+    : renderer_(renderer), quitFlag_(quitFlag), startNs_(MonotonicNs()) {}
+
+void LinuxClock::DelayMs(int ms) {
+  renderer_.Present();
+  if (ms <= 0) return;
+  timespec remaining{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR && quitFlag_ == 0) {
+  }
+}
+
+uint64_t LinuxClock::NowMs() { return (MonotonicNs() - startNs_) / 1000000; }
+
+LinuxTickSource::LinuxTickSource() : startNs_(MonotonicNs()) {}
+
+uint32_t LinuxTickSource::ReadTicks() {
+  const double seconds = static_cast<double>(MonotonicNs() - startNs_) / 1e9;
+  const auto ticks = static_cast<uint32_t>(seconds * kTicksPerSecond);
+  // CLOCK_MONOTONIC does not go back; the count must not either, whatever the rounding.
+  lastTicks_ = std::max(lastTicks_, ticks);
+  return lastTicks_;
+}
+
+void TerminalTone::StartTone(int hertz) {
+  (void)hertz;
+  renderer_.Bell();
+}
+
+int64_t AvailableFromFacts(const MemoryFacts& facts) {
+  int64_t available = std::numeric_limits<int64_t>::max();
+  if (facts.memAvailable >= 0) available = std::min(available, facts.memAvailable);
+  if (facts.addressLimit >= 0) {
+    available = std::min(available, facts.addressLimit - facts.addressUsed);
+  }
+  if (facts.dataLimit >= 0) available = std::min(available, facts.dataLimit - facts.dataUsed);
+  return std::max<int64_t>(available, 0);
+}
+
+int64_t ProcKilobytesField(std::string_view text, std::string_view key) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key ||
+        line[key.size()] != ':') {
+      continue;
+    }
+    line.remove_prefix(key.size() + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    int64_t kilobytes = 0;
+    auto result = std::from_chars(line.data(), line.data() + line.size(), kilobytes);
+    if (result.ec != std::errc()) return -1;
+    return kilobytes * 1024;
+  }
+  return -1;
+}
+
+int64_t LinuxMemory::AvailableBytes() {
+  const std::string meminfo = ReadWholeFile("/proc/meminfo");
+  const std::string status = ReadWholeFile("/proc/self/status");
+  MemoryFacts facts;
+  facts.memAvailable = ProcKilobytesField(meminfo, "MemAvailable");
+  if (facts.memAvailable < 0) {
+    facts.memAvailable = static_cast<int64_t>(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  }
+  facts.addressLimit = SoftLimit(RLIMIT_AS);
+  facts.addressUsed = std::max<int64_t>(ProcKilobytesField(status, "VmSize"), 0);
+  facts.dataLimit = SoftLimit(RLIMIT_DATA);
+  facts.dataUsed = std::max<int64_t>(ProcKilobytesField(status, "VmData"), 0);
+  return AvailableFromFacts(facts);
+}

@@ -1,0 +1,76 @@
+// The terminal keyboard and its file-descriptor input.
+#include "platform/terminal_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+FdKeyInput::FdKeyInput(int fd, const volatile std::sig_atomic_t& quitFlag)
+    : fd_(fd), quitFlag_(quitFlag) {}
+
+int FdKeyInput::ReadAvailable(uint8_t* into, int size) {
+  pollfd request{fd_, POLLIN, 0};
+  if (poll(&request, 1, 0) <= 0) return 0;
+  ssize_t count = read(fd_, into, static_cast<size_t>(size));
+  if (count > 0) return static_cast<int>(count);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  // End of file, or EIO from a terminal whose other side has gone.
+  return -1;
+}
+
+void FdKeyInput::Wait(int timeoutMs) {
+  sigset_t quitSignals;
+  sigset_t previous;
+  sigemptyset(&quitSignals);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&quitSignals, signal);
+  sigprocmask(SIG_BLOCK, &quitSignals, &previous);
+  if (quitFlag_ == 0) {
+    pollfd request{fd_, POLLIN, 0};
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ppoll(&request, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+TerminalKeyboard::TerminalKeyboard(KeyInput& input, TerminalRenderer& renderer, Clock& clock,
+                                   const volatile std::sig_atomic_t& quitFlag)
+    : input_(input), renderer_(renderer), clock_(clock), quitFlag_(quitFlag) {
+  lastPollMs_ = clock_.NowMs();
+}
+
+bool TerminalKeyboard::KeyPressed() {
+  if (decoder_.HasKey() || QuitRequested()) return true;
+  if (--callsUntilClockCheck_ > 0) return false;
+  callsUntilClockCheck_ = kCallsPerClockCheck;
+  const uint64_t now = clock_.NowMs();
+  renderer_.PresentIfDue(now);
+  if (now - lastPollMs_ < kPollIntervalMs) return false;
+  Poll(now);
+  return decoder_.HasKey() || QuitRequested();
+}
+
+uint8_t TerminalKeyboard::ReadKey() {
+  for (;;) {
+    if (QuitRequested()) return KeyCode::Esc;
+    if (decoder_.HasKey()) return decoder_.TakeKey();
+    renderer_.Present();
+    input_.Wait(decoder_.Pending() ? decoder_.MsUntilSettled() : kIdleWakeMs);
+    Poll(clock_.NowMs());
+  }
+}
+
+void TerminalKeyboard::Poll(uint64_t nowMs) {
+  // A long quiet spell settles anything pending; a second is as good as a day.
+  if (nowMs > lastPollMs_) decoder_.Elapsed(static_cast<int>(std::min<uint64_t>(nowMs - lastPollMs_, 1000)));
+  lastPollMs_ = nowMs;
+  uint8_t bytes[256];
+  for (;;) {
+    const int count = input_.ReadAvailable(bytes, sizeof bytes);
+    if (count < 0) closed_ = true;
+    if (count <= 0) return;
+    for (int i = 0; i < count; ++i) decoder_.Feed(bytes[i]);
+    if (count < static_cast<int>(sizeof bytes)) return;
+  }
+}

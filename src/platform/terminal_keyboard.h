@@ -1,0 +1,69 @@
+// The keyboard on a terminal: bytes from the terminal go through the KeyDecoder into a
+// queue of PC key codes. KeyPressed is cheap enough for every byte of a device
+// operation: it tests the queue at every call and asks the terminal only at a bounded
+// rate. ReadKey shows the screen before it waits. Once the program is asked to end (a
+// signal, or the terminal closed) every call answers Esc at once.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_renderer.h"
+
+// Where key bytes come from.
+class KeyInput {
+ public:
+  virtual ~KeyInput() = default;
+  // Reads what has arrived, without waiting: the number of bytes, 0 for none, or -1
+  // when the terminal has closed.
+  virtual int ReadAvailable(uint8_t* into, int size) = 0;
+  // Waits up to timeoutMs for input; returns early on input or a signal.
+  virtual void Wait(int timeoutMs) = 0;
+};
+
+// Key bytes from a terminal's file descriptor. Wait lets the quit signals through
+// only while it sleeps, so a signal can never be missed between test and sleep.
+class FdKeyInput : public KeyInput {
+ public:
+  FdKeyInput(int fd, const volatile std::sig_atomic_t& quitFlag);
+  int ReadAvailable(uint8_t* into, int size) override;
+  void Wait(int timeoutMs) override;
+
+ private:
+  int fd_;
+  const volatile std::sig_atomic_t& quitFlag_;
+};
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // KeyPressed reads the clock once in this many calls...
+  static constexpr int kCallsPerClockCheck = 8;
+  // ...and asks the terminal when this much time has passed since it last did.
+  static constexpr uint64_t kPollIntervalMs = 1;
+  // ReadKey wakes this often while it waits, to notice a resized terminal.
+  static constexpr int kIdleWakeMs = 250;
+
+  // quitFlag is the flag the signal handlers set (non-zero: end the program).
+  TerminalKeyboard(KeyInput& input, TerminalRenderer& renderer, Clock& clock,
+                   const volatile std::sig_atomic_t& quitFlag);
+
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  bool QuitRequested() override { return quitFlag_ != 0 || closed_; }
+
+ private:
+  // Feeds the decoder with what the terminal has sent, and the time since last asked.
+  void Poll(uint64_t nowMs);
+
+  KeyInput& input_;
+  TerminalRenderer& renderer_;
+  Clock& clock_;
+  const volatile std::sig_atomic_t& quitFlag_;
+  KeyDecoder decoder_;
+  bool closed_ = false;
+  int callsUntilClockCheck_ = kCallsPerClockCheck;
+  uint64_t lastPollMs_ = 0;
+};

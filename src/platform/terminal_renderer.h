@@ -1,0 +1,67 @@
+// Shows the in-memory Console on a terminal. The renderer keeps the last frame it sent
+// and sends only the cells that changed since; it alone speaks to the terminal, and only
+// through TerminalOutput, so tests can watch what it sends. Code page 437 becomes
+// Unicode and PC attributes become terminal styles here, and nowhere else.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/colour_map.h"
+#include "platform/console.h"
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// The terminal as the renderer needs it. Positions are 0-based, column then row.
+class TerminalOutput {
+ public:
+  virtual ~TerminalOutput() = default;
+  // The terminal's size now (it may have changed since the last call).
+  virtual TerminalSize Size() = 0;
+  virtual ColourDepth Depth() const = 0;
+  // Blanks the whole terminal in its default colours.
+  virtual void Clear() = 0;
+  virtual void PutCell(int column, int row, char32_t character, const TerminalStyle& style) = 0;
+  // Plain ASCII text in the terminal's default colours.
+  virtual void PutText(int column, int row, std::string_view text) = 0;
+  virtual void PlaceCursor(int column, int row, bool visible) = 0;
+  virtual void Bell() = 0;
+  // Sends everything put so far.
+  virtual void Flush() = 0;
+};
+
+class TerminalRenderer {
+ public:
+  // At most this often PresentIfDue sends a frame: about 30 frames a second.
+  static constexpr uint64_t kFrameIntervalMs = 33;
+
+  TerminalRenderer(const Console& console, TerminalOutput& output);
+
+  // Brings the terminal up to date with the console: the cells changed since the last
+  // frame, the cursor, and everything after a resize. A terminal smaller than the
+  // screen gets a notice instead until it is enlarged.
+  void Present();
+  // Present, but only when the last frame of this kind is kFrameIntervalMs old; for
+  // the key-waiting test that operations call at every byte. nowMs is monotonic.
+  void PresentIfDue(uint64_t nowMs);
+  // Rings the terminal's bell, after the screen as drawn so far.
+  void Bell();
+
+ private:
+  void ShowSmallTerminalNotice(TerminalSize size);
+  void SendCells(bool all);
+
+  const Console& console_;
+  TerminalOutput& output_;
+  std::array<Cell, Console::kColumns * Console::kRows> previous_{};
+  TerminalSize size_{};
+  uint64_t presentedVersion_ = 0;
+  uint64_t nextFrameMs_ = 0;
+  bool repaintAll_ = true;
+  bool showingNotice_ = false;
+};

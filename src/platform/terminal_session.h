@@ -1,0 +1,100 @@
+// The Linux terminal platform in one piece, for main() to wire up: the renderer on
+// ncursesw, the keyboard, the clock, the tick source, the tone and the memory figure,
+// plus starting and stopping the terminal and the signals that end the program.
+//
+// Use:
+//   Console console;
+//   LinuxTerminal terminal(console);
+//   std::string reason;
+//   if (!terminal.Start(reason)) { /* print reason to stderr, exit non-zero */ }
+//   Context ctx{state, console, terminal.keyboard, terminal.clock, terminal.ticks,
+//               terminal.tone, terminal.memory, files, port};
+//   ... run the program ...
+//   terminal.Stop();   // also done by the destructor and, for exit(), by atexit
+//
+// SIGTERM, SIGHUP and SIGINT only set a flag (QuitSignalFlag); from then on, and after
+// the terminal has closed, keyboard.QuitRequested() is true, KeyPressed is true and
+// ReadKey returns Esc, so the program's loops wind down to a normal end. Ctrl-C and
+// Ctrl-Z are plain keys (the terminal is in raw mode).
+#pragma once
+
+#include <signal.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/linux_clock.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_renderer.h"
+
+// The terminal through ncursesw. Only this and LinuxTerminal touch ncurses.
+class NcursesOutput : public TerminalOutput {
+ public:
+  explicit NcursesOutput(int fd) : fd_(fd) {}
+  // Output goes to ncurses only between these two; before and after it is dropped.
+  void Activate(ColourDepth depth) {
+    depth_ = depth;
+    active_ = true;
+  }
+  void Deactivate() { active_ = false; }
+
+  TerminalSize Size() override;
+  ColourDepth Depth() const override { return depth_; }
+  void Clear() override;
+  void PutCell(int column, int row, char32_t character, const TerminalStyle& style) override;
+  void PutText(int column, int row, std::string_view text) override;
+  void PlaceCursor(int column, int row, bool visible) override;
+  void Bell() override;
+  void Flush() override;
+
+ private:
+  // The colour pair of a foreground and background, made when first asked for.
+  short PairFor(int foreground, int background);
+
+  int fd_;
+  bool active_ = false;
+  bool cursorVisible_ = true;
+  ColourDepth depth_ = ColourDepth::Monochrome;
+  short pairs_[16][8] = {};
+  short nextPair_ = 1;
+};
+
+// The flag the quit signals set; non-zero once one arrived. The program's one global.
+const volatile std::sig_atomic_t& QuitSignalFlag();
+
+class LinuxTerminal {
+  // Declared first because the services below are built on them.
+  Console& console_;
+  NcursesOutput output_;
+  FdKeyInput input_;
+
+ public:
+  explicit LinuxTerminal(Console& console);
+  ~LinuxTerminal();
+  LinuxTerminal(const LinuxTerminal&) = delete;
+  LinuxTerminal& operator=(const LinuxTerminal&) = delete;
+
+  // Takes over the terminal on standard input and output: UTF-8 locale, signal
+  // handlers, ncursesw in raw mode without echo, colours. False, with a reason for
+  // the operator, when there is no usable terminal.
+  bool Start(std::string& reason);
+  // Shows the console's last state, then hands the terminal back as it was: normal
+  // mode, cursor visible, the screen cleared, the signals as before. Safe to repeat.
+  void Stop();
+
+  // The services, to put into the Context.
+  TerminalRenderer renderer;
+  LinuxClock clock;
+  TerminalKeyboard keyboard;
+  LinuxTickSource ticks;
+  TerminalTone tone;
+  LinuxMemory memory;
+
+ private:
+  void InstallSignalHandlers();
+  void RestoreSignalHandlers();
+
+  struct sigaction savedActions_[4] = {};
+  void* screen_ = nullptr;  // ncurses' SCREEN, kept opaque so no header sees curses.h
+};

@@ -1,0 +1,66 @@
+// The refusals every operation that needs a device makes before it touches anything:
+// no device type, no port at portBase, a range larger than the buffer. Each leaves the
+// buffer and the hardware as they were, with its message and one beep of its own.
+#include <gtest/gtest.h>
+
+#include "operation_rig.h"
+#include "operations/auto_program.h"
+#include "operations/program_device.h"
+#include "operations/read_device.h"
+#include "operations/verify_device.h"
+
+namespace {
+
+struct Operation {
+  const char* name;
+  const char* answer;  // the Y to the question the operation asks first, if any
+  int beepsBeforeRefusal;
+  void (*run)(Context&);
+};
+
+const Operation kOperations[] = {
+    {"read", "Y", 1, [](Context& ctx) { ReadDevice(ctx); }},
+    {"verify", "", 0, [](Context& ctx) { VerifyDevice(ctx, true); }},
+    {"compare", "", 0, [](Context& ctx) { VerifyDevice(ctx, false); }},
+    {"program", "Y", 1, [](Context& ctx) { ProgramDevice(ctx, false); }},
+    {"program unattended", "", 0, [](Context& ctx) { ProgramDevice(ctx, true); }},
+    {"auto program", "", 0, [](Context& ctx) { AutoProgram(ctx); }},
+};
+
+struct Refusal {
+  const char* name;
+  bool deviceSelected;
+  uint16_t simBase;
+  uint8_t lastBlock;
+  const char* message;
+};
+
+const Refusal kRefusals[] = {
+    {"no device", false, 0x378, 63, "No device type selected."},
+    {"no port", true, 0x278, 63, "Port 378 not available: no such port."},
+    {"range beyond a halved buffer", true, 0x378, 31, "Range exceeds memory buffer."},
+};
+
+TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
+  for (const Operation& op : kOperations) {
+    for (const Refusal& r : kRefusals) {
+      SimSettings settings;
+      settings.base = r.simBase;
+      OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
+      rig.state().lastBlock = r.lastBlock;
+      AllocateBuffer(rig.state());
+      FillBuffer(rig.state());
+      rig.Buffer(0) = 0x12;
+      if (!r.deviceSelected) SelectDeviceType(rig.ctx(), 0);
+      rig.keys().Type(op.answer);
+      op.run(rig.ctx());
+      EXPECT_EQ(rig.state().lastMessage, r.message) << op.name << ", " << r.name;
+      EXPECT_EQ(rig.beeps(), op.beepsBeforeRefusal + 1) << op.name << ", " << r.name;
+      EXPECT_EQ(rig.Buffer(0), 0x12) << op.name << ", " << r.name;
+      EXPECT_TRUE(rig.trace->events.empty()) << op.name << ", " << r.name;
+      EXPECT_EQ(rig.keys().Pending(), 0u) << op.name << ", " << r.name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The Linux terminal platform on a real pseudo-terminal: a small program of the test
+// binary's own (forked onto the terminal) draws with the console and echoes key codes,
+// and the tests look at what a person would see.
+#include "platform/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "e2e/pty_harness.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+const std::vector<std::string> kXterm = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+
+// Exit codes of the echo program.
+constexpr int kQuitByKey = 0, kQuitRequested = 3, kNoTerminal = 2;
+
+// Draws a frame and "Ready", then shows each key code read as "Key nn" (two hex
+// digits) on row 5 until q; b rings the bell. Restores the console as the program's
+// shut-down does.
+int EchoKeys() {
+  Console console;
+  LinuxTerminal terminal(console);
+  std::string reason;
+  if (!terminal.Start(reason)) return kNoTerminal;
+  console.SetCursorShape(0x20, 0);
+  console.SetForeground(15);
+  console.SetBackground(1);
+  console.ClearScreen();
+  console.MoveCursor(2, 3);
+  console.SetForeground(14);
+  console.Write("\xC9\xCD\xCD\xBB");
+  console.SetForeground(15);
+  console.MoveCursor(1, 1);
+  console.Write("Ready");
+  for (int count = 0;; ++count) {
+    uint8_t key = terminal.keyboard.ReadKey();
+    if (terminal.keyboard.QuitRequested() || key == 'q') break;
+    if (key == 'b') terminal.tone.StartTone(800);
+    char text[32];
+    std::snprintf(text, sizeof text, "Key %02x #%d", key, count);
+    console.MoveCursor(1, 5);
+    console.Write(text);
+  }
+  const bool quit = terminal.keyboard.QuitRequested();
+  console.SetCursorShape(11, 12);
+  console.SetForeground(7);
+  console.SetBackground(0);
+  console.ClearScreen();
+  terminal.Stop();
+  return quit ? kQuitRequested : kQuitByKey;
+}
+
+bool ScreenIsBlank(const PtyHarness& pty) {
+  for (int row = 1; row <= 25; ++row) {
+    if (pty.Row(row) != std::string(80, ' ')) return false;
+  }
+  return true;
+}
+
+class TerminalSessionTest : public testing::Test {
+ protected:
+  void StartEcho(int columns = 80, int rows = 25) {
+    ASSERT_TRUE(pty.StartFunction(EchoKeys, kXterm, columns, rows));
+    if (columns >= 80 && rows >= 25) {
+      ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+    }
+  }
+  // Sends bytes and waits for the echo of the n-th key read.
+  void Type(std::string_view bytes, const std::string& echo) {
+    pty.Send(bytes);
+    ASSERT_TRUE(pty.WaitForText(echo, kTimeoutMs)) << echo << "\n" << pty.ScreenText();
+  }
+  PtyHarness pty;
+};
+
+TEST_F(TerminalSessionTest, DrawsCodePage437InPcColoursWithTheCursorHidden) {
+  StartEcho();
+  EXPECT_EQ(pty.Text(2, 3, 4), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97");  // ╔══╗
+  const ScreenCell frame = pty.CellAt(2, 3);
+  EXPECT_EQ(frame.foreground, 11);  // yellow
+  EXPECT_EQ(frame.background, 4);   // blue
+  EXPECT_EQ(pty.CellAt(1, 1).foreground, 15);
+  EXPECT_EQ(pty.CellAt(80, 25).background, 4);
+  EXPECT_FALSE(pty.CursorVisible());
+}
+
+TEST_F(TerminalSessionTest, EightColourTerminalShowsIntensityAsBold) {
+  ASSERT_TRUE(pty.StartFunction(EchoKeys, {"TERM=xterm", "LANG=C.UTF-8"}));
+  ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+  const ScreenCell frame = pty.CellAt(2, 3);
+  EXPECT_EQ(frame.foreground, 3);
+  EXPECT_TRUE(frame.bold);
+  EXPECT_EQ(frame.background, 4);
+}
+
+TEST_F(TerminalSessionTest, MonochromeTerminalShowsCharactersWithoutColour) {
+  ASSERT_TRUE(pty.StartFunction(EchoKeys, {"TERM=vt220", "LANG=C.UTF-8"}));
+  ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.Text(2, 3, 1), "\xE2\x95\x94");
+  EXPECT_EQ(pty.CellAt(2, 3).foreground, -1);
+  EXPECT_EQ(pty.CellAt(2, 3).background, -1);
+}
+
+TEST_F(TerminalSessionTest, KeysArriveAsPcCodes) {
+  StartEcho();
+  Type("\x1b[A", "Key 48 #1");
+  EXPECT_EQ(pty.Text(1, 5, 9), "Key 48 #1");
+  Type("\xc3\xa9", "Key 82 #2");
+  Type("\x7f", "Key 08 #3");
+  // Ctrl-C and Ctrl-Z are keys like any other.
+  Type("\x03", "Key 03 #4");
+  Type("\x1a", "Key 1a #5");
+  Type("\r", "Key 0d #6");
+  Type("\x1b", "Key 1b #7");
+}
+
+TEST_F(TerminalSessionTest, BellRings) {
+  StartEcho();
+  Type("b", "Key 62 #0");
+  EXPECT_EQ(pty.Bells(), 1);
+}
+
+TEST_F(TerminalSessionTest, QuitKeyRestoresTheTerminal) {
+  StartEcho();
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kTimeoutMs));
+  EXPECT_EQ(pty.ExitCode(), kQuitByKey);
+  EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_TRUE(ScreenIsBlank(pty)) << pty.ScreenText();
+}
+
+TEST_F(TerminalSessionTest, TermAndHangUpSignalsWindDown) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    PtyHarness own;
+    ASSERT_TRUE(own.StartFunction(EchoKeys, kXterm));
+    ASSERT_TRUE(own.WaitForText("Ready", kTimeoutMs));
+    own.Signal(signal);
+    ASSERT_TRUE(own.WaitForExit(kTimeoutMs)) << signal;
+    EXPECT_EQ(own.ExitCode(), kQuitRequested) << signal;
+    EXPECT_TRUE(own.CursorVisible()) << signal;
+    EXPECT_TRUE(ScreenIsBlank(own)) << signal << "\n" << own.ScreenText();
+  }
+}
+
+TEST_F(TerminalSessionTest, ClosedTerminalWindsDown) {
+  StartEcho();
+  pty.CloseTerminal();
+  ASSERT_TRUE(pty.WaitForExit(kTimeoutMs));
+  EXPECT_EQ(pty.ExitCode(), kQuitRequested);
+}
+
+TEST_F(TerminalSessionTest, SmallTerminalShowsANoticeUntilEnlarged) {
+  StartEcho(60, 20);
+  ASSERT_TRUE(pty.WaitForText("Please enlarge it.", kTimeoutMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.ScreenText().find("Ready"), std::string::npos);
+  pty.Resize(100, 30);
+  ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.ScreenText().find("enlarge"), std::string::npos);
+  EXPECT_EQ(pty.Text(2, 3, 1), "\xE2\x95\x94");
+  // Beyond the 80 x 25 screen the terminal stays in its own colours.
+  EXPECT_EQ(pty.CellAt(81, 1).background, -1);
+  EXPECT_EQ(pty.CellAt(80, 1).background, 4);
+}
+
+}  // namespace

@@ -73,8 +73,8 @@ std::string FuzzConfigFile(const uint8_t* data, size_t size) {
   if (broken.empty()) broken = CheckImage(first);
   if (!broken.empty()) return broken;
 
-  SaveConfig(first.t->ctx);
-  const MemoryFileSystem::Bytes* saved = first.files->File(kConfigFileName);
+  const MemoryFileSystem::Bytes* saved =
+      SaveConfig(first.t->ctx) ? first.files->File(kConfigFileName) : nullptr;
   if (saved == nullptr) return "CONFIG.VLK was not saved";
   ConfigRun second(*saved);
   if (!(second.Current() == first.Current())) return "the settings changed on their way back";

@@ -71,7 +71,7 @@ struct ProgramRig {
     if (!broken.empty()) keyboard.RequestQuit();
   }
 
-  std::string CheckEnd(int exitCode) const;
+  std::string CheckEnd(const RunOutcome& outcome) const;
 
   ProgramState state;
   Console console;
@@ -89,8 +89,9 @@ struct ProgramRig {
 
 // The shut-down: the programmer idle both in the shadows and in the simulated hardware,
 // the screen cleared in light grey on black with the cursor back, the settings saved.
-std::string ProgramRig::CheckEnd(int exitCode) const {
-  if (exitCode != 0) return "exit code " + std::to_string(exitCode);
+std::string ProgramRig::CheckEnd(const RunOutcome& outcome) const {
+  if (outcome.exitCode != 0) return "exit code " + std::to_string(outcome.exitCode);
+  if (!outcome.farewell.empty()) return "ended with: " + outcome.farewell;
   if (state.signalShadow != kIdleSignalLatch) {
     return "signalShadow " + std::to_string(state.signalShadow) + " at the end";
   }
@@ -123,7 +124,7 @@ std::string FuzzProgram(const uint8_t* data, size_t size) {
   if (!rig->sim) return "the simulator could not be made";
   std::vector<std::string> arguments;
   if (setUp.monochrome) arguments.push_back("M");
-  int exitCode = RunVelkor(rig->ctx, arguments);
+  RunOutcome outcome = RunVelkor(rig->ctx, arguments);
   if (!rig->broken.empty()) return rig->broken;
-  return rig->CheckEnd(exitCode);
+  return rig->CheckEnd(outcome);
 }

@@ -13,6 +13,7 @@
 #include "fuzz/config_file_entry.h"
 #include "fuzz/data_file_entry.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/key_decoder_entry.h"
 #include "fuzz/program_entry.h"
 #include "fuzz/type_library_entry.h"
 
@@ -30,6 +31,7 @@ const Target kTargets[] = {
     {"config_file", FuzzConfigFile},
     {"data_file", FuzzDataFile},
     {"program", FuzzProgram},
+    {"key_decoder", FuzzKeyDecoder},
 };
 
 // The files of a directory in name order; none when it does not exist.

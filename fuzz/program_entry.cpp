@@ -42,6 +42,17 @@ std::unique_ptr<SimPort> MakeSim(VirtualClock& clock, const SetUp& setUp) {
   return CreateSimPort(clock, settings, error);
 }
 
+// Enough small files that the directory listing takes more than one page, with names
+// longer than its column and names in UTF-8.
+void AddListingFiles(MemoryFileSystem& files) {
+  for (int i = 0; i < 24; ++i) {
+    std::string contents(static_cast<size_t>(i) * 64, 'x');
+    files.SetFile("IMAGE" + std::to_string(i) + ".BIN", contents);
+  }
+  files.SetFile("a name much longer than the listing shows.bin", "x");
+  files.SetFile("gr\xc3\xbc\xc3\x9f" "e-\xe2\x82\xac.rom", "x");
+}
+
 // Everything the program runs on; the keyboard's check looks at all of it.
 struct ProgramRig {
   ProgramRig(const SetUp& setUp, const uint8_t* keys, size_t keyCount)
@@ -51,6 +62,7 @@ struct ProgramRig {
         ctx{state, console, keyboard, clock, ticks, tone, memory, files, *sim} {
     if (setUp.lowMemory) memory.available = kLowMemory;
     AddSeedFiles(files);
+    AddListingFiles(files);
     if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
   }
 

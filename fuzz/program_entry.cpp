@@ -8,8 +8,10 @@
 
 #include "fuzz/fuzz_keyboard.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/terminal_mirror.h"
 #include "hardware/programmer_port.h"
 #include "platform/sim_port.h"
+#include "platform/terminal_renderer.h"
 #include "shell/startup.h"
 
 namespace {
@@ -19,17 +21,43 @@ constexpr int32_t kChipBytes = 8192;
 constexpr int32_t kBadCell = 0x100;  // DATA.BIN holds 0 there
 constexpr int64_t kLowMemory = 500000;
 
+// The terminal sizes a resizing terminal goes through, in turn.
+constexpr TerminalSize kTerminalSizes[] = {
+    {80, 25}, {40, 10}, {132, 43}, {1, 1}, {0, 0}, {79, 25}, {80, 24}, {200, 60},
+};
+
+// How the terminal behaves: its size stays, or changes every so many key reads.
+enum class TerminalMode { Fixed, ResizedNowAndThen, Large, ResizedAtEveryKey };
+
 struct SetUp {
   bool lowMemory;
   bool monochrome;
   bool config;
   bool badCell;
   int pulsesToProgram;
+  TerminalMode terminal;
 };
 
 SetUp ReadSetUp(uint8_t options) {
-  return {(options & 0x01) != 0, (options & 0x02) != 0, (options & 0x04) != 0,
-          (options & 0x08) != 0, ((options >> 4) & 0x03) + 1};
+  return {(options & 0x01) != 0,          (options & 0x02) != 0,
+          (options & 0x04) != 0,          (options & 0x08) != 0,
+          ((options >> 4) & 0x03) + 1,    static_cast<TerminalMode>(options >> 6)};
+}
+
+// The terminal's size at the given key read.
+TerminalSize TerminalSizeAt(TerminalMode mode, int keyRead) {
+  constexpr int kSizes = sizeof kTerminalSizes / sizeof kTerminalSizes[0];
+  switch (mode) {
+    case TerminalMode::Fixed: return kTerminalSizes[0];
+    case TerminalMode::ResizedNowAndThen: return kTerminalSizes[(keyRead / 16) % kSizes];
+    case TerminalMode::Large: return kTerminalSizes[2];
+    case TerminalMode::ResizedAtEveryKey: return kTerminalSizes[keyRead % kSizes];
+  }
+  return kTerminalSizes[0];
+}
+
+bool FitsScreen(TerminalSize size) {
+  return size.columns >= Console::kColumns && size.rows >= Console::kRows;
 }
 
 std::unique_ptr<SimPort> MakeSim(VirtualClock& clock, const SetUp& setUp) {
@@ -56,7 +84,9 @@ void AddListingFiles(MemoryFileSystem& files) {
 // Everything the program runs on; the keyboard's check looks at all of it.
 struct ProgramRig {
   ProgramRig(const SetUp& setUp, const uint8_t* keys, size_t keyCount)
-      : keyboard(clock, keys, keyCount, [this] { CheckAtKey(); }),
+      : terminal(setUp.terminal),
+        renderer(console, mirror),
+        keyboard(clock, keys, keyCount, [this] { CheckAtKey(); }),
         ticks(clock),
         sim(MakeSim(clock, setUp)),
         ctx{state, console, keyboard, clock, ticks, tone, memory, files, *sim} {
@@ -64,6 +94,15 @@ struct ProgramRig {
     AddSeedFiles(files);
     AddListingFiles(files);
     if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
+  }
+
+  // Shows the console on the mirror terminal as the real one would be shown before a
+  // key is waited for; what it shows must be the console whenever the screen fits.
+  std::string CheckTerminal() {
+    mirror.size = TerminalSizeAt(terminal, keyReads++);
+    renderer.Present();
+    if (!mirror.OutOfBounds().empty()) return mirror.OutOfBounds();
+    return FitsScreen(mirror.size) ? mirror.CheckMatches(console) : "";
   }
 
   // Runs at every key read: the first broken invariant is kept, and the program is
@@ -75,6 +114,7 @@ struct ProgramRig {
     bool allocated = state.DataBuffer[0] != nullptr;
     broken = FirstBroken({
         CheckScreen(console),
+        CheckTerminal(),
         allocated ? CheckAddressRange(state) : "",
         allocated ? CheckStateBounds(state) : "",
         cursorHidden && console.CursorVisible() ? "the cursor showed while the program ran" : "",
@@ -83,10 +123,14 @@ struct ProgramRig {
     if (!broken.empty()) keyboard.RequestQuit();
   }
 
-  std::string CheckEnd(const RunOutcome& outcome) const;
+  std::string CheckEnd(const RunOutcome& outcome);
 
   ProgramState state;
   Console console;
+  TerminalMode terminal;
+  TerminalMirror mirror;
+  TerminalRenderer renderer;
+  int keyReads = 0;
   VirtualClock clock;
   FuzzKeyboard keyboard;
   StridingTicks ticks;
@@ -101,7 +145,7 @@ struct ProgramRig {
 
 // The shut-down: the programmer idle both in the shadows and in the simulated hardware,
 // the screen cleared in light grey on black with the cursor back, the settings saved.
-std::string ProgramRig::CheckEnd(const RunOutcome& outcome) const {
+std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
   if (outcome.exitCode != 0) return "exit code " + std::to_string(outcome.exitCode);
   if (!outcome.farewell.empty()) return "ended with: " + outcome.farewell;
   if (state.signalShadow != kIdleSignalLatch) {
@@ -124,6 +168,10 @@ std::string ProgramRig::CheckEnd(const RunOutcome& outcome) const {
     }
   }
   if (files.File("CONFIG.VLK") == nullptr) return "CONFIG.VLK was not written";
+  mirror.size = kTerminalSizes[0];
+  renderer.Present();
+  std::string shown = mirror.CheckMatches(console);
+  if (!shown.empty()) return "at the end, " + shown;
   return FirstBroken({CheckScreen(console), CheckAddressRange(state), CheckStateBounds(state)});
 }
 

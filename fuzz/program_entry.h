@@ -9,6 +9,9 @@
 
 // The first byte picks the set-up (bit 0: too little memory for the full image, bit 1:
 // the monochrome parameter "M", bit 2: a CONFIG.VLK that selects type 1 and DATA.BIN,
-// bit 3: a chip cell that never programs, bits 4..5: pulses a cell needs, less one);
-// the rest are keys as FuzzKeyboard reads them. Returns the first broken invariant.
+// bit 3: a chip cell that never programs, bits 4..5: pulses a cell needs, less one,
+// bits 6..7: a terminal of 80 x 25, one resized every 16 keys, a large one, one resized
+// at every key); the rest are keys as FuzzKeyboard reads them. Before every key the
+// console is rendered to a mirror terminal, which must then show it exactly. Returns
+// the first broken invariant.
 std::string FuzzProgram(const uint8_t* data, size_t size);

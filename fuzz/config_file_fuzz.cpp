@@ -1,4 +1,5 @@
-// libFuzzer's entry for the config file target; the body is FuzzConfigFile (config_file_entry.h).
+// libFuzzer's entry for the config file target; the body is FuzzConfigFile
+// (config_file_entry.h).
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,5 @@
-// libFuzzer's entry for the data file target; the body is FuzzDataFile (data_file_entry.h).
+// libFuzzer's entry for the data file target; the body is FuzzDataFile
+// (data_file_entry.h).
 #include <cstddef>
 #include <cstdint>
 

@@ -143,36 +143,47 @@ struct ProgramRig {
   bool cursorHidden = false;
 };
 
-// The shut-down: the programmer idle both in the shadows and in the simulated hardware,
-// the screen cleared in light grey on black with the cursor back, the settings saved.
-std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
-  if (outcome.exitCode != 0) return "exit code " + std::to_string(outcome.exitCode);
-  if (!outcome.farewell.empty()) return "ended with: " + outcome.farewell;
+// The programmer idle at the end, both in the shadows and in the simulated hardware.
+std::string CheckIdleProgrammer(const ProgramState& state, SimPort& sim) {
   if (state.signalShadow != kIdleSignalLatch) {
     return "signalShadow " + std::to_string(state.signalShadow) + " at the end";
   }
   if (state.socketShadow & (SocketBit::WriteMode | 0x01)) {
     return "writeMode or socket line 0 on at the end";
   }
-  if (sim->SignalLatch() != kIdleSignalLatch) return "the SignalLatch is not idle at the end";
-  if (sim->SocketLatch() & (SocketBit::WriteMode | 0x01)) {
+  if (sim.SignalLatch() != kIdleSignalLatch) return "the SignalLatch is not idle at the end";
+  if (sim.SocketLatch() & (SocketBit::WriteMode | 0x01)) {
     return "the SocketLatch has writeMode or line 0 on at the end";
   }
-  if (!(sim->ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim->ProgrammerEnabled()) {
+  if (!(sim.ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
     return "the programmer is still enabled at the end";
   }
+  return "";
+}
+
+// The screen a shell gets back: cleared in light grey on black, the cursor shown.
+std::string CheckShellScreen(const Console& console) {
   if (!console.CursorVisible()) return "the cursor is hidden at the end";
   for (int row = 1; row <= Console::kRows; ++row) {
     for (int column = 1; column <= Console::kColumns; ++column) {
       if (!(console.At(column, row) == Cell{' ', 0x07})) return "the screen is not cleared";
     }
   }
+  return "";
+}
+
+// The shut-down: the programmer idle, the shell's screen on the terminal too, the
+// settings saved.
+std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
+  if (outcome.exitCode != 0) return "exit code " + std::to_string(outcome.exitCode);
+  if (!outcome.farewell.empty()) return "ended with: " + outcome.farewell;
   if (files.File("CONFIG.VLK") == nullptr) return "CONFIG.VLK was not written";
   mirror.size = kTerminalSizes[0];
   renderer.Present();
   std::string shown = mirror.CheckMatches(console);
-  if (!shown.empty()) return "at the end, " + shown;
-  return FirstBroken({CheckScreen(console), CheckAddressRange(state), CheckStateBounds(state)});
+  return FirstBroken({CheckIdleProgrammer(state, *sim), CheckShellScreen(console),
+                      shown.empty() ? "" : "at the end, " + shown, CheckScreen(console),
+                      CheckAddressRange(state), CheckStateBounds(state)});
 }
 
 }  // namespace

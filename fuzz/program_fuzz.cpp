@@ -1,4 +1,5 @@
-// libFuzzer's entry for the program target; the body is FuzzProgram (program_entry.h).
+// libFuzzer's entry for the program target; the body is FuzzProgram
+// (program_entry.h).
 #include <cstddef>
 #include <cstdint>
 

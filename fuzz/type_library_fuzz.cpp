@@ -1,4 +1,5 @@
-// libFuzzer's entry for the type library target; the body is FuzzTypeLibrary (type_library_entry.h).
+// libFuzzer's entry for the type library target; the body is FuzzTypeLibrary
+// (type_library_entry.h).
 #include <cstddef>
 #include <cstdint>
 

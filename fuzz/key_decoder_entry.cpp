@@ -1,14 +1,16 @@
 // The key decoder fuzz entry. What must hold for any bytes and timing: the keys come
 // out well formed (0 only as the first of two codes, followed by a PC extended code),
 // a printable character typed with nothing held back is that key alone, no byte makes
-// more than two key codes, what is held back settles within the Esc timeout, and once
-// the terminal has been quiet that long nothing is held back any more.
+// more than two key codes, what is held back settles within the Esc timeout, once the
+// terminal has been quiet that long nothing is held back any more, and a cursor key
+// then decodes as itself whatever came before.
 #include "fuzz/key_decoder_entry.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/key_decoder.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ std::string FeedByte(KeyDecoder& decoder, uint8_t byte) {
   return "";
 }
 
+// After any input and a quiet Esc timeout, a cursor key and a letter decode as such.
+std::string CheckRecovers(KeyDecoder& decoder) {
+  for (char byte : {'\x1b', '[', 'B', 'a'}) decoder.Feed(static_cast<uint8_t>(byte));
+  const uint8_t expected[] = {0, ExtendedKey::Down, 'a'};
+  for (uint8_t code : expected) {
+    if (!decoder.HasKey() || decoder.TakeKey() != code) return "Down and a not decoded after it";
+  }
+  return decoder.HasKey() || decoder.Pending() ? "more than Down and a after it" : "";
+}
+
 }  // namespace
 
 std::string FuzzKeyDecoder(const uint8_t* data, size_t size) {
@@ -81,5 +93,5 @@ std::string FuzzKeyDecoder(const uint8_t* data, size_t size) {
   if (keys > 2 * fed) {
     return std::to_string(keys) + " key codes from " + std::to_string(fed) + " bytes";
   }
-  return "";
+  return CheckRecovers(decoder);
 }

@@ -47,6 +47,8 @@ void CalibrateTimer(Context& ctx) {
   int32_t passes = 0;
   ShowMessage(ctx, "");
   ShowMessage(ctx, "Calibrating Timer...");
+  // A wait of no time brings the message to the screen before the measurement starts.
+  ctx.clock.DelayMs(0);
   uint32_t t0 = ctx.ticks.ReadTicks();
   uint32_t elapsed = 0;
   do {

@@ -25,7 +25,7 @@ void BM_KeyPressedWithNothingTyped(benchmark::State& state) {
   NullOutput output;
   TerminalRenderer renderer(console, output);
   volatile std::sig_atomic_t quitFlag = 0;
-  LinuxClock clock(renderer, quitFlag);
+  LinuxClock clock(renderer);
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
     state.SkipWithError("no pipe");

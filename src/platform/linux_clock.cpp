@@ -39,14 +39,16 @@ uint64_t MonotonicNs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
 }
 
-LinuxClock::LinuxClock(TerminalRenderer& renderer, const volatile std::sig_atomic_t& quitFlag)
-    : renderer_(renderer), quitFlag_(quitFlag), startNs_(MonotonicNs()) {}
+LinuxClock::LinuxClock(TerminalRenderer& renderer)
+    : renderer_(renderer), startNs_(MonotonicNs()) {}
 
 void LinuxClock::DelayMs(int ms) {
   renderer_.Present();
   if (ms <= 0) return;
   timespec remaining{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR && quitFlag_ == 0) {
+  // The whole wait is slept even when a quit signal interrupts it: a programming pulse
+  // or a line's settle time cut short would leave a byte half programmed.
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 

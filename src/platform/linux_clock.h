@@ -13,17 +13,16 @@
 uint64_t MonotonicNs();
 
 // The real clock. DelayMs shows the screen first (the program is about to sit still),
-// then sleeps; a signal cuts the sleep short only when it asks the program to end.
+// then sleeps the whole time, also when a signal interrupts it.
 class LinuxClock : public Clock {
  public:
-  LinuxClock(TerminalRenderer& renderer, const volatile std::sig_atomic_t& quitFlag);
+  explicit LinuxClock(TerminalRenderer& renderer);
   void DelayMs(int ms) override;
   // Milliseconds since the clock was made.
   uint64_t NowMs() override;
 
  private:
   TerminalRenderer& renderer_;
-  const volatile std::sig_atomic_t& quitFlag_;
   uint64_t startNs_;
 };
 

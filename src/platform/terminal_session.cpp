@@ -122,7 +122,7 @@ LinuxTerminal::LinuxTerminal(Console& console)
       output_(STDOUT_FILENO),
       input_(STDIN_FILENO, quitSignal),
       renderer(console_, output_),
-      clock(renderer, quitSignal),
+      clock(renderer),
       keyboard(input_, renderer, clock, quitSignal),
       tone(renderer) {}
 

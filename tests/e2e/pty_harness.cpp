@@ -163,13 +163,18 @@ void PtyHarness::Settle(int quietMs) {
 }
 
 bool PtyHarness::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  if (!WatchUntil(condition, timeoutMs)) return false;
+  Settle();
+  return true;
+}
+
+bool PtyHarness::WatchUntil(const std::function<bool()>& condition, int timeoutMs) {
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     int left = MsLeft(deadline);
     if (left == 0) return false;
     Pump(left < 20 ? left : 20);
   }
-  Settle();
   return true;
 }
 

@@ -50,6 +50,10 @@ class PtyHarness {
   // Reads the program's output for up to timeoutMs, until condition holds; then reads
   // on until the program has been quiet for a moment, so the screen is whole.
   bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+  // Reads output until condition holds and returns at once, without waiting for quiet:
+  // for a screen that keeps changing (an operation's progress), where WaitUntil would
+  // wait for the change to end.
+  bool WatchUntil(const std::function<bool()>& condition, int timeoutMs);
   // Waits until the UTF-8 text appears anywhere on the screen.
   bool WaitForText(std::string_view text, int timeoutMs);
   // Reads one piece of output if some arrives within timeoutMs; false when none came.

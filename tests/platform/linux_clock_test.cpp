@@ -79,8 +79,7 @@ TEST(LinuxClock, DelayShowsTheScreenFirst) {
   Console console;
   RecordingTerminal terminal;
   TerminalRenderer renderer(console, terminal);
-  volatile std::sig_atomic_t quitFlag = 0;
-  LinuxClock clock(renderer, quitFlag);
+  LinuxClock clock(renderer);
   console.Write("Wait");
   const uint64_t before = clock.NowMs();
   clock.DelayMs(2);

@@ -122,6 +122,11 @@ bool ProgramDevice(Context& ctx, bool unattended) {
       break;
   }
   EndRun(ctx);
-  FinishOperation(ctx, "Device has been programmed OK.", ctx.state.endAddress, EndBeep::Beep);
+  // A run that passed over failed bytes still returns true, so that the auto program
+  // goes on to its compare, but it does not claim that the device programmed OK.
+  FinishOperation(ctx,
+                  failures.errorSeen ? "Device programmed, but some bytes FAILED."
+                                     : "Device has been programmed OK.",
+                  ctx.state.endAddress, EndBeep::Beep);
   return true;
 }

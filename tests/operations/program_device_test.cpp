@@ -154,7 +154,7 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   Context ctx = rig.WatchedContext(watch);
   rig.Answers("YcC");
   EXPECT_TRUE(ProgramDevice(ctx, false));
-  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
   EXPECT_EQ(rig.beeps(), 4);
   ASSERT_EQ(watch.afterReads.size(), 3u);
@@ -166,7 +166,7 @@ TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   ProgramRig rig({0x10, 0x20, 0x30});
   rig.Answers("YN");
   EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
-  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
   EXPECT_FALSE(rig.keys().Exhausted());
   EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));

@@ -103,7 +103,8 @@ struct After {
   bool clearScreen;
 };
 
-// A command returns whether its "after" applies (the editors only when they ran).
+// A command returns whether its "after" applies: always, but for the editors, which
+// apply it only when they ran.
 struct Command {
   uint8_t key;
   bool (*run)(Context&);
@@ -122,17 +123,17 @@ bool ToggleIdCheck(Context& ctx) {
 
 bool AutoProgramDevice(Context& ctx) {
   AutoProgram(ctx);
-  return false;
+  return true;
 }
 
 bool Program(Context& ctx) {
   ProgramDevice(ctx, false);
-  return false;
+  return true;
 }
 
 bool Blank(Context& ctx) {
   BlankCheck(ctx);
-  return false;
+  return true;
 }
 
 bool Read(Context& ctx) {
@@ -142,12 +143,12 @@ bool Read(Context& ctx) {
 
 bool Verify(Context& ctx) {
   VerifyDevice(ctx, true);
-  return false;
+  return true;
 }
 
 bool Compare(Context& ctx) {
   VerifyDevice(ctx, false);
-  return false;
+  return true;
 }
 
 bool LoadData(Context& ctx) {
@@ -157,7 +158,7 @@ bool LoadData(Context& ctx) {
 
 bool SaveData(Context& ctx) {
   SaveDataFile(ctx);
-  return false;
+  return true;
 }
 
 // The editors run only with a device type selected.
@@ -190,12 +191,12 @@ bool EditTypeLibrary(Context& ctx) {
 
 bool StartAddress(Context& ctx) {
   EditStartAddress(ctx);
-  return false;
+  return true;
 }
 
 bool EndAddress(Context& ctx) {
   EditEndAddress(ctx);
-  return false;
+  return true;
 }
 
 constexpr After kNothing{false, false};

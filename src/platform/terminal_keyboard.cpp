@@ -63,7 +63,8 @@ uint8_t TerminalKeyboard::ReadKey() {
 
 void TerminalKeyboard::Poll(uint64_t nowMs) {
   // A long quiet spell settles anything pending; a second is as good as a day.
-  if (nowMs > lastPollMs_) decoder_.Elapsed(static_cast<int>(std::min<uint64_t>(nowMs - lastPollMs_, 1000)));
+  const uint64_t quietMs = nowMs > lastPollMs_ ? std::min<uint64_t>(nowMs - lastPollMs_, 1000) : 0;
+  decoder_.Elapsed(static_cast<int>(quietMs));
   lastPollMs_ = nowMs;
   uint8_t bytes[256];
   for (;;) {

@@ -10,8 +10,11 @@
 //   Context ctx{state, console, terminal.keyboard, terminal.clock, terminal.ticks,
 //               terminal.tone, terminal.memory, files, port};
 //   ... run the program ...
-//   terminal.Stop();   // also done by the destructor and, for exit(), by atexit
+//   terminal.Stop();   // the destructor stops too; after an exit() from elsewhere an
+//                      // atexit handler still puts the terminal back in normal mode
 //
+// Start before anything is drawn or read (the memory warning at start-up too): the
+// screen reaches the terminal only through the renderer.
 // SIGTERM, SIGHUP and SIGINT only set a flag (QuitSignalFlag); from then on, and after
 // the terminal has closed, keyboard.QuitRequested() is true, KeyPressed is true and
 // ReadKey returns Esc, so the program's loops wind down to a normal end. Ctrl-C and

@@ -15,7 +15,8 @@ TEST(LinuxMemory, ReadsKilobyteFieldsOfProcFiles) {
       "MemTotal:       16384000 kB\n"
       "MemFree:         1000000 kB\n"
       "MemAvailable:    8000000 kB\n";
-  const char* status = "Name:\tvelkor\nVmPeak:\t   20000 kB\nVmSize:\t   12345 kB\nVmData:\t 2048 kB\n";
+  const char* status =
+      "Name:\tvelkor\nVmPeak:\t   20000 kB\nVmSize:\t   12345 kB\nVmData:\t 2048 kB\n";
   struct Case {
     const char* text;
     const char* key;

@@ -59,7 +59,8 @@ std::optional<Names> AttributeNames(List list) {
 bool CopyAttributes(const std::string& path, int fd) {
   auto wanted = AttributeNames(
       [&](char* into, size_t size) { return llistxattr(path.c_str(), into, size); });
-  auto present = AttributeNames([&](char* into, size_t size) { return flistxattr(fd, into, size); });
+  auto present =
+      AttributeNames([&](char* into, size_t size) { return flistxattr(fd, into, size); });
   if (!wanted || !present) return false;
   for (const std::string& name : *present) {
     bool kept = std::find(wanted->begin(), wanted->end(), name) != wanted->end();

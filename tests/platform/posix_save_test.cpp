@@ -38,10 +38,11 @@ Attributes AttributesOf(const std::string& path) {
   Attributes attributes;
   char names[4096];
   ssize_t size = llistxattr(path.c_str(), names, sizeof names);
-  for (ssize_t at = 0; size > 0 && at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+  for (ssize_t at = 0; at < size;) {
     char value[4096];
     ssize_t n = lgetxattr(path.c_str(), names + at, value, sizeof value);
     attributes[names + at] = n >= 0 ? std::string(value, static_cast<size_t>(n)) : "?";
+    at += static_cast<ssize_t>(std::strlen(names + at)) + 1;
   }
   return attributes;
 }

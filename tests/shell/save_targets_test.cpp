@@ -177,8 +177,8 @@ enum class Change { None, Replaced, InPlace, Created };
 
 // What a case lays out for the name, and which file the save must change; nothing
 // when the entry cannot be made here (the reason goes into why).
-using Layout = std::optional<std::string> (*)(const Tree&, const Users&, const std::string& name,
-                                              std::string& why);
+using Target = std::optional<std::string>;
+using Layout = Target (*)(const Tree&, const Users&, const std::string& name, std::string& why);
 
 // Whether a data file's save asks before overwriting: when the name ends at a regular
 // file, which for another user's link in a sticky directory depends on whether the
@@ -204,20 +204,20 @@ std::string ProtectedSymlinks() {
 
 const TargetCase kCases[] = {
     {"Nothing",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        return "work/" + n;
      },
      Change::Created, Question::No, false},
     {"RegularFile",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.File("work/" + n, 0640, u.saver);
        return "work/" + n;
      },
      Change::Replaced, Question::Yes, false},
     {"LinkToAFileInAnotherDirectory",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Directory("other", 0755, u.saver);
        t.File("other/target.bin", 0604, u.saver);
@@ -226,7 +226,7 @@ const TargetCase kCases[] = {
      },
      Change::Replaced, Question::Yes, false},
     {"AnotherUsersLinkInAStickySharedDirectory",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 01777, kRoot);
        t.Directory("other", 0755, u.saver);
        t.File("other/target.bin", 0666, u.saver);
@@ -235,7 +235,7 @@ const TargetCase kCases[] = {
      },
      Change::None, Question::UnlessLinksProtected, true},
     {"HardLinkedFile",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Directory("other", 0755, u.saver);
        t.File("work/" + n, 0644, u.saver);
@@ -244,7 +244,7 @@ const TargetCase kCases[] = {
      },
      Change::InPlace, Question::Yes, false},
     {"FileInADirectoryWithoutWritePermission",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.File("work/" + n, 0644, u.saver);
        chmod(t.Path("work").c_str(), 0555);
@@ -252,28 +252,28 @@ const TargetCase kCases[] = {
      },
      Change::InPlace, Question::Yes, false},
     {"AnotherUsersFileInAStickyDirectory",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 01777, kRoot);
        t.File("work/" + n, 0666, *u.other);
        return "work/" + n;
      },
      Change::InPlace, Question::Yes, true},
     {"AnotherUsersFile",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.File("work/" + n, 0666, *u.other);
        return "work/" + n;
      },
      Change::InPlace, Question::Yes, true},
     {"Fifo",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        mkfifo(t.Path("work/" + n).c_str(), 0666);
        return "work/" + n;
      },
      Change::None, Question::No, false},
     {"CharacterDevice",
-     [](const Tree& t, const Users& u, const std::string& n, std::string& why) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string& why) -> Target {
        t.Directory("work", 0755, u.saver);
        if (mknod(t.Path("work/" + n).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
          why = std::string("mknod is not permitted here: ") + std::strerror(errno);
@@ -283,7 +283,7 @@ const TargetCase kCases[] = {
      },
      Change::None, Question::No, false},
     {"Socket",
-     [](const Tree& t, const Users& u, const std::string& n, std::string& why) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string& why) -> Target {
        t.Directory("work", 0755, u.saver);
        sockaddr_un address{};
        address.sun_family = AF_UNIX;
@@ -297,25 +297,25 @@ const TargetCase kCases[] = {
        bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
        close(fd);
        if (!bound) why = "no socket could be bound";
-       return bound ? std::optional<std::string>("work/" + n) : std::nullopt;
+       return bound ? Target("work/" + n) : std::nullopt;
      },
      Change::None, Question::No, false},
     {"DanglingLink",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Link("work/" + n, "made.bin", u.saver);
        return "work/made.bin";
      },
      Change::Created, Question::No, false},
     {"DanglingLinkIntoAMissingDirectory",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Link("work/" + n, "nodir/made.bin", u.saver);
        return "work/nodir/made.bin";
      },
      Change::None, Question::No, false},
     {"LinkLoop",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Link("work/" + n, "loop.bin", u.saver);
        t.Link("work/loop.bin", n, u.saver);
@@ -323,7 +323,7 @@ const TargetCase kCases[] = {
      },
      Change::None, Question::No, false},
     {"Directory",
-     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> std::optional<std::string> {
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);
        t.Directory("work/" + n, 0755, u.saver);
        return "work/" + n;
@@ -448,8 +448,8 @@ std::string CaseName(const ::testing::TestParamInfo<SaveTargets::ParamType>& inf
   return std::string(std::get<0>(info.param).what) + "_" + std::get<1>(info.param).what;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, SaveTargets,
-                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::ValuesIn(kCases)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, SaveTargets,
+    ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::ValuesIn(kCases)), CaseName);
 
 }  // namespace

@@ -225,6 +225,8 @@ class InPlaceOutputFile : public OutputFile {
 // Why an atomic save could not be opened.
 enum class AtomicRefusal { None, Identity, Other };
 
+// A temporary beside the target that has taken the old file's identity; nullptr, with
+// the reason, when it cannot be made or cannot take that identity.
 std::unique_ptr<OutputFile> OpenAtomic(const SaveTarget& target, AtomicRefusal& refusal) {
   std::string temporary;
   int fd = CreateTemporary(target.directory, temporary);
@@ -252,6 +254,8 @@ bool ReadOld(int fd, std::vector<uint8_t>& bytes, int64_t size) {
   return true;
 }
 
+// The old file opened for rewriting with its bytes read; nullptr when it is too large,
+// cannot be read and written, or is no longer the file that was examined.
 std::unique_ptr<OutputFile> OpenInPlace(const SaveTarget& target) {
   if (target.info.st_size > kMaxInPlaceBytes) return nullptr;
   int fd = open(target.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

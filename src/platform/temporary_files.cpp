@@ -17,6 +17,7 @@ namespace {
 constexpr const char kPrefix[] = ".velkor-";
 constexpr const char kSuffix[] = ".tmp";
 
+// This host's name as it goes into a file name.
 std::string HostName() {
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "localhost";

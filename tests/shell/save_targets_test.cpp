@@ -234,6 +234,31 @@ const TargetCase kCases[] = {
        return "other/target.bin";
      },
      Change::None, Question::UnlessLinksProtected, true},
+    {"OwnLinkInAStickySharedDirectory",
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
+       t.Directory("work", 01777, kRoot);
+       t.Directory("other", 0755, u.saver);
+       t.File("other/target.bin", 0644, u.saver);
+       t.Link("work/" + n, "../other/target.bin", u.saver);
+       return "other/target.bin";
+     },
+     Change::Replaced, Question::Yes, false},
+    {"LinkOfTheStickyDirectorysOwner",
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
+       t.Directory("work", 01777, *u.other);
+       t.Directory("other", 0755, u.saver);
+       t.File("other/target.bin", 0644, u.saver);
+       t.Link("work/" + n, "../other/target.bin", *u.other);
+       return "other/target.bin";
+     },
+     Change::Replaced, Question::Yes, true},
+    {"ReadOnlyFile",
+     [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
+       t.Directory("work", 0755, u.saver);
+       t.File("work/" + n, 0444, u.saver);
+       return "work/" + n;
+     },
+     Change::None, Question::Yes, false},
     {"HardLinkedFile",
      [](const Tree& t, const Users& u, const std::string& n, std::string&) -> Target {
        t.Directory("work", 0755, u.saver);

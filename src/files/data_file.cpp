@@ -1,5 +1,6 @@
 // Loading and saving data files. Every outcome ends as lastMessage, and where it wants
-// attention, a beep. A failed save never harms the file that was there before.
+// attention, a beep. A failed save leaves the file that was there before as it was,
+// and says so when even that could not be done.
 #include "files/data_file.h"
 
 #include <algorithm>
@@ -129,7 +130,9 @@ bool SaveDataFile(Context& ctx) {
   }
   ShowMessage(ctx, "Saving file. Please wait...");
   bool written = WriteRecords(ctx, *file);
+  bool damaged = !written && file->Damaged();
   file.reset();  // an uncommitted file is discarded here
+  if (damaged) return Finish(ctx, "Error writing file. File damaged.", true, false);
   if (!written) return Finish(ctx, "Error writing file.", true, false);
   return Finish(ctx, "File saved OK.", true, true);
 }

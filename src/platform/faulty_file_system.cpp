@@ -32,24 +32,34 @@ class FaultyInputFile : public InputFile {
 // Writes through until the byte limit, then fails; the commit may fail too.
 class FaultyOutputFile : public OutputFile {
  public:
-  FaultyOutputFile(std::unique_ptr<OutputFile> inner, int64_t failAfter, bool failCommit)
-      : inner_(std::move(inner)), failAfter_(failAfter), failCommit_(failCommit) {}
+  FaultyOutputFile(std::unique_ptr<OutputFile> inner, int64_t failAfter, bool failCommit,
+                   bool damage)
+      : inner_(std::move(inner)), failAfter_(failAfter), failCommit_(failCommit),
+        damage_(damage) {}
 
   bool Write(const uint8_t* from, int count) override {
-    if (failAfter_ < 0) return inner_->Write(from, count);
+    if (failAfter_ < 0) return Note(inner_->Write(from, count));
     int64_t room = std::max<int64_t>(failAfter_ - done_, 0);
     int allowed = static_cast<int>(std::min<int64_t>(count, room));
-    if (allowed > 0 && !inner_->Write(from, allowed)) return false;
+    if (allowed > 0 && !inner_->Write(from, allowed)) return Note(false);
     done_ += allowed;
-    return allowed == count;
+    return Note(allowed == count);
   }
 
-  bool Commit() override { return !failCommit_ && inner_->Commit(); }
+  bool Commit() override { return Note(!failCommit_ && inner_->Commit()); }
+  bool Damaged() const override { return inner_->Damaged() || (damage_ && failed_); }
 
  private:
   std::unique_ptr<OutputFile> inner_;
   int64_t failAfter_;
+  bool Note(bool ok) {
+    if (!ok) failed_ = true;
+    return ok;
+  }
+
   bool failCommit_;
+  bool damage_;
+  bool failed_ = false;
   int64_t done_ = 0;
 };
 
@@ -66,7 +76,8 @@ std::unique_ptr<OutputFile> FaultyFileSystem::CreateReplacing(const std::string&
   if (failCreate) return nullptr;
   auto file = inner_->CreateReplacing(name);
   if (!file) return nullptr;
-  return std::make_unique<FaultyOutputFile>(std::move(file), writeFailsAfter, failCommit);
+  return std::make_unique<FaultyOutputFile>(std::move(file), writeFailsAfter, failCommit,
+                                            damageOnFailure);
 }
 
 bool FaultyFileSystem::ListDirectory(std::vector<DirectoryEntry>& entries) {

@@ -1,6 +1,7 @@
 // A FileSystem for tests that wraps another one and fails on demand: opening, reading
 // after a number of bytes, creating, writing after a number of bytes, committing,
-// listing, and a free space to order. Everything not made to fail passes through.
+// listing, and a free space to order; a failed write may be made to report
+// the old file damaged. Everything not made to fail passes through.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ class FaultyFileSystem : public FileSystem {
   bool failCreate = false;
   bool failCommit = false;
   bool failListing = false;
+  // A failed write or commit reports that the old file could not be put back.
+  bool damageOnFailure = false;
   // A read or write that would go past this many bytes of one file fails (the bytes
   // before the limit still move). Negative: never.
   int64_t readFailsAfter = -1;

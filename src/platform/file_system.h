@@ -24,14 +24,17 @@ class InputFile {
   virtual int Read(uint8_t* into, int count) = 0;
 };
 
-// A file being written. Nothing is visible under its name until Commit succeeds: the
-// old file of that name stays as it was, and an uncommitted file is discarded.
+// A file being written. Until Commit succeeds the old file of that name keeps its
+// contents (a file rewritten in place gets its old bytes back after a failure), and
+// an uncommitted file is discarded.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual bool Write(const uint8_t* from, int count) = 0;
-  // Makes the written bytes the file's contents, replacing the old file whole.
+  // Makes the written bytes the file's contents, replacing the old ones whole.
   virtual bool Commit() = 0;
+  // After a failed Write or Commit: true when the old contents could not be put back.
+  virtual bool Damaged() const { return false; }
 };
 
 class FileSystem {
@@ -45,8 +48,11 @@ class FileSystem {
   virtual int32_t FreeBytes() = 0;
   // nullptr when the file cannot be opened.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
-  // nullptr when the file cannot be created.
+  // nullptr when the file cannot be created, or when the name is not a regular file
+  // (through its links) or nothing; then nothing has been changed.
   virtual std::unique_ptr<OutputFile> CreateReplacing(const std::string& name) = 0;
   // Every entry of the current directory in the file system's order; false on failure.
   virtual bool ListDirectory(std::vector<DirectoryEntry>& entries) = 0;
+  // Removes the temporaries that earlier runs left in the current directory.
+  virtual void RemoveStaleTemporaries() {}
 };

@@ -1,5 +1,5 @@
 // Linux file operations behind the FileSystem interface: stat, statvfs, plain reads,
-// atomic replacement through a temporary file, and readdir.
+// saves (see posix_save.h), and readdir.
 #include "platform/posix_file_system.h"
 
 #include <dirent.h>
@@ -14,6 +14,9 @@
 #include <ctime>
 
 #include "platform/name_resolver.h"
+#include "platform/posix_save.h"
+#include "platform/save_target.h"
+#include "platform/temporary_files.h"
 
 namespace {
 
@@ -39,88 +42,6 @@ class PosixInputFile : public InputFile {
  private:
   int fd_;
 };
-
-// A temporary file that becomes the target on Commit and is removed otherwise.
-class ReplacingOutputFile : public OutputFile {
- public:
-  ReplacingOutputFile(int fd, std::string temporary, std::string target)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
-  ~ReplacingOutputFile() override {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(temporary_.c_str());
-  }
-
-  bool Write(const uint8_t* from, int count) override {
-    if (failed_ || committed_) return false;
-    int done = 0;
-    while (done < count) {
-      ssize_t n = write(fd_, from + done, static_cast<size_t>(count - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail();
-      done += static_cast<int>(n);
-    }
-    return true;
-  }
-
-  bool Commit() override {
-    if (failed_ || committed_) return false;
-    if (fsync(fd_) != 0) return Fail();
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return Fail();
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) return Fail();
-    committed_ = true;
-    SyncDirectory();
-    return true;
-  }
-
- private:
-  bool Fail() {
-    failed_ = true;
-    return false;
-  }
-  // Makes the rename itself durable; a failure here loses nothing already renamed.
-  void SyncDirectory() const {
-    size_t slash = target_.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-  }
-
-  int fd_;
-  std::string temporary_;
-  std::string target_;
-  bool committed_ = false;
-  bool failed_ = false;
-};
-
-// The directory part of a path, with its slash ("" for a bare name).
-std::string DirectoryPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string LastComponent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates a new, unique temporary file beside path; -1 when none can be made.
-int CreateTemporary(const std::string& path, std::string& temporary) {
-  // Short enough that the temporary name stays within NAME_MAX.
-  std::string stem = "." + LastComponent(path).substr(0, 200) + ".";
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = DirectoryPart(path) + stem + std::to_string(getpid()) + "-" +
-                std::to_string((now.tv_nsec + attempt) % 1000000000) + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 void FillTime(DirectoryEntry& entry, time_t when) {
   tm local{};
@@ -183,19 +104,15 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
 
 std::unique_ptr<OutputFile> PosixFileSystem::CreateReplacing(const std::string& name) {
   if (name.empty()) return nullptr;
-  std::string target = Resolve(name);
-  struct stat old {};
-  bool replacing = stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return nullptr;
-  std::string temporary;
-  int fd = CreateTemporary(target, temporary);
-  if (fd < 0) return nullptr;
-  if (replacing && fchmod(fd, old.st_mode & 07777) != 0) {
-    close(fd);
-    unlink(temporary.c_str());
-    return nullptr;
+  SaveTarget target = FindSaveTarget(Resolve(name));
+  if (target.way == SaveWay::Create || target.way == SaveWay::Replace) {
+    SweepStaleTemporaries(target.directory, false);
   }
-  return std::make_unique<ReplacingOutputFile>(fd, std::move(temporary), std::move(target));
+  return OpenSave(target);
+}
+
+void PosixFileSystem::RemoveStaleTemporaries() {
+  SweepStaleTemporaries(root_.empty() ? "." : root_, true);
 }
 
 bool PosixFileSystem::ListDirectory(std::vector<DirectoryEntry>& entries) {

@@ -3,10 +3,14 @@
 // afresh at every call) when the root is empty.
 //
 // - Kind follows symbolic links: a link to a file is a file.
-// - CreateReplacing writes a hidden temporary file beside the target, created with
-//   O_EXCL and mode 0666 less the umask (the old file's permission bits when it
-//   exists); Commit fsyncs it and renames it over the target. An uncommitted or failed
-//   file is removed and the old file stays as it was.
+// - CreateReplacing follows the name's links to the regular file (or nothing) it ends
+//   at, and refuses anything else; it saves atomically through a temporary
+//   `.velkor-HOST-PID-N.tmp` beside the target wherever the new file can keep the old
+//   one's identity, and in place otherwise (posix_save.h). A new file gets mode 0666
+//   less the umask. Before a temporary is made, those that dead processes of this
+//   host left in that directory are removed.
+// - RemoveStaleTemporaries does the same sweep in the current directory, counting
+//   this process's own id as dead too (it is meant for start-up).
 // - ListDirectory gives every entry of the directory in readdir order, hidden ones and
 //   subdirectories included, but not "." and "..". A directory's size is 0; times are
 //   local.
@@ -27,6 +31,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> CreateReplacing(const std::string& name) override;
   bool ListDirectory(std::vector<DirectoryEntry>& entries) override;
+  void RemoveStaleTemporaries() override;
 
   // The Linux path a program name stands for.
   std::string Resolve(const std::string& name) const;

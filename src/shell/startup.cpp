@@ -62,6 +62,7 @@ void CheckMemory(Context& ctx) {
 }
 
 RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
+  ctx.files.RemoveStaleTemporaries();
   ctx.state.lastBlock = 63;
   CheckMemory(ctx);
   AllocateBuffer(ctx.state);

@@ -1,6 +1,7 @@
 #include "files/data_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "devicetypes/type_library.h"
 #include "files/screen_watcher.h"
@@ -282,6 +283,52 @@ TEST_F(DataFileTest, OverwriteAcceptedReplacesTheFile) {
   EXPECT_EQ(t.tone.beeps, 2);
   EXPECT_EQ(dir.ReadFile("Image.Bin"), Image(32768));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Image.Bin"});
+}
+
+TEST_F(DataFileTest, FailedWriteOverAHardLinkedFileSaysWhetherTheOldBytesCameBack) {
+  // A hard-linked file is rewritten in place; its old bytes are put back after a failure,
+  // and the save says so when even that failed.
+  struct Case {
+    const char* name;
+    int64_t writeFailsAfter;
+    bool failCommit;
+    bool damage;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"write fails part-way", 10000, false, false, "Error writing file."},
+      {"commit fails", -1, true, false, "Error writing file."},
+      {"write fails, old bytes not restored", 10000, false, true,
+       "Error writing file. File damaged."},
+      {"commit fails, old bytes not restored", -1, true, true,
+       "Error writing file. File damaged."},
+  };
+  const std::string old(20000, 'o');
+  for (const auto& c : cases) {
+    TempDirectory fresh;
+    fresh.WriteFile("IMAGE.BIN", old);
+    fresh.MakeDirectory("other");
+    ASSERT_EQ(link(fresh.PathOf("IMAGE.BIN").c_str(), fresh.PathOf("other/ALIAS.BIN").c_str()), 0);
+    auto* files = new FaultyFileSystem(std::make_unique<PosixFileSystem>(fresh.Path()));
+    TestPlatform p{std::unique_ptr<FileSystem>(files)};
+    p.StartUpState();
+    p.state.TypeLibrary[1].sizeCode = 15;
+    p.state.typeCount = 1;
+    SelectDeviceType(p.ctx, 1);
+    p.state.dataFileName = "IMAGE.BIN";
+    files->freeBytes = INT32_MAX;
+    files->writeFailsAfter = c.writeFailsAfter;
+    files->failCommit = c.failCommit;
+    files->damageOnFailure = c.damage;
+    p.keyboard.Type("Y");
+    EXPECT_FALSE(SaveDataFile(p.ctx)) << c.name;
+    EXPECT_EQ(p.state.lastMessage, c.message) << c.name;
+    EXPECT_EQ(p.tone.beeps, 2) << c.name;
+    // The real file was put back either way: only the fake claims otherwise.
+    EXPECT_EQ(fresh.ReadFile("IMAGE.BIN"), old) << c.name;
+    EXPECT_EQ(fresh.ReadFile("other/ALIAS.BIN"), old) << c.name;
+    EXPECT_EQ(fresh.Names(), (std::set<std::string>{"IMAGE.BIN", "other"})) << c.name;
+  }
 }
 
 }  // namespace

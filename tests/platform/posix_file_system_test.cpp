@@ -155,6 +155,20 @@ TEST(PosixFileSystem, CannotCreateOverADirectoryOrInAMissingOne) {
   EXPECT_EQ(dir.Names(), std::set<std::string>{"Sub"});
 }
 
+TEST(PosixFileSystem, NeverSavesOverTheSystemsDevices) {
+  struct stat before {};
+  ASSERT_EQ(lstat("/dev/null", &before), 0);
+  TempDirectory dir;
+  PosixFileSystem files(dir.Path());
+  EXPECT_EQ(files.CreateReplacing("\\DEV\\NULL"), nullptr);
+  EXPECT_EQ(files.CreateReplacing("/dev/null"), nullptr);
+  struct stat after {};
+  ASSERT_EQ(lstat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
 TEST(PosixFileSystem, ListsEveryEntryWithSizeAndLocalTime) {
   TempDirectory dir;
   dir.WriteFile("IMAGE.BIN", std::string(10000, 'x'));

@@ -8,6 +8,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/sim_port.h"
 #include "platform/temp_directory.h"
+#include "platform/temporary_files.h"
 #include "platform/test_platform.h"
 
 namespace {
@@ -66,6 +67,16 @@ TEST(Startup, FirstRunWithoutFilesQuitsCleanly) {
       ASSERT_EQ(run.t.console.At(column, row), (Cell{' ', 0x07})) << column << "," << row;
     }
   }
+}
+
+TEST(Startup, RemovesTheTemporariesAnEarlierRunLeft) {
+  TempDirectory directory;
+  // Made before this run began, so left over even though it bears this process's id.
+  directory.WriteFile(TemporaryName(4), "half a save");
+  directory.WriteFile(".velkor-notes.txt", "kept");
+  Started run(directory);
+  EXPECT_EQ(run.Run("q"), 0);
+  EXPECT_EQ(directory.Names(), (std::set<std::string>{".velkor-notes.txt", "CONFIG.VLK"}));
 }
 
 TEST(Startup, MemoryCheckHalvesTheImageAndTakesOneKey) {

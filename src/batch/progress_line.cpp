@@ -45,11 +45,15 @@ std::string_view StepOfMessage(std::string_view message) {
 
 std::string FormatProgress(std::string_view step, int32_t address, int percent,
                            int64_t bytesPerSecond, int64_t secondsLeft) {
+  char left[32] = "-:-- left";
+  if (secondsLeft >= 0) {
+    std::snprintf(left, sizeof left, "%lld:%02lld left", static_cast<long long>(secondsLeft / 60),
+                  static_cast<long long>(secondsLeft % 60));
+  }
   char line[96];
-  std::snprintf(line, sizeof line, "%-7.*s  %s  %3d%%  %lld B/s  %lld:%02lld left",
+  std::snprintf(line, sizeof line, "%-7.*s  %s  %3d%%  %lld B/s  %s",
                 static_cast<int>(step.size()), step.data(), HexString(address, 6).c_str(),
-                percent, static_cast<long long>(bytesPerSecond),
-                static_cast<long long>(secondsLeft / 60), static_cast<long long>(secondsLeft % 60));
+                percent, static_cast<long long>(bytesPerSecond), left);
   return line;
 }
 
@@ -71,7 +75,8 @@ void ProgressLine::Poll() {
   const int64_t done = std::clamp<int64_t>(address - start + 1, 0, total);
   const int64_t elapsedMs = static_cast<int64_t>(now - stepStartMs_);
   const int64_t rate = elapsedMs > 0 ? done * 1000 / elapsedMs : 0;
-  const int64_t left = rate > 0 ? (total - done + rate - 1) / rate : 0;
+  // Before the first byte has taken measurable time the time left is not known.
+  const int64_t left = rate > 0 ? (total - done + rate - 1) / rate : -1;
   const int percent = static_cast<int>(done * 100 / total);
   write_("\r" + FormatProgress(step_, address, percent, rate, left) + "\x1b[K");
   drawn_ = true;

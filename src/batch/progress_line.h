@@ -16,7 +16,8 @@
 // The short name of the step a wait message stands for; empty for any other text.
 std::string_view StepOfMessage(std::string_view message);
 
-// One progress line: "program  001a40   41%  5120 B/s  0:07 left".
+// One progress line: "program  001a40   41%  5120 B/s  0:07 left"; a secondsLeft
+// below 0 (not known yet) shows as "-:-- left".
 std::string FormatProgress(std::string_view step, int32_t address, int percent,
                            int64_t bytesPerSecond, int64_t secondsLeft);
 

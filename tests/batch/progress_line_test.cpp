@@ -16,7 +16,9 @@ namespace {
 TEST(ProgressLine, Text) {
   EXPECT_EQ(FormatProgress("program", 0x1a40, 41, 5120, 67),
             "program  001a40   41%  5120 B/s  1:07 left");
-  EXPECT_EQ(FormatProgress("read", 0, 0, 0, 0), "read     000000    0%  0 B/s  0:00 left");
+  EXPECT_EQ(FormatProgress("read", 0, 0, 0, -1), "read     000000    0%  0 B/s  -:-- left");
+  EXPECT_EQ(FormatProgress("blank", 0x7ffff, 100, 90000, 0),
+            "blank    07ffff  100%  90000 B/s  0:00 left");
   EXPECT_EQ(StepOfMessage("Comparing Device. Please wait..."), "compare");
   EXPECT_EQ(StepOfMessage("Calibrating Timer..."), "");
 }
@@ -34,6 +36,7 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecondAndClearsAtTheEnd) {
   ShowMessage(p.ctx, "Programming Device. Please Wait...");
   line.Poll();
   ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], "\rprogram  000000    0%  0 B/s  -:-- left\x1b[K");
   WriteAt(p.ctx, PanelField::kValueColumn, PanelField::kCurrentAddressRow, "000fff");
   p.clock.AdvanceUs(99000);
   line.Poll();

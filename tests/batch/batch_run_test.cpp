@@ -57,7 +57,7 @@ struct BatchRig {
     files = fileSystem.get();
     SimSettings settings;
     settings.chipBytes = 8192;
-    auto simPort = std::make_unique<SimPort>(p.clock, settings, std::vector<uint8_t>(8192, 0xFF));
+    auto simPort = std::make_unique<SimPort>(simClock, settings, std::vector<uint8_t>(8192, 0xFF));
     sim = simPort.get();
     platform = std::make_unique<TestPlatform>(std::move(fileSystem), std::move(simPort));
     files->SetFile("TYPEFILE.VLK", Records({Type("27C64", 13, 0, 10), Type("Twin", 13, 1, 5),
@@ -80,7 +80,7 @@ struct BatchRig {
     return RunBatch(ctx, options, output);
   }
 
-  TestPlatform p;  // only its clock, shared with the simulator
+  VirtualClock simClock;  // made before the platform, which takes the simulator over
   std::unique_ptr<TestPlatform> platform;
   MemoryFileSystem* files = nullptr;
   SimPort* sim = nullptr;
@@ -94,7 +94,10 @@ TEST(BatchRun, TypeLinesAndAmbiguousNames) {
   BatchRig rig;
   EXPECT_EQ(rig.Run({"types"}), 0);
   EXPECT_EQ(rig.output.standardOutput,
-            "1\t27C64\t8\t0.1\t10\n2\tTwin\t8\t1\t5\n3\ttwin\t16\t0.1\t5\n4\t27C040\t512\t0.1\t5\n");
+            "1\t27C64\t8\t0.1\t10\n"
+            "2\tTwin\t8\t1\t5\n"
+            "3\ttwin\t16\t0.1\t5\n"
+            "4\t27C040\t512\t0.1\t5\n");
   EXPECT_EQ(rig.Run({"--type-name", "TWIN", "blank"}), 2);
   EXPECT_EQ(rig.output.standardError,
             "velkor-batch: 2 types named \"TWIN\" in TYPEFILE.VLK\n");

@@ -122,6 +122,14 @@ TEST(BatchRun, TakesThePortAndTheTypeFromTheSettingsFileAndWritesNothing) {
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
 }
 
+TEST(BatchRun, AStoredTypeBeyondTheLibraryIsNoType) {
+  BatchRig rig;
+  rig.files->SetFile("CONFIG.VLK", "888\r\n9\r\n\r\n0\r\n");
+  EXPECT_EQ(rig.Run({"blank"}), 2);
+  EXPECT_EQ(rig.output.standardError, "velkor-batch: No device type selected.\n");
+  EXPECT_EQ(rig.Run({"--type", "1", "blank"}), 0);
+}
+
 TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   BatchRig rig;
   rig.files->SetFile("data.bin", std::string(8192, '\x55'));

@@ -65,22 +65,20 @@ void EditAddress(Context& ctx, int row, int32_t ProgramState::*address, RangeRul
   ComputeCrc(ctx);
 }
 
-// A start must lie inside the device and below the end.
-bool StartAccepts(const ProgramState& s, int32_t v) {
+}  // namespace
+
+bool StartAddressAccepts(const ProgramState& s, int32_t v) {
   return v < s.deviceBytes && v < s.endAddress;
 }
 
-// An end must lie inside the device and above the start.
-bool EndAccepts(const ProgramState& s, int32_t v) {
+bool EndAddressAccepts(const ProgramState& s, int32_t v) {
   return v < s.deviceBytes && v > s.startAddress;
 }
 
-}  // namespace
-
 void EditStartAddress(Context& ctx) {
-  EditAddress(ctx, PanelField::kStartAddressRow, &ProgramState::startAddress, StartAccepts);
+  EditAddress(ctx, PanelField::kStartAddressRow, &ProgramState::startAddress, StartAddressAccepts);
 }
 
 void EditEndAddress(Context& ctx) {
-  EditAddress(ctx, PanelField::kEndAddressRow, &ProgramState::endAddress, EndAccepts);
+  EditAddress(ctx, PanelField::kEndAddressRow, &ProgramState::endAddress, EndAddressAccepts);
 }

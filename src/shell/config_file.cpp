@@ -71,21 +71,33 @@ std::optional<int32_t> NumberOfLine(const std::vector<std::string>& lines, size_
 
 }  // namespace
 
-void LoadConfig(Context& ctx) {
-  ProgramState& s = ctx.state;
-  if (!FileExists(ctx, kConfigFileName)) return;
+std::optional<ConfigSettings> ReadConfig(Context& ctx) {
+  if (!FileExists(ctx, kConfigFileName)) return std::nullopt;
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(kConfigFileName);
-  if (!file) return;
+  if (!file) return std::nullopt;
   std::optional<std::string> text = ReadWhole(*file);
   file.reset();
-  if (!text) return;
+  if (!text) return std::nullopt;
   std::vector<std::string> lines = SplitLines(*text);
 
-  s.portBase = static_cast<uint16_t>(NumberOfLine(lines, 0, 0, 65535).value_or(kStartUpPortBase));
+  ConfigSettings settings;
+  settings.portBase =
+      static_cast<uint16_t>(NumberOfLine(lines, 0, 0, 65535).value_or(kStartUpPortBase));
   // A negative index stands for no device, as an unreadable one does.
-  s.deviceIndex = static_cast<int16_t>(NumberOfLine(lines, 1, 0, 32767).value_or(0));
-  s.dataFileName = lines.size() > 2 ? lines[2].substr(0, kNameLength) : std::string();
-  bool idCheck = NumberOfLine(lines, 3, 0, 255).value_or(0) != 0;
+  settings.deviceIndex = static_cast<int16_t>(NumberOfLine(lines, 1, 0, 32767).value_or(0));
+  settings.dataFileName = lines.size() > 2 ? lines[2].substr(0, kNameLength) : std::string();
+  settings.idCheck = NumberOfLine(lines, 3, 0, 255).value_or(0) != 0;
+  return settings;
+}
+
+void LoadConfig(Context& ctx) {
+  ProgramState& s = ctx.state;
+  std::optional<ConfigSettings> settings = ReadConfig(ctx);
+  if (!settings) return;
+  s.portBase = settings->portBase;
+  s.deviceIndex = settings->deviceIndex;
+  s.dataFileName = settings->dataFileName;
+  bool idCheck = settings->idCheck;
 
   if (s.deviceIndex > s.typeCount) {
     s.deviceIndex = 0;

@@ -1,0 +1,227 @@
+// Parsing velkor-batch's command line: a table of commands with the file each takes,
+// and a table of options with the value each takes.
+#include "batch/batch_options.h"
+
+#include <array>
+
+#include "buffer/parse_hex.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+enum class FileUse { None, Required, Optional };
+
+struct CommandEntry {
+  const char* name;
+  BatchCommand command;
+  FileUse file;
+};
+
+constexpr std::array<CommandEntry, 8> kCommands{{
+    {"blank", BatchCommand::Blank, FileUse::None},
+    {"read", BatchCommand::Read, FileUse::Required},
+    {"verify", BatchCommand::Verify, FileUse::Required},
+    {"compare", BatchCommand::Compare, FileUse::Required},
+    {"program", BatchCommand::Program, FileUse::Required},
+    {"auto", BatchCommand::Auto, FileUse::Required},
+    {"crc", BatchCommand::Crc, FileUse::Optional},
+    {"types", BatchCommand::Types, FileUse::None},
+}};
+
+const CommandEntry* FindCommand(const std::string& name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+// Up to six hexadecimal digits, as the address entry takes them, any case.
+bool ParseAddress(const std::string& text, int32_t& value) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (!IsHexDigit(UpCase(static_cast<uint8_t>(c)))) return false;
+  }
+  value = ParseHex(text);
+  return true;
+}
+
+// A decimal number of one to three digits, 1 to 250 (the library's slots).
+bool ParseTypeIndex(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= 250;
+}
+
+// The three port bases the programmer can hang on, any case.
+bool ParsePort(const std::string& text, uint16_t& value) {
+  int32_t base = 0;
+  if (text.size() != 3 || !ParseAddress(text, base)) return false;
+  if (base != 0x378 && base != 0x278 && base != 0x3BC) return false;
+  value = static_cast<uint16_t>(base);
+  return true;
+}
+
+// Applies an option that takes a value; false with error when the value is bad.
+bool TakeValue(const std::string& name, const std::string& value, BatchOptions& options,
+               std::string& error) {
+  bool ok = true;
+  if (name == "--type") {
+    int index = 0;
+    ok = ParseTypeIndex(value, index);
+    if (ok) options.typeIndex = index;
+  } else if (name == "--type-name") {
+    ok = !value.empty();
+    if (ok) options.typeName = value;
+  } else if (name == "--start" || name == "--end") {
+    int32_t address = 0;
+    ok = ParseAddress(value, address);
+    if (ok) (name == "--start" ? options.start : options.end) = address;
+  } else if (name == "--port") {
+    uint16_t port = 0;
+    ok = ParsePort(value, port);
+    if (ok) options.port = port;
+  }
+  if (!ok) error = "bad value for " + name + ": \"" + value + "\"";
+  return ok;
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--type" || name == "--type-name" || name == "--start" || name == "--end" ||
+         name == "--port";
+}
+
+// Applies a switch; false for a name that is no option.
+bool TakeSwitch(const std::string& name, BatchOptions& options) {
+  struct Switch {
+    const char* name;
+    bool BatchOptions::*flag;
+  };
+  static constexpr Switch kSwitches[] = {
+      {"--continue", &BatchOptions::continueAfterFailure}, {"--force", &BatchOptions::force},
+      {"--quiet", &BatchOptions::quiet},                   {"--help", &BatchOptions::help},
+      {"--version", &BatchOptions::version},
+  };
+  for (const Switch& entry : kSwitches) {
+    if (name == entry.name) {
+      options.*entry.flag = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The command and its file from the words that are not options.
+bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
+                 std::string& error) {
+  if (words.empty()) {
+    error = "no command given";
+    return false;
+  }
+  const CommandEntry* entry = FindCommand(words[0]);
+  if (entry == nullptr) {
+    error = "unknown command \"" + words[0] + "\"";
+    return false;
+  }
+  options.command = entry->command;
+  const size_t most = entry->file == FileUse::None ? 1 : 2;
+  if (entry->file == FileUse::Required && words.size() < 2) {
+    error = std::string(entry->name) + " needs a FILE";
+    return false;
+  }
+  if (words.size() > most) {
+    error = "unexpected argument \"" + words[most] + "\"";
+    return false;
+  }
+  if (words.size() == 2) options.file = words[1];
+  return true;
+}
+
+}  // namespace
+
+bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options,
+                       std::string& error) {
+  options = BatchOptions{};
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      words.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=value or --name value
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    if (TakesValue(name)) {
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        error = name + " needs a value";
+        return false;
+      }
+      if (!TakeValue(name, value, options, error)) return false;
+    } else if (equals != std::string::npos || !TakeSwitch(name, options)) {
+      error = "unknown option \"" + argument + "\"";
+      return false;
+    }
+  }
+  if (options.typeIndex && options.typeName) {
+    error = "--type and --type-name cannot both be given";
+    return false;
+  }
+  if (options.help || options.version) return true;
+  return TakeCommand(words, options, error);
+}
+
+const char* BatchCommandName(BatchCommand command) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.command == command) return entry.name;
+  }
+  return "";
+}
+
+bool TouchesDevice(const BatchOptions& options) {
+  if (options.command == BatchCommand::Types) return false;
+  return !(options.command == BatchCommand::Crc && options.file);
+}
+
+constexpr const char* kSynopsis = "usage: velkor-batch [OPTIONS] COMMAND [FILE]\n";
+
+std::string BatchUsageLine() {
+  return std::string(kSynopsis) + "(velkor-batch --help lists the commands and options)\n";
+}
+
+std::string BatchUsage() {
+  return std::string(kSynopsis) +
+         "commands:\n"
+         "  blank           check that the device is blank\n"
+         "  read FILE       read the device and save the image to FILE\n"
+         "  verify FILE     compare the device with FILE at 6 V\n"
+         "  compare FILE    compare the device with FILE at 5 V\n"
+         "  program FILE    program the device from FILE\n"
+         "  auto FILE       blank check, program and compare\n"
+         "  crc [FILE]      CRC-16 of the range, of FILE or else of the device\n"
+         "  types           list the type library\n"
+         "options:\n"
+         "  --type N        the N-th type of TYPEFILE.VLK (as types lists them)\n"
+         "  --type-name TEXT  the one type whose description is TEXT (any case)\n"
+         "  --start HEX     first address of the range\n"
+         "  --end HEX       last address of the range\n"
+         "  --port 378|278|3BC  the parallel port's base address\n"
+         "  --continue      go on past a byte that will not program\n"
+         "  --force         let read replace an existing FILE\n"
+         "  --quiet         no progress line\n"
+         "  --help          this text\n"
+         "  --version       the program's version\n";
+}

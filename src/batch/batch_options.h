@@ -1,0 +1,42 @@
+// The command line of velkor-batch: one command, its file, and the options that stand
+// in for the keys and fields of the interactive program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class BatchCommand { Blank, Read, Verify, Compare, Program, Auto, Crc, Types };
+
+struct BatchOptions {
+  BatchCommand command = BatchCommand::Blank;
+  std::optional<std::string> file;
+  std::optional<int> typeIndex;         // --type N, 1-based as TYPEFILE.VLK holds them
+  std::optional<std::string> typeName;  // --type-name TEXT
+  std::optional<int32_t> start;         // --start HEX
+  std::optional<int32_t> end;           // --end HEX
+  std::optional<uint16_t> port;         // --port 378|278|3BC
+  bool continueAfterFailure = false;    // --continue
+  bool force = false;                   // --force
+  bool quiet = false;                   // --quiet
+  bool help = false;                    // --help
+  bool version = false;                 // --version
+};
+
+// Reads the arguments after the program name. False with a one-line reason for a
+// usage error: an unknown option, a missing or malformed value, a missing or extra
+// command or file. --help and --version need no command.
+bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options,
+                       std::string& error);
+
+// The command's name as typed ("blank", "read", ...).
+const char* BatchCommandName(BatchCommand command);
+
+// Whether the command reads or writes the device (all but types, and crc of a FILE).
+bool TouchesDevice(const BatchOptions& options);
+
+// The usage text for --help, lines ended by '\n'.
+std::string BatchUsage();
+// The short usage after a usage error: the synopsis and where to read more.
+std::string BatchUsageLine();

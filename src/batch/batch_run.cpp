@@ -1,0 +1,270 @@
+// The batch run: set-up checks that end in status 2 before the device is touched, then
+// the calibration, the idle state, one operation, the idle state again, and the outcome.
+#include "batch/batch_run.h"
+
+#include <array>
+#include <optional>
+
+#include "buffer/address_entry.h"
+#include "buffer/crc.h"
+#include "buffer/data_buffer.h"
+#include "devicetypes/type_library.h"
+#include "files/data_file.h"
+#include "files/file_exists.h"
+#include "hardware/programmer_port.h"
+#include "hardware/socket_config.h"
+#include "hardware/timing.h"
+#include "operations/auto_program.h"
+#include "operations/blank_check.h"
+#include "operations/operation_frame.h"
+#include "operations/program_device.h"
+#include "operations/read_device.h"
+#include "operations/verify_device.h"
+#include "platform/cp437.h"
+#include "shell/config_file.h"
+#include "shell/screen_primitives.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Each device command: the routine it runs and the message of its full success.
+struct DeviceCommand {
+  BatchCommand command;
+  void (*run)(Context&);
+  const char* success;
+};
+
+constexpr const char* kReadOk = "Device contents read OK.";
+constexpr const char* kComparedOk = "Device compares with memory OK.";
+
+constexpr std::array<DeviceCommand, 7> kDeviceCommands{{
+    {BatchCommand::Blank, [](Context& ctx) { BlankCheck(ctx); }, "Device is BLANK"},
+    {BatchCommand::Read, ReadDevice, kReadOk},
+    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, true); }, kComparedOk},
+    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, false); }, kComparedOk},
+    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, false); },
+     "Device has been programmed OK."},
+    {BatchCommand::Auto, AutoProgram, "Device Blank checked, Programmed and Compared OK"},
+    {BatchCommand::Crc, ReadDevice, kReadOk},
+}};
+
+const DeviceCommand& DeviceCommandOf(BatchCommand command) {
+  for (const DeviceCommand& entry : kDeviceCommands) {
+    if (entry.command == command) return entry;
+  }
+  return kDeviceCommands[0];
+}
+
+bool ShowsCrc(BatchCommand command) {
+  return command == BatchCommand::Read || command == BatchCommand::Crc;
+}
+
+// Start-up in the interactive program's order, less the screen: the memory check (its
+// warning answered at once), the image, the type library and the start-up settings.
+void StartUp(Context& ctx) {
+  ProgramState& s = ctx.state;
+  s.lastBlock = 63;
+  CheckMemory(ctx);
+  AllocateBuffer(s);
+  FillBuffer(s);
+  s.ColorScheme = kColourSet;
+  LoadTypeLibrary(ctx);
+  s.dataFileName.clear();
+  s.lastMessage.clear();
+  s.deviceIndex = 0;
+  s.deviceBytes = 1;
+  s.startAddress = 0;
+  s.endAddress = 0;
+  s.portBase = 0x378;
+}
+
+// A description as UTF-8, its code page 437 glyphs included.
+std::string DescriptionText(const DeviceType& type) {
+  std::string text;
+  for (char c : Description(type)) AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return text;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpCase(static_cast<uint8_t>(a[i])) != UpCase(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The library index the options and CONFIG.VLK name; nothing, with error, when the
+// options name a type the library does not hold.
+std::optional<int16_t> ChosenType(Context& ctx, const BatchOptions& options,
+                                  const std::optional<ConfigSettings>& config,
+                                  std::string& error) {
+  const ProgramState& s = ctx.state;
+  if (options.typeIndex) {
+    if (*options.typeIndex <= s.typeCount) return static_cast<int16_t>(*options.typeIndex);
+    error = "no type " + std::to_string(*options.typeIndex) + " in " + kTypeFileName +
+            " (it holds " + std::to_string(s.typeCount) + ")";
+    return std::nullopt;
+  }
+  if (options.typeName) {
+    std::optional<int16_t> found;
+    int matches = 0;
+    for (int16_t k = 1; k <= s.typeCount; ++k) {
+      if (!SameText(DescriptionText(s.TypeLibrary[k]), *options.typeName)) continue;
+      found = k;
+      ++matches;
+    }
+    if (matches == 1) return found;
+    error = (matches == 0 ? "no type" : std::to_string(matches) + " types") + " named \"" +
+            *options.typeName + "\" in " + kTypeFileName;
+    return std::nullopt;
+  }
+  // A stored index beyond the library stands for no device, as at interactive start-up.
+  if (config && config->deviceIndex <= s.typeCount) return config->deviceIndex;
+  return 0;
+}
+
+// The range options, checked by the address entry's rules, the start first (from the
+// whole device every pair start < end < size passes in that order).
+bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
+  ProgramState& s = ctx.state;
+  const std::string range = HexString(0, 6) + " to " + HexString(s.deviceBytes - 1, 6);
+  if (options.start) {
+    if (!StartAddressAccepts(s, *options.start)) {
+      error = "--start " + HexString(*options.start, 6) + " is out of range (" + range +
+              ", below the end)";
+      return false;
+    }
+    s.startAddress = *options.start;
+  }
+  if (options.end) {
+    if (!EndAddressAccepts(s, *options.end)) {
+      error = "--end " + HexString(*options.end, 6) + " is out of range (" + range +
+              ", above the start)";
+      return false;
+    }
+    s.endAddress = *options.end;
+  }
+  return true;
+}
+
+// The data file: for read, FILE must be new unless --force; for the others, FILE is
+// loaded into the image.
+bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) {
+  if (!options.file) return true;
+  ProgramState& s = ctx.state;
+  s.dataFileName = *options.file;
+  if (options.command == BatchCommand::Read) {
+    if (FileExists(ctx, s.dataFileName) && !options.force) {
+      error = *options.file + ": the file exists (--force replaces it)";
+      return false;
+    }
+    return true;
+  }
+  if (LoadDataFile(ctx, false)) return true;
+  error = *options.file + ": " + s.lastMessage;
+  return false;
+}
+
+// Everything that can go wrong before the device is touched; false with error.
+bool SetUp(Context& ctx, const BatchOptions& options, std::string& error) {
+  ProgramState& s = ctx.state;
+  const std::optional<ConfigSettings> config = ReadConfig(ctx);
+  s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
+  std::optional<int16_t> type = ChosenType(ctx, options, config, error);
+  if (!type) return false;
+  s.deviceIndex = *type;
+  if (!RequireDevice(ctx)) {
+    error = s.lastMessage;
+    return false;
+  }
+  SelectDeviceType(ctx, *type);
+  if (s.deviceBytes > BufferCapacity(s)) {
+    error = "the device type needs " + std::to_string(s.deviceBytes / 1024) +
+            " KiB of image, but only " + std::to_string(BufferCapacity(s) / 1024) +
+            " KiB could be allocated";
+    return false;
+  }
+  if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error)) return false;
+  if (TouchesDevice(options) && !RequirePort(ctx)) {
+    error = s.lastMessage;
+    return false;
+  }
+  return true;
+}
+
+// The idle state the main menu keeps between commands: the type's read socket
+// configuration, then the programmer reset.
+void LeaveProgrammerIdle(Context& ctx) {
+  ConfigureReadSocket(ctx);
+  ResetProgrammer(ctx);
+}
+
+// The operation between two idle states; for read, the image is then saved.
+int RunOnDevice(Context& ctx, const BatchOptions& options) {
+  ProgramState& s = ctx.state;
+  LeaveProgrammerIdle(ctx);
+  const DeviceCommand& command = DeviceCommandOf(options.command);
+  if (!ctx.keyboard.QuitRequested()) command.run(ctx);
+  if (ShowsCrc(options.command)) ComputeCrc(ctx);
+  LeaveProgrammerIdle(ctx);
+  if (s.lastMessage != command.success) return BatchStatus::kDeviceFailed;
+  if (options.command != BatchCommand::Read || ctx.keyboard.QuitRequested()) {
+    return BatchStatus::kSuccess;
+  }
+  const std::string readMessage = s.lastMessage;
+  if (!SaveDataFile(ctx)) return BatchStatus::kDeviceFailed;
+  s.lastMessage = readMessage;
+  return BatchStatus::kSuccess;
+}
+
+std::string OutcomeLine(const ProgramState& s, BatchCommand command) {
+  std::string line = s.lastMessage + "\tlast=" + HexString(s.lastAddress, 6);
+  if (ShowsCrc(command)) line += "\tcrc=" + HexString(s.crc16, 4);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string TypeLines(const ProgramState& s) {
+  std::string lines;
+  for (int k = 1; k <= s.typeCount; ++k) {
+    const DeviceType& type = s.TypeLibrary[k];
+    const uint16_t pulse = PulseWidth(type);
+    lines += std::to_string(k) + "\t" + DescriptionText(type) + "\t" +
+             std::to_string(PowerOfTwo(type.sizeCode) / 1024) + "\t" +
+             (pulse == 0 ? std::string("0.1") : std::to_string(pulse)) + "\t" +
+             std::to_string(type.pulseRetries) + "\n";
+  }
+  return lines;
+}
+
+int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output) {
+  StartUp(ctx);
+  if (options.command == BatchCommand::Types) {
+    output.standardOutput += TypeLines(ctx.state);
+    return BatchStatus::kSuccess;
+  }
+  std::string error;
+  if (!SetUp(ctx, options, error)) {
+    output.standardError += "velkor-batch: " + error + "\n";
+    return BatchStatus::kSetUpError;
+  }
+  int status = BatchStatus::kSuccess;
+  if (TouchesDevice(options)) {
+    CalibrateTimer(ctx);
+    status = RunOnDevice(ctx, options);
+  } else {
+    ComputeCrc(ctx);  // crc of a FILE: the image as loaded
+  }
+  output.standardOutput += OutcomeLine(ctx.state, options.command);
+  return status;
+}
+
+int CombineExitStatus(int runStatus, int64_t violations, int quitSignal) {
+  if (quitSignal != 0) return BatchStatus::kSignalBase + quitSignal;
+  if (violations > 0 &&
+      (runStatus == BatchStatus::kSuccess || runStatus == BatchStatus::kDeviceFailed)) {
+    return BatchStatus::kViolation;
+  }
+  return runStatus;
+}

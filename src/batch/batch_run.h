@@ -1,0 +1,39 @@
+// velkor-batch's run, from start-up to the outcome line, on the same routines as the
+// interactive program: the start-up order without the screen, the settings file read
+// but never written, the type library, the data file load and save, the timing
+// calibration, the device operations, and the programmer's idle state before and after
+// the operation, as the main menu keeps it between commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "batch/batch_options.h"
+#include "shell/context.h"
+
+// The exit statuses.
+namespace BatchStatus {
+constexpr int kSuccess = 0;
+constexpr int kDeviceFailed = 1;  // the device failed, or the image read could not be saved
+constexpr int kSetUpError = 2;    // usage, environment, set-up, files before the device
+constexpr int kViolation = 3;     // the simulated programmer saw a protocol violation
+constexpr int kSignalBase = 128;  // + the number of a quit signal
+}  // namespace BatchStatus
+
+struct BatchOutput {
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs the command of options on ctx (whose keyboard answers for the options) and
+// returns its status, 0, 1 or 2. The outcome line, or the type lines, go to
+// standardOutput; a set-up error goes to standardError as one line.
+int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output);
+
+// The final status: 128 + n after quit signal n; else 3 when protocol violations were
+// seen and the run itself ended in 0 or 1; else the run's status.
+int CombineExitStatus(int runStatus, int64_t violations, int quitSignal);
+
+// The lines of `types`: index, description, size in KiB, pulse width in ms (0.1 for
+// the calibrated pulse) and retries, tab-separated, one type a line.
+std::string TypeLines(const ProgramState& state);

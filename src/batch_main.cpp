@@ -1,0 +1,89 @@
+// Entry point of velkor-batch: the command line, the same port set-up as velkor (from
+// VELKOR_PORT, VELKOR_SIM_* and VELKOR_TRACE), a headless console and an answering
+// keyboard, one run, and the exit status.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "batch/batch_run.h"
+#include "batch/headless_keyboard.h"
+#include "batch/headless_services.h"
+#include "batch/progress_line.h"
+#include "batch/quit_signals.h"
+#include "platform/linux_clock.h"
+#include "platform/port_settings.h"
+#include "platform/posix_file_system.h"
+
+namespace {
+
+void WriteError(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// The protocol violations the port saw. No port counts them yet; a strict simulator
+// reports its count here, and a count above 0 turns the status into 3.
+int64_t ProtocolViolations(PortIo&) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  BatchOptions options;
+  std::string error;
+  if (!ParseBatchOptions(arguments, options, error)) {
+    std::fprintf(stderr, "velkor-batch: %s\n%s", error.c_str(), BatchUsageLine().c_str());
+    return BatchStatus::kSetUpError;
+  }
+  if (options.help) {
+    std::fputs(BatchUsage().c_str(), stdout);
+    return BatchStatus::kSuccess;
+  }
+  if (options.version) {
+    std::puts("velkor-batch 2.00");
+    return BatchStatus::kSuccess;
+  }
+
+  InstallQuitSignals();
+  BatchClock clock;
+  SilentTone tone;
+  PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
+  if (!setup.error.empty()) {
+    std::fprintf(stderr, "velkor-batch: %s\n", setup.error.c_str());
+    return BatchStatus::kSetUpError;
+  }
+
+  Console console;
+  auto state = std::make_unique<ProgramState>();
+  ProgressLine progress(console, *state, clock, WriteError,
+                        !options.quiet && isatty(STDERR_FILENO));
+  HeadlessKeyboard keyboard(*state, console, {options.continueAfterFailure, options.force},
+                            QuitSignal(), [&progress] { progress.Poll(); });
+  LinuxTickSource ticks;
+  LinuxMemory memory;
+  PosixFileSystem files;
+  Context ctx{*state, console, keyboard, clock, ticks, *setup.tone, memory, files, *setup.port};
+
+  BatchOutput output;
+  const int runStatus = RunBatch(ctx, options, output);
+  progress.Clear();
+  std::fputs(output.standardError.c_str(), stderr);
+  std::fputs(output.standardOutput.c_str(), stdout);
+  std::fflush(stdout);
+
+  const int64_t violations = ProtocolViolations(*setup.port);
+  // Flushes the simulated chip and the trace.
+  setup.port.reset();
+  setup.tone.reset();
+  const int signal = QuitSignal();
+  const int status = CombineExitStatus(runStatus, violations, signal);
+  if (signal != 0) RaiseAgain(signal);
+  return status;
+}

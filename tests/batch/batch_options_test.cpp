@@ -1,0 +1,93 @@
+// The batch command line: what each form of argument becomes, and every usage error.
+#include "batch/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(BatchOptions, CommandsOptionsAndTheirValues) {
+  BatchOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseBatchOptions({"--type", "12", "--start=1a", "--end", "FFff", "--port", "3bc",
+                                 "--continue", "--force", "--quiet", "program", "rom.bin"},
+                                o, error))
+      << error;
+  EXPECT_EQ(o.command, BatchCommand::Program);
+  EXPECT_EQ(o.file, "rom.bin");
+  EXPECT_EQ(o.typeIndex, 12);
+  EXPECT_EQ(o.start, 0x1A);
+  EXPECT_EQ(o.end, 0xFFFF);
+  EXPECT_EQ(o.port, 0x3BC);
+  EXPECT_TRUE(o.continueAfterFailure && o.force && o.quiet);
+
+  ASSERT_TRUE(ParseBatchOptions({"crc", "--type-name", "27C64 Test"}, o, error)) << error;
+  EXPECT_EQ(o.command, BatchCommand::Crc);
+  EXPECT_FALSE(o.file);
+  EXPECT_EQ(o.typeName, "27C64 Test");
+  EXPECT_FALSE(o.continueAfterFailure || o.force || o.quiet);
+
+  // After "--" a word that looks like an option is the file.
+  ASSERT_TRUE(ParseBatchOptions({"read", "--", "--odd-name"}, o, error)) << error;
+  EXPECT_EQ(o.file, "--odd-name");
+  ASSERT_TRUE(ParseBatchOptions({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(ParseBatchOptions({"--version"}, o, error));
+  EXPECT_TRUE(o.version);
+}
+
+TEST(BatchOptions, WhichCommandsTouchTheDevice) {
+  struct Case {
+    std::vector<std::string> args;
+    bool touches;
+  };
+  const Case cases[] = {
+      {{"blank"}, true},       {{"read", "f"}, true},   {{"verify", "f"}, true},
+      {{"compare", "f"}, true}, {{"program", "f"}, true}, {{"auto", "f"}, true},
+      {{"crc"}, true},         {{"crc", "f"}, false},   {{"types"}, false},
+  };
+  for (const Case& c : cases) {
+    BatchOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseBatchOptions(c.args, o, error)) << error;
+    EXPECT_EQ(TouchesDevice(o), c.touches) << c.args[0];
+    EXPECT_EQ(BatchCommandName(o.command), c.args[0]);
+  }
+}
+
+TEST(BatchOptions, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"burn"}, "unknown command \"burn\""},
+      {{"--fast", "blank"}, "unknown option \"--fast\""},
+      {{"--force=yes", "read", "f"}, "unknown option \"--force=yes\""},
+      {{"blank", "--type"}, "--type needs a value"},
+      {{"--type", "0", "blank"}, "bad value for --type: \"0\""},
+      {{"--type", "251", "blank"}, "bad value for --type: \"251\""},
+      {{"--type", "1x", "blank"}, "bad value for --type: \"1x\""},
+      {{"--start", "1000000", "blank"}, "bad value for --start: \"1000000\""},
+      {{"--end", "0x100", "blank"}, "bad value for --end: \"0x100\""},
+      {{"--end=", "blank"}, "bad value for --end: \"\""},
+      {{"--port", "379", "blank"}, "bad value for --port: \"379\""},
+      {{"--type-name", "", "blank"}, "bad value for --type-name: \"\""},
+      {{"--type", "1", "--type-name", "x", "blank"},
+       "--type and --type-name cannot both be given"},
+      {{"program"}, "program needs a FILE"},
+      {{"blank", "f"}, "unexpected argument \"f\""},
+      {{"crc", "a", "b"}, "unexpected argument \"b\""},
+  };
+  for (const Case& c : cases) {
+    BatchOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseBatchOptions(c.args, o, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The batch run in-process, over the simulated programmer, a file system in memory and
+// a virtual clock: the final status by its precedence, the type lines, what the run
+// takes from CONFIG.VLK, a quit request mid-operation, a save that fails after a read,
+// and a type larger than the image.
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/headless_keyboard.h"
+#include "platform/memory_file_system.h"
+#include "platform/sim_port.h"
+#include "platform/test_platform.h"
+
+namespace {
+
+TEST(BatchRun, ExitStatusPrecedence) {
+  struct Case {
+    int run;
+    int64_t violations;
+    int signal;
+    int status;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},  {1, 0, 0, 1},   {2, 0, 0, 2},   {0, 4, 0, 3},
+      {1, 1, 0, 3},  {2, 1, 0, 2},   {0, 0, 15, 143}, {1, 2, 2, 130},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CombineExitStatus(c.run, c.violations, c.signal), c.status)
+        << c.run << " " << c.violations << " " << c.signal;
+  }
+}
+
+DeviceType Type(const char* description, uint8_t sizeCode, uint16_t pulse, uint8_t retries) {
+  DeviceType type;
+  SetDescription(type, description);
+  type.sizeCode = sizeCode;
+  SetPulseWidth(type, pulse);
+  type.vccVolts = 5;
+  type.pulseRetries = retries;
+  return type;
+}
+
+std::string Records(const std::vector<DeviceType>& types) {
+  std::string bytes;
+  for (const DeviceType& t : types) bytes.append(reinterpret_cast<const char*>(&t), sizeof t);
+  return bytes;
+}
+
+// The batch program's parts over fakes: a simulated 8 KiB chip at 0x378.
+struct BatchRig {
+  BatchRig() {
+    auto fileSystem = std::make_unique<MemoryFileSystem>();
+    files = fileSystem.get();
+    SimSettings settings;
+    settings.chipBytes = 8192;
+    auto simPort = std::make_unique<SimPort>(simClock, settings, std::vector<uint8_t>(8192, 0xFF));
+    sim = simPort.get();
+    platform = std::make_unique<TestPlatform>(std::move(fileSystem), std::move(simPort));
+    files->SetFile("TYPEFILE.VLK", Records({Type("27C64", 13, 0, 10), Type("Twin", 13, 1, 5),
+                                            Type("twin", 14, 0, 5), Type("27C040", 19, 0, 5)}));
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    BatchOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
+    TestPlatform& t = *platform;
+    keyboard = std::make_unique<HeadlessKeyboard>(
+        t.state, t.console, BatchAnswers{options.continueAfterFailure, options.force}, quit,
+        [this] {
+          if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
+        });
+    Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
+                *t.port};
+    output = {};
+    return RunBatch(ctx, options, output);
+  }
+
+  VirtualClock simClock;  // made before the platform, which takes the simulator over
+  std::unique_ptr<TestPlatform> platform;
+  MemoryFileSystem* files = nullptr;
+  SimPort* sim = nullptr;
+  std::unique_ptr<HeadlessKeyboard> keyboard;
+  volatile std::sig_atomic_t quit = 0;
+  int quitAfterPolls = 0;
+  BatchOutput output;
+};
+
+TEST(BatchRun, TypeLinesAndAmbiguousNames) {
+  BatchRig rig;
+  EXPECT_EQ(rig.Run({"types"}), 0);
+  EXPECT_EQ(rig.output.standardOutput,
+            "1\t27C64\t8\t0.1\t10\n"
+            "2\tTwin\t8\t1\t5\n"
+            "3\ttwin\t16\t0.1\t5\n"
+            "4\t27C040\t512\t0.1\t5\n");
+  EXPECT_EQ(rig.Run({"--type-name", "TWIN", "blank"}), 2);
+  EXPECT_EQ(rig.output.standardError,
+            "velkor-batch: 2 types named \"TWIN\" in TYPEFILE.VLK\n");
+  EXPECT_EQ(rig.output.standardOutput, "");
+}
+
+TEST(BatchRun, TakesThePortAndTheTypeFromTheSettingsFileAndWritesNothing) {
+  BatchRig rig;
+  const std::string config = "632\r\n1\r\nDATA.BIN\r\n1\r\n";
+  rig.files->SetFile("CONFIG.VLK", config);
+  rig.files->SetFile("DATA.BIN", std::string(8192, '\0'));
+  // The stored port 0x278 has no programmer: refused before any access.
+  EXPECT_EQ(rig.Run({"blank"}), 2);
+  EXPECT_EQ(rig.output.standardError, "velkor-batch: Port 278 not available: no such port.\n");
+  EXPECT_EQ(rig.Run({"--port", "378", "blank"}), 0);
+  EXPECT_EQ(rig.output.standardOutput, "Device is BLANK\tlast=001fff\n");
+  // The stored data file was not loaded, and the settings file is as it was.
+  EXPECT_NE(rig.platform->state.dataFileName, "DATA.BIN");
+  const auto* stored = rig.files->File("CONFIG.VLK");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), config);
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+}
+
+TEST(BatchRun, AStoredTypeBeyondTheLibraryIsNoType) {
+  BatchRig rig;
+  rig.files->SetFile("CONFIG.VLK", "888\r\n9\r\n\r\n0\r\n");
+  EXPECT_EQ(rig.Run({"blank"}), 2);
+  EXPECT_EQ(rig.output.standardError, "velkor-batch: No device type selected.\n");
+  EXPECT_EQ(rig.Run({"--type", "1", "blank"}), 0);
+}
+
+TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
+  BatchRig rig;
+  rig.files->SetFile("data.bin", std::string(8192, '\x55'));
+  rig.quitAfterPolls = 100;
+  EXPECT_EQ(rig.Run({"--type", "1", "program", "data.bin"}), 1);
+  EXPECT_EQ(rig.output.standardOutput,
+            "Device programmed correctly up to Last Address.\tlast=000063\n");
+  EXPECT_EQ(CombineExitStatus(1, 0, rig.quit), 130);
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
+  EXPECT_EQ(rig.sim->Chip()[0x63], 0x55);
+  EXPECT_EQ(rig.sim->Chip()[0x64], 0xFF);
+}
+
+TEST(BatchRun, ASaveThatFailsAfterTheReadIsADeviceRunFailure) {
+  BatchRig rig;
+  rig.files->freeBytes = 9000;  // not the 8192 + 1000 a save demands
+  EXPECT_EQ(rig.Run({"--type", "1", "read", "out.bin"}), 1);
+  // A blank chip read whole: the CRC of 8192 bytes 0xFF.
+  EXPECT_EQ(rig.output.standardOutput, "Not enough disk space.\tlast=001fff\tcrc=3063\n");
+  EXPECT_EQ(rig.files->File("out.bin"), nullptr);
+}
+
+TEST(BatchRun, ATypeLargerThanTheImageIsASetUpError) {
+  BatchRig rig;
+  rig.platform->memory.available = 400000;  // the image is halved to 256 KiB
+  EXPECT_EQ(rig.Run({"--type", "4", "blank"}), 2);
+  EXPECT_EQ(rig.output.standardError,
+            "velkor-batch: the device type needs 512 KiB of image, but only 256 KiB could be "
+            "allocated\n");
+}
+
+}  // namespace

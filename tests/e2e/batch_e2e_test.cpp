@@ -1,0 +1,207 @@
+// build/velkor-batch over the simulated programmer: every command and every exit
+// status, with standard output, standard error, the chip and the saved files checked.
+// Each case has a directory of its own with an 8 KiB chip; the runs that calibrate
+// (about 3 s each) go on at the same time.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/batch_runner.h"
+#include "e2e/journey_support.h"
+#include "platform/temp_directory.h"
+
+namespace {
+
+using journey::Hex;
+using journey::Image;
+using journey::TypeRecord;
+using journey::Xmodem;
+
+constexpr int32_t kChip = 8192;
+const std::string kBlank(kChip, '\xFF');
+const std::string kImage = Image(kChip);
+const std::string kTypes = TypeRecord("27C64", 13, 0) + TypeRecord("27C512 Big", 16, 2, 25);
+
+// kImage with one byte changed.
+std::string ImageWithByte(int32_t address, char value) {
+  std::string image = kImage;
+  image[static_cast<size_t>(address)] = value;
+  return image;
+}
+
+// kImage up to address (excluded), blank from there on.
+std::string ImageUpTo(int32_t address) {
+  return kImage.substr(0, static_cast<size_t>(address)) +
+         std::string(static_cast<size_t>(kChip - address), '\xFF');
+}
+
+struct BatchCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // besides TYPEFILE.VLK; chip.bin is the chip
+  std::vector<std::string> environment;      // besides the simulated 8 KiB chip
+  int exitCode;
+  std::string out;                            // exactly, for exit codes 0 and 1
+  std::string errPart;                        // a part of standard error, for exit code 2
+  std::map<std::string, std::string> after;   // files as they must be afterwards
+};
+
+const std::vector<BatchCase>& Cases() {
+  static const std::vector<BatchCase> cases = {
+      {"BlankChipIsBlank", {"--type", "1", "blank"}, {{"chip.bin", kBlank}}, {}, 0,
+       "Device is BLANK\tlast=001fff\n", "", {{"chip.bin", kBlank}}},
+      {"WrittenChipIsNotBlank", {"--type=1", "blank"}, {{"chip.bin", kImage}}, {}, 1,
+       "Device FAILED Blank check.\tlast=000000\n", "", {{"chip.bin", kImage}}},
+      {"ProgramABlankChip", {"--type-name", "27c64", "--quiet", "program", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {}, 0,
+       "Device has been programmed OK.\tlast=001fff\n", "", {{"chip.bin", kImage}}},
+      {"BadCellStopsProgramming", {"--type", "1", "program", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BAD=123"}, 1,
+       "Device FAILED to program correctly.\tlast=000123\n", "",
+       {{"chip.bin", ImageUpTo(0x123)}}},
+      {"BadCellPassedOverWithContinue", {"--type", "1", "--continue", "program", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BAD=123"}, 1,
+       "Device programmed, but some bytes FAILED.\tlast=001fff\n", "",
+       {{"chip.bin", ImageWithByte(0x123, '\xFF')}}},
+      {"VerifyAFileThatDiffers", {"--type", "1", "verify", "data.bin"},
+       {{"chip.bin", kImage}, {"data.bin", ImageWithByte(0x456, 0x12)}}, {}, 1,
+       "Device does NOT compare with memory.\tlast=000456\n", "", {{"chip.bin", kImage}}},
+      {"CompareTheSameFile", {"--type", "1", "compare", "data.bin"},
+       {{"chip.bin", kImage}, {"data.bin", kImage}}, {}, 0,
+       "Device compares with memory OK.\tlast=001fff\n", "", {}},
+      {"ReadIntoANewFile", {"--type", "1", "read", "out.bin"}, {{"chip.bin", kImage}}, {}, 0,
+       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "",
+       {{"out.bin", kImage}}},
+      {"ReadOverAFileWithForce", {"--force", "--type", "1", "read", "out.bin"},
+       {{"chip.bin", kImage}, {"out.bin", "old"}}, {}, 0,
+       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "",
+       {{"out.bin", kImage}}},
+      {"CrcOfARangeOfTheDevice", {"--type", "1", "--start", "1000", "--end", "1fff", "crc"},
+       {{"chip.bin", kImage}}, {}, 0,
+       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage.substr(0x1000)), 4) +
+           "\n",
+       "", {}},
+      {"AutoProgramABlankChip", {"--type", "1", "auto", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {}, 0,
+       "Device Blank checked, Programmed and Compared OK\tlast=001fff\n", "",
+       {{"chip.bin", kImage}}},
+      {"AutoProgramStopsAtANonBlankChip", {"--type", "1", "auto", "data.bin"},
+       {{"chip.bin", ImageWithByte(0, '\xFF')}, {"data.bin", kImage}}, {}, 1,
+       "Device FAILED Blank check.\tlast=000001\n", "", {{"chip.bin", ImageWithByte(0, '\xFF')}}},
+      // Set-up errors: status 2 before the device is touched, nothing on standard output.
+      {"CrcOfAFileNeedsNoDevice", {"--type", "1", "crc", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BASE=278"}, 0,
+       "File loaded OK.\tlast=000000\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "", {}},
+      {"PortNotAvailable", {"--type", "1", "--port", "378", "blank"}, {{"chip.bin", kImage}},
+       {"VELKOR_SIM_BASE=278"}, 2, "", "Port 378 not available: no such port.", {}},
+      {"BadOption", {"--type", "1", "--fast", "blank"}, {}, {}, 2, "", "unknown option", {}},
+      {"MissingFile", {"--type", "1", "program"}, {}, {}, 2, "", "program needs a FILE", {}},
+      {"FileNotFound", {"--type", "1", "program", "none.bin"}, {{"chip.bin", kBlank}}, {}, 2,
+       "", "none.bin: Filename not found.", {{"chip.bin", kBlank}}},
+      {"ReadWouldReplaceAFile", {"--type", "1", "read", "out.bin"},
+       {{"chip.bin", kImage}, {"out.bin", "old"}}, {}, 2, "", "--force", {{"out.bin", "old"}}},
+      {"NoSuchType", {"--type", "3", "blank"}, {}, {}, 2, "", "no type 3", {}},
+      {"NoTypeNamed", {"--type-name", "27C256", "blank"}, {}, {}, 2, "", "no type named", {}},
+      {"NoTypeSelected", {"blank"}, {}, {}, 2, "", "No device type selected.", {}},
+      {"RangeOutsideTheDevice", {"--type", "1", "--end", "2000", "blank"}, {}, {}, 2, "",
+       "--end 002000 is out of range", {}},
+      {"BadEnvironment", {"--type", "1", "blank"}, {}, {"VELKOR_SIM_PULSES=0"}, 2, "",
+       "VELKOR_SIM_PULSES", {}},
+  };
+  return cases;
+}
+
+struct Prepared {
+  std::unique_ptr<TempDirectory> dir;
+  std::future<BatchRunResult> run;
+};
+
+std::vector<std::string> Environment(const BatchCase& c) {
+  std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
+                                          "VELKOR_SIM_SIZE=8K"};
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  return environment;
+}
+
+TEST(BatchE2e, EveryCommandAndExitStatus) {
+  std::vector<Prepared> runs;
+  for (const BatchCase& c : Cases()) {
+    Prepared p;
+    p.dir = std::make_unique<TempDirectory>();
+    p.dir->WriteFile("TYPEFILE.VLK", kTypes);
+    for (const auto& [name, bytes] : c.files) p.dir->WriteFile(name, bytes);
+    const std::string path = p.dir->Path();
+    p.run = std::async(std::launch::async, [&c, path] {
+      return RunBatchProgram(c.args, Environment(c), path);
+    });
+    runs.push_back(std::move(p));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const BatchCase& c = Cases()[i];
+    SCOPED_TRACE(c.name);
+    BatchRunResult result = runs[i].run.get();
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    if (c.exitCode == 2) {
+      EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "");
+    }
+    for (const auto& [name, bytes] : c.after) {
+      EXPECT_TRUE(runs[i].dir->ReadFile(name) == bytes) << name << " is not as expected";
+    }
+    EXPECT_FALSE(runs[i].dir->Exists("CONFIG.VLK")) << "the settings file was written";
+  }
+}
+
+TEST(BatchE2e, TypesListsTheLibraryAndTheSettingsFileIsOnlyRead) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  dir.WriteFile("CONFIG.VLK", "956\r\n2\r\nDATA.BIN\r\n1\r\n");
+  BatchRunResult result = RunBatchProgram({"types"}, {}, dir.Path());
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "1\t27C64\t8\t0.1\t10\n2\t27C512 Big\t64\t2\t25\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n2\r\nDATA.BIN\r\n1\r\n");
+}
+
+// The latest value of every control register write of a trace.
+int LastControlWrite(const std::string& trace) {
+  const size_t at = trace.rfind("w 37a ");
+  return at == std::string::npos ? -1 : std::stoi(trace.substr(at + 6, 2), nullptr, 16);
+}
+
+TEST(BatchE2e, QuitSignalStopsProgrammingAndLeavesTheProgrammerIdle) {
+  TempDirectory dir;
+  // A 64 KiB chip with 2 ms pulses takes minutes, so the signal comes mid-way.
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  dir.WriteFile("CONFIG.VLK", "888\r\n2\r\n\r\n0\r\n");
+  const std::string image = Image(65536);
+  dir.WriteFile("data.bin", image);
+  BatchProcess process;
+  ASSERT_TRUE(process.Start({"program", "data.bin"},
+                            {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=64K",
+                             "VELKOR_TRACE=trace.txt"},
+                            dir.Path()));
+  // The trace reaches its file in large pieces: a second piece means programming runs.
+  for (int i = 0; i < 600 && dir.ReadFile("trace.txt").size() < 128 * 1024; ++i) usleep(50000);
+  process.Signal(SIGTERM);
+  BatchRunResult result = process.Finish();
+  EXPECT_EQ(result.signal, SIGTERM);
+  const std::string prefix = "Device programmed correctly up to Last Address.\tlast=";
+  ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
+  const int32_t last = std::stoi(result.out.substr(prefix.size(), 6), nullptr, 16);
+  EXPECT_GT(last, 0);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") ==
+              image.substr(0, static_cast<size_t>(last) + 1) +
+                  std::string(static_cast<size_t>(65535 - last), '\xFF'));
+  const std::string trace = dir.ReadFile("trace.txt");
+  // The programmer enable is off (control bit 3 set) and the data latch written 0 last.
+  EXPECT_NE(LastControlWrite(trace) & 0x08, 0);
+  EXPECT_EQ(trace.rfind("w 378 "), trace.rfind("w 378 00"));
+}
+
+}  // namespace

@@ -34,23 +34,27 @@ constexpr FormatTexts kSRecord = {
     {"S-record data beyond the buffer at ", "Overlapping S-record data at "},
     "S-record file has no end record."};
 
-uint8_t Pattern(size_t address) { return static_cast<uint8_t>(address * 131 + address / 8192); }
+// The image a load starts from: each block its own pattern, so that a byte moved
+// anywhere shows. Built once; copied and compared a block at a time.
+const std::vector<BufferBlock>& PatternBlocks() {
+  static const std::vector<BufferBlock> blocks = [] {
+    std::vector<BufferBlock> made(kMaxBlocks);
+    for (size_t i = 0; i < made.size(); ++i) {
+      for (size_t k = 0; k < kBlockSize; ++k) made[i][k] = static_cast<uint8_t>(k * 131 + i);
+    }
+    return made;
+  }();
+  return blocks;
+}
 
 void FillPattern(ProgramState& s) {
-  for (int block = 0; block <= s.lastBlock; ++block) {
-    for (int offset = 0; offset < kBlockSize; ++offset) {
-      (*s.DataBuffer[block])[offset] = Pattern(static_cast<size_t>(block) * kBlockSize + offset);
-    }
-  }
+  for (int block = 0; block <= s.lastBlock; ++block) *s.DataBuffer[block] = PatternBlocks()[block];
 }
 
 std::string CheckPattern(const ProgramState& s) {
   for (int block = 0; block <= s.lastBlock; ++block) {
-    for (int offset = 0; offset < kBlockSize; ++offset) {
-      if ((*s.DataBuffer[block])[offset] !=
-          Pattern(static_cast<size_t>(block) * kBlockSize + offset)) {
-        return "a refused file changed image block " + std::to_string(block);
-      }
+    if (*s.DataBuffer[block] != PatternBlocks()[block]) {
+      return "a refused file changed image block " + std::to_string(block);
     }
   }
   return "";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "buffer/data_buffer.h"
 #include "devicetypes/status_panel.h"

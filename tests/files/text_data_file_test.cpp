@@ -100,6 +100,7 @@ TEST_F(TextDataFileTest, CodeLinkedHighInMemoryHasItsBaseTakenOff) {
   FillWith(0x00);
   EXPECT_TRUE(Load("HIGH.HEX"));
   EXPECT_EQ(t.state.lastMessage, "File loaded OK. Base 00e000 taken off.");
+  EXPECT_EQ(t.tone.beeps, 0);  // loaded without the question, as at start-up
   EXPECT_EQ(At(0x0000), 0x11);
   EXPECT_EQ(At(0x1FFF), 0x22);
   EXPECT_EQ(At(0x1000), 0xFF);

@@ -13,8 +13,10 @@
 #include "fuzz/config_file_entry.h"
 #include "fuzz/data_file_entry.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/intel_hex_entry.h"
 #include "fuzz/key_decoder_entry.h"
 #include "fuzz/program_entry.h"
+#include "fuzz/s_records_entry.h"
 #include "fuzz/type_library_entry.h"
 
 namespace {
@@ -32,6 +34,8 @@ const Target kTargets[] = {
     {"data_file", FuzzDataFile},
     {"program", FuzzProgram},
     {"key_decoder", FuzzKeyDecoder},
+    {"intel_hex", FuzzIntelHex},
+    {"s_records", FuzzSRecords},
 };
 
 // The files of a directory in name order; none when it does not exist.

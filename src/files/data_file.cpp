@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "buffer/data_buffer.h"
 #include "devicetypes/status_panel.h"
+#include "files/data_file_format.h"
 #include "files/file_exists.h"
+#include "files/text_data_file.h"
 #include "shell/screen_primitives.h"
 
 namespace {
@@ -25,9 +29,11 @@ uint8_t ReadAnswer(Context& ctx) {
 
 bool Selected(const ProgramState& s) { return !s.dataFileName.empty() && s.deviceIndex != 0; }
 
-// Room for the device's bytes and 1000 more on the drive; -1 (unknown) never has room.
-bool EnoughSpace(Context& ctx) {
-  return static_cast<int64_t>(ctx.state.deviceBytes) + 1000 <= ctx.files.FreeBytes();
+// Room for the device's bytes, or the text to be written when that is larger, and 1000
+// more on the drive; -1 (unknown) never has room.
+bool EnoughSpace(Context& ctx, size_t textBytes = 0) {
+  int64_t bytes = std::max<int64_t>(ctx.state.deviceBytes, static_cast<int64_t>(textBytes));
+  return bytes + 1000 <= ctx.files.FreeBytes();
 }
 
 // Reads records into blocks 0..lastBlock until the file ends; false when a read fails.
@@ -88,6 +94,11 @@ bool LoadDataFile(Context& ctx, bool ask) {
     }
   }
   ShowMessage(ctx, "");
+  DataFileFormat format = FormatOfName(s.dataFileName);
+  if (format != DataFileFormat::Raw) {
+    std::optional<bool> loaded = LoadTextDataFile(ctx, format, ask);
+    if (loaded) return *loaded;
+  }
   FillBuffer(s);
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
@@ -109,7 +120,12 @@ bool SaveDataFile(Context& ctx) {
     Beep(ctx);
     return false;
   }
-  if (!EnoughSpace(ctx)) {
+  DataFileFormat format = FormatOfName(s.dataFileName);
+  std::string text;
+  if (format != DataFileFormat::Raw) {
+    text = TextDataFile(s, format, RecordsToSave(s) * kBlockSize);
+  }
+  if (!EnoughSpace(ctx, text.size())) {
     s.lastMessage = "Not enough disk space.";
     Beep(ctx);
     return false;
@@ -129,7 +145,8 @@ bool SaveDataFile(Context& ctx) {
     return false;
   }
   ShowMessage(ctx, "Saving file. Please wait...");
-  bool written = WriteRecords(ctx, *file);
+  bool written = format == DataFileFormat::Raw ? WriteRecords(ctx, *file)
+                                               : WriteTextDataFile(*file, text);
   bool damaged = !written && file->Damaged();
   file.reset();  // an uncommitted file is discarded here
   if (damaged) return Finish(ctx, "Error writing file. File damaged.", true, false);

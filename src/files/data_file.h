@@ -1,5 +1,6 @@
 // Data files: the raw image of a device, moved between the file named by dataFileName
-// and the DataBuffer in records of one block (8192 bytes).
+// and the DataBuffer in records of one block (8192 bytes); or, for a name of an Intel
+// HEX or S-record extension, the same bytes as text records (text_data_file.h).
 #pragma once
 
 #include "shell/context.h"

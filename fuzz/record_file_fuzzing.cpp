@@ -1,0 +1,161 @@
+// The text data file fuzz body. What must hold for any file: a file that does not
+// start with its form's marker loads as a raw image; a refused file names a line that
+// the file has, or an address, in the form's own words, and leaves the image exactly
+// as it was; a file that loads saves to a text that loads back to the same image.
+#include "fuzz/record_file_fuzzing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "buffer/data_buffer.h"
+#include "files/data_file.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/memory_file_system.h"
+#include "platform/test_platform.h"
+
+namespace {
+
+struct FormatTexts {
+  const char* fileName;
+  const char* lineFaults[2];
+  const char* addressFaults[2];
+  const char* noEnd;
+};
+
+constexpr FormatTexts kHex = {"DATA.HEX",
+                              {"Bad HEX record at line ", "HEX checksum error at line "},
+                              {"HEX data beyond the buffer at ", "Overlapping HEX data at "},
+                              "HEX file has no end record."};
+constexpr FormatTexts kSRecord = {
+    "DATA.S19",
+    {"Bad S-record at line ", "S-record checksum error at line "},
+    {"S-record data beyond the buffer at ", "Overlapping S-record data at "},
+    "S-record file has no end record."};
+
+// The image a load starts from: each block its own pattern, so that a byte moved
+// anywhere shows. Built once; copied and compared a block at a time.
+const std::vector<BufferBlock>& PatternBlocks() {
+  static const std::vector<BufferBlock> blocks = [] {
+    std::vector<BufferBlock> made(kMaxBlocks);
+    for (size_t i = 0; i < made.size(); ++i) {
+      for (size_t k = 0; k < kBlockSize; ++k) made[i][k] = static_cast<uint8_t>(k * 131 + i);
+    }
+    return made;
+  }();
+  return blocks;
+}
+
+void FillPattern(ProgramState& s) {
+  for (int block = 0; block <= s.lastBlock; ++block) *s.DataBuffer[block] = PatternBlocks()[block];
+}
+
+std::string CheckPattern(const ProgramState& s) {
+  for (int block = 0; block <= s.lastBlock; ++block) {
+    if (*s.DataBuffer[block] != PatternBlocks()[block]) {
+      return "a refused file changed image block " + std::to_string(block);
+    }
+  }
+  return "";
+}
+
+// The number after prefix up to a final '.', as digits of the given kind; -1 when the
+// message is not prefix, digits, '.'.
+int64_t NumberAfter(const std::string& message, const char* prefix, bool hexadecimal,
+                    size_t minDigits) {
+  size_t length = std::strlen(prefix);
+  if (message.compare(0, length, prefix) != 0 || message.back() != '.') return -1;
+  std::string digits = message.substr(length, message.size() - length - 1);
+  if (digits.size() < minDigits || digits.size() > 10) return -1;
+  int64_t value = 0;
+  for (char c : digits) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : hexadecimal && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                       : -1;
+    if (digit < 0) return -1;
+    value = value * (hexadecimal ? 16 : 10) + digit;
+  }
+  return value;
+}
+
+// A refusal in the form's words, naming a line the file has.
+std::string CheckRefusal(const FormatTexts& texts, const std::string& message,
+                         const uint8_t* data, size_t size) {
+  if (message == texts.noEnd) return "";
+  int64_t lines = std::count(data, data + size, '\n') + 1;
+  for (const char* prefix : texts.lineFaults) {
+    int64_t line = NumberAfter(message, prefix, false, 1);
+    if (line >= 1 && line <= lines) return "";
+  }
+  for (const char* prefix : texts.addressFaults) {
+    if (NumberAfter(message, prefix, true, 6) >= 0) return "";
+  }
+  return "an unexpected refusal: " + message;
+}
+
+std::string CheckLoadedMessage(const ProgramState& s) {
+  if (s.lastMessage == "File loaded OK.") return "";
+  const std::string prefix = "File loaded OK. Base ";
+  const std::string suffix = " taken off.";
+  const std::string& m = s.lastMessage;
+  if (m.size() > prefix.size() + suffix.size() && m.compare(0, prefix.size(), prefix) == 0 &&
+      m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    int64_t base = NumberAfter(m.substr(0, m.size() - suffix.size()) + ".", prefix.c_str(), true, 6);
+    if (base >= s.deviceBytes && base % s.deviceBytes == 0) return "";
+  }
+  return "an unexpected load message: " + m;
+}
+
+bool StartsWithMarker(DataFileFormat format, const uint8_t* data, size_t size) {
+  const uint8_t* first =
+      std::find_if(data, data + size, [](uint8_t c) { return !IsLeadingBlank(static_cast<char>(c)); });
+  return first != data + size && *first == static_cast<uint8_t>(LeadingMarker(format));
+}
+
+// Saves the image in the form, loads it back and compares the bytes a save covers.
+std::string CheckRoundTrip(TestPlatform& t) {
+  ProgramState& s = t.state;
+  size_t saved = static_cast<size_t>(std::min(s.deviceBytes, BufferCapacity(s)));
+  std::vector<uint8_t> image(saved);
+  for (size_t p = 0; p < saved; ++p) image[p] = (*s.DataBuffer[p / kBlockSize])[p % kBlockSize];
+  t.keyboard.Type("Y");  // the file exists: overwrite it
+  if (!SaveDataFile(t.ctx)) return "the loaded image could not be saved: " + s.lastMessage;
+  FillPattern(s);
+  if (!LoadDataFile(t.ctx, false) || s.lastMessage != "File loaded OK.") {
+    return "the saved text did not load back: " + s.lastMessage;
+  }
+  return CheckImageHolds(s, image.data(), image.size());
+}
+
+}  // namespace
+
+std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t size) {
+  const FormatTexts& texts = format == DataFileFormat::SRecord ? kSRecord : kHex;
+  uint8_t options = size > 0 ? data[0] : 0;
+  if (size > 0) ++data, --size;
+  static constexpr uint8_t kLastBlocks[] = {63, 31, 1, 0};
+  auto memory = std::make_unique<MemoryFileSystem>();
+  memory->freeBytes = 100000000;
+  memory->SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
+  auto t = std::make_unique<TestPlatform>(std::move(memory));
+  t->StartUpState();
+  ProgramState& s = t->state;
+  s.lastBlock = kLastBlocks[(options >> 3) & 0x03];
+  s.TypeLibrary[1].sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
+  s.typeCount = 1;
+  s.deviceIndex = 1;
+  s.deviceBytes = 1 << s.TypeLibrary[1].sizeCode;
+  s.endAddress = s.deviceBytes - 1;
+  s.dataFileName = texts.fileName;
+  FillPattern(s);
+
+  bool loaded = LoadDataFile(t->ctx, false);
+  if (!StartsWithMarker(format, data, size)) {
+    if (!loaded) return "a raw image under a text name did not load: " + s.lastMessage;
+    return CheckImageHolds(s, data, size);
+  }
+  if (!loaded) {
+    return FirstBroken({CheckRefusal(texts, s.lastMessage, data, size), CheckPattern(s)});
+  }
+  return FirstBroken({CheckLoadedMessage(s), CheckStateBounds(s), CheckRoundTrip(*t)});
+}

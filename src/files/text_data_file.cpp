@@ -1,0 +1,101 @@
+// Loading and saving the text forms of data files through the file system.
+#include "files/text_data_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "buffer/data_buffer.h"
+#include "files/intel_hex.h"
+#include "files/record_text.h"
+#include "files/s_records.h"
+#include "shell/screen_primitives.h"
+
+namespace {
+
+constexpr int kChunk = 8192;
+
+// The first byte that is not a blank, or 0 when there is none.
+char FirstNonBlank(const char* text, int size) {
+  for (int i = 0; i < size; ++i) {
+    if (!IsLeadingBlank(text[i])) return text[i] == '\0' ? '\x01' : text[i];
+  }
+  return '\0';
+}
+
+// Ends the load with its message, the message row cleared, and maybe a beep.
+bool Finish(Context& ctx, const std::string& message, bool beep, bool result) {
+  ctx.state.lastMessage = message;
+  ShowMessage(ctx, "");
+  if (beep) Beep(ctx);
+  return result;
+}
+
+std::string LoadedMessage(uint64_t base) {
+  if (base == 0) return "File loaded OK.";
+  char text[64];
+  std::snprintf(text, sizeof text, "File loaded OK. Base %06llx taken off.",
+                static_cast<unsigned long long>(base));
+  return text;
+}
+
+// The part of a name after its last directory separator.
+std::string LastComponent(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask) {
+  ProgramState& s = ctx.state;
+  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
+  if (!file) {
+    s.lastMessage = "Error opening file";
+    Beep(ctx);
+    return false;
+  }
+  StagedImage image(static_cast<uint64_t>(std::max(s.deviceBytes, 1)),
+                    static_cast<uint64_t>(BufferCapacity(s)));
+  RecordTextReader reader(format, image);
+  std::vector<char> chunk(kChunk);
+  char first = '\0';
+  for (;;) {
+    int got = file->Read(reinterpret_cast<uint8_t*>(chunk.data()), kChunk);
+    if (got < 0) return Finish(ctx, "Error reading file.", true, false);
+    if (got == 0) break;
+    if (first == '\0') {
+      first = FirstNonBlank(chunk.data(), got);
+      if (first != '\0' && first != LeadingMarker(format)) return std::nullopt;
+      if (first != '\0') ShowMessage(ctx, "Loading file. Please wait...");
+    }
+    reader.Feed(chunk.data(), static_cast<size_t>(got));
+  }
+  if (first == '\0') return std::nullopt;  // nothing but blanks: a raw image
+  file.reset();
+  std::string fault = reader.Finish();
+  if (!fault.empty()) return Finish(ctx, fault, true, false);
+  image.CopyInto(s);
+  return Finish(ctx, LoadedMessage(reader.Base()), ask, true);
+}
+
+std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length) {
+  std::vector<uint8_t> image(static_cast<size_t>(std::max(length, 0)));
+  for (size_t start = 0; start < image.size(); start += kBlockSize) {
+    size_t count = std::min<size_t>(kBlockSize, image.size() - start);
+    const BufferBlock& block = *state.DataBuffer[start / kBlockSize];
+    std::copy(block.begin(), block.begin() + count, image.begin() + start);
+  }
+  if (format == DataFileFormat::SRecord) {
+    return WriteSRecords(image, LastComponent(state.dataFileName));
+  }
+  return WriteIntelHex(image);
+}
+
+bool WriteTextDataFile(OutputFile& file, const std::string& text) {
+  for (size_t start = 0; start < text.size(); start += kChunk) {
+    int count = static_cast<int>(std::min<size_t>(kChunk, text.size() - start));
+    if (!file.Write(reinterpret_cast<const uint8_t*>(text.data() + start), count)) return false;
+  }
+  return file.Commit();
+}

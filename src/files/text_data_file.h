@@ -1,0 +1,20 @@
+// Data files in the text forms (Intel HEX, S-records), as the load and the save of
+// data files use them: the whole file is read and checked before the buffer is
+// touched, and a save writes the same bytes a raw save would, as records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "files/data_file_format.h"
+#include "shell/context.h"
+
+// Loads dataFileName, named for a text form, once the load's questions are passed.
+// nullopt when the file turns out not to be of that form (it is then a raw image);
+// otherwise whether it loaded, with lastMessage, the message row and the beep set.
+std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask);
+// The text that saving the buffer's first length bytes in a text form writes.
+std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length);
+// Writes the text into the file and commits it; false when a write or the commit fails.
+bool WriteTextDataFile(OutputFile& file, const std::string& text);

@@ -1,0 +1,196 @@
+// Loading and saving Intel HEX and S-record data files through the data file commands.
+#include "files/text_data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "devicetypes/type_library.h"
+#include "files/data_file.h"
+#include "platform/faulty_file_system.h"
+#include "platform/memory_file_system.h"
+#include "platform/test_platform.h"
+
+namespace {
+
+// An 8 KiB device selected, files in memory behind a file system that fails on demand.
+class TextDataFileTest : public ::testing::Test {
+ protected:
+  TextDataFileTest()
+      : memory(new MemoryFileSystem),
+        faulty(new FaultyFileSystem(std::unique_ptr<FileSystem>(memory))),
+        t(std::unique_ptr<FileSystem>(faulty)) {
+    t.StartUpState();
+    t.state.TypeLibrary[1].sizeCode = 13;
+    t.state.typeCount = 1;
+    SelectDeviceType(t.ctx, 1);
+    faulty->freeBytes = 100000000;
+  }
+  uint8_t At(int64_t address) const {
+    return (*t.state.DataBuffer[address / kBlockSize])[address % kBlockSize];
+  }
+  void Set(int64_t address, uint8_t value) {
+    (*t.state.DataBuffer[address / kBlockSize])[address % kBlockSize] = value;
+  }
+  void FillWith(uint8_t value) {
+    for (int i = 0; i <= t.state.lastBlock; ++i) t.state.DataBuffer[i]->fill(value);
+  }
+  // Loads name without the question; the result.
+  bool Load(const std::string& name) {
+    t.state.dataFileName = name;
+    return LoadDataFile(t.ctx, false);
+  }
+  std::string Saved(const std::string& name) const {
+    const MemoryFileSystem::Bytes* bytes = memory->File(name);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "(none)";
+  }
+
+  MemoryFileSystem* memory;   // owned by faulty
+  FaultyFileSystem* faulty;   // owned by t
+  TestPlatform t;
+};
+
+TEST(DataFileFormat, TheExtensionProposesTheForm) {
+  struct Case {
+    const char* name;
+    DataFileFormat format;
+  };
+  const Case cases[] = {
+      {"A.HEX", DataFileFormat::IntelHex},   {"a.hex", DataFileFormat::IntelHex},
+      {"B.IHX", DataFileFormat::IntelHex},   {"c.IHex", DataFileFormat::IntelHex},
+      {"D.MCS", DataFileFormat::IntelHex},   {"E.S19", DataFileFormat::SRecord},
+      {"e.s28", DataFileFormat::SRecord},    {"F.S37", DataFileFormat::SRecord},
+      {"G.SREC", DataFileFormat::SRecord},   {"h.mot", DataFileFormat::SRecord},
+      {"ROMS\\X.HEX", DataFileFormat::IntelHex}, {"A.BIN", DataFileFormat::Raw},
+      {"HEX", DataFileFormat::Raw},          {"A.HEX.BIN", DataFileFormat::Raw},
+      {"HEX.D\\IMAGE", DataFileFormat::Raw}, {"A.HEXX", DataFileFormat::Raw},
+      {"", DataFileFormat::Raw},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatOfName(c.name), c.format) << c.name;
+}
+
+TEST_F(TextDataFileTest, TextFilesLoadToTheImageOfTheirRawEquivalent) {
+  std::string raw(10000, '\xFF');
+  raw[0] = 0x42;
+  raw[0x1FFF] = 0x01;
+  raw[9999] = 0x02;  // beyond the device, inside the buffer
+  memory->SetFile("IMAGE.BIN", raw);
+  memory->SetFile("IMAGE.HEX",
+                  ":0100000042BD\r\n:011FFF0001E0\r\n:01270F0002C7\r\n:00000001FF\r\n");
+  memory->SetFile("IMAGE.S19", "S0030000FC\r\nS104000042B9\r\nS1041FFF01DC\r\n"
+                               "S104270F02C3\r\nS5030003F9\r\nS9030000FC\r\n");
+  ASSERT_TRUE(Load("IMAGE.BIN"));
+  std::vector<uint8_t> expected(t.state.DataBuffer[0]->begin(), t.state.DataBuffer[0]->end());
+  expected.insert(expected.end(), t.state.DataBuffer[1]->begin(), t.state.DataBuffer[1]->end());
+  for (const char* name : {"IMAGE.HEX", "image.s19"}) {
+    FillWith(0x00);
+    t.tone.beeps = 0;
+    t.keyboard.Type("Y");
+    t.state.dataFileName = name;
+    EXPECT_TRUE(LoadDataFile(t.ctx, true)) << name;
+    EXPECT_EQ(t.state.lastMessage, "File loaded OK.") << name;
+    EXPECT_EQ(t.tone.beeps, 1) << name;
+    for (int64_t p = 0; p < BufferCapacity(t.state); ++p) {
+      uint8_t want = p < static_cast<int64_t>(expected.size()) ? expected[p] : 0xFF;
+      ASSERT_EQ(At(p), want) << name << " at " << p;
+    }
+  }
+}
+
+TEST_F(TextDataFileTest, CodeLinkedHighInMemoryHasItsBaseTakenOff) {
+  memory->SetFile("HIGH.HEX", ":01E00000110E\r\n:01FFFF0022DF\r\n:00000001FF\r\n");
+  FillWith(0x00);
+  EXPECT_TRUE(Load("HIGH.HEX"));
+  EXPECT_EQ(t.state.lastMessage, "File loaded OK. Base 00e000 taken off.");
+  EXPECT_EQ(t.tone.beeps, 0);  // loaded without the question, as at start-up
+  EXPECT_EQ(At(0x0000), 0x11);
+  EXPECT_EQ(At(0x1FFF), 0x22);
+  EXPECT_EQ(At(0x1000), 0xFF);
+  EXPECT_EQ(At(0xE000), 0xFF);
+}
+
+TEST_F(TextDataFileTest, AFaultyFileLeavesTheBufferAsItWas) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool failOpen;
+    int64_t readFailsAfter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DATA.HEX", ":0100000042BD\r\n:0100000042BC\r\n:00000001FF\r\n", false, -1,
+       "HEX checksum error at line 2."},
+      {"DATA.HEX", ":0100000042BD\r\n", false, -1, "HEX file has no end record."},
+      {"DATA.HEX", ":0100000042BD\r\n:0100000043BC\r\n:00000001FF\r\n", false, -1,
+       "Overlapping HEX data at 000000."},
+      {"DATA.S19", "S104000042B9\r\nS9030000FD\r\n", false, -1,
+       "S-record checksum error at line 2."},
+      {"DATA.S19", "S104000042B9\r\nS9030000FC\r\n", true, -1, "Error opening file"},
+      {"DATA.HEX", std::string(9000, '\n') + ":0100000042BD\r\n:00000001FF\r\n", false, 8192,
+       "Error reading file."},
+  };
+  for (const auto& c : cases) {
+    memory->SetFile(c.name, c.text);
+    FillWith(0x00);
+    Set(5, 0x55);
+    t.tone.beeps = 0;
+    faulty->failOpen = c.failOpen;
+    faulty->readFailsAfter = c.readFailsAfter;
+    EXPECT_FALSE(Load(c.name)) << c.message;
+    EXPECT_EQ(t.state.lastMessage, c.message);
+    EXPECT_EQ(t.tone.beeps, 1) << c.message;
+    for (int64_t p = 0; p < BufferCapacity(t.state); ++p) {
+      ASSERT_EQ(At(p), p == 5 ? 0x55 : 0x00) << c.message << " at " << p;
+    }
+  }
+}
+
+TEST_F(TextDataFileTest, ARawImageUnderATextNameLoadsRaw) {
+  const std::string cases[] = {"\x01\x02:", "  \r\nS1", "", "\n\n"};
+  for (const std::string& raw : cases) {
+    memory->SetFile("RAW.HEX", raw);
+    FillWith(0x00);
+    ASSERT_TRUE(Load("RAW.HEX")) << raw;
+    EXPECT_EQ(t.state.lastMessage, "File loaded OK.");
+    for (size_t p = 0; p < 16; ++p) {
+      EXPECT_EQ(At(static_cast<int64_t>(p)), p < raw.size() ? uint8_t(raw[p]) : 0xFF) << raw;
+    }
+  }
+}
+
+TEST_F(TextDataFileTest, SavesWriteTheFormTheNameAsksFor) {
+  Set(0, 0x00);
+  Set(1, 0x01);
+  for (const char* name : {"OUT.HEX", "ROMS\\OUT.S19", "OUT.BIN"}) {
+    t.state.dataFileName = name;
+    ASSERT_TRUE(SaveDataFile(t.ctx)) << name;
+    EXPECT_EQ(t.state.lastMessage, "File saved OK.");
+  }
+  // 16-byte records: the rest of the first is the 0xFF the buffer holds there.
+  EXPECT_EQ(Saved("OUT.HEX"), ":10000000" "0001" + std::string(28, 'F') + "FD\r\n"
+                              ":00000001FF\r\n");
+  EXPECT_EQ(Saved("ROMS\\OUT.S19"), "S00A00004F55542E53313912\r\n"
+                                    "S1130000" "0001" + std::string(28, 'F') + "F9\r\n"
+                                    "S5030001FB\r\nS9030000FC\r\n");
+  EXPECT_EQ(Saved("OUT.BIN").size(), 8192u);
+}
+
+TEST_F(TextDataFileTest, ASaveNeedsRoomForTheTextWhenItIsLongerThanTheImage) {
+  FillWith(0x00);  // every record written: 512 lines of 45 bytes and the end record
+  const int32_t text = 512 * 45 + 13;
+  t.state.dataFileName = "FULL.HEX";
+  faulty->freeBytes = text + 999;
+  EXPECT_FALSE(SaveDataFile(t.ctx));
+  EXPECT_EQ(t.state.lastMessage, "Not enough disk space.");
+  faulty->freeBytes = text + 1000;
+  EXPECT_TRUE(SaveDataFile(t.ctx));
+  EXPECT_EQ(Saved("FULL.HEX").size(), static_cast<size_t>(text));
+  // A blank image's text is shorter than the device: the device's figure holds.
+  FillWith(0xFF);
+  t.state.dataFileName = "BLANK.HEX";
+  faulty->freeBytes = 8192 + 999;
+  EXPECT_FALSE(SaveDataFile(t.ctx));
+  faulty->freeBytes = 8192 + 1000;
+  EXPECT_TRUE(SaveDataFile(t.ctx));
+  EXPECT_EQ(Saved("BLANK.HEX"), ":00000001FF\r\n");
+}
+
+}  // namespace

@@ -75,8 +75,10 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
   std::vector<double> us;
   us.reserve(kDelayCalls);
   RealTimeSession realTime;
+  bool locked = false;
   for (auto _ : state) {
     if (scheduling == Scheduling::RealTime) realTime.Enter();
+    locked = realTime.Locked();
     uint64_t lastPause = MonotonicNs();
     for (int i = 0; i < kDelayCalls; ++i) {
       const uint64_t start = MonotonicNs();
@@ -106,6 +108,7 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
                                                       : calibrated.settleLoopCount;
   if (scheduling == Scheduling::RealTime) {
     state.counters["realtime"] = realTime.Scheduled() ? 1 : 0;
+    state.counters["locked"] = locked ? 1 : 0;
   }
 }
 

@@ -76,6 +76,7 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
   us.reserve(kDelayCalls);
   RealTimeSession realTime;
   bool locked = false;
+  bool scheduled = false;
   for (auto _ : state) {
     if (scheduling == Scheduling::RealTime) realTime.Enter();
     locked = realTime.Locked();
@@ -96,6 +97,7 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
         lastPause = MonotonicNs();
       }
     }
+    scheduled = realTime.Scheduled();
     realTime.Leave();
   }
   std::sort(us.begin(), us.end());
@@ -107,7 +109,7 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
   state.counters["loopCount"] = delay == Delay::Pulse ? calibrated.pulseLoopCount
                                                       : calibrated.settleLoopCount;
   if (scheduling == Scheduling::RealTime) {
-    state.counters["realtime"] = realTime.Scheduled() ? 1 : 0;
+    state.counters["realtime"] = scheduled ? 1 : 0;
     state.counters["locked"] = locked ? 1 : 0;
   }
 }

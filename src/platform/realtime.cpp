@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -13,6 +14,16 @@ int64_t SoftLimit(int resource) {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
   return static_cast<int64_t>(limit.rlim_cur);
+}
+
+// A number from a one-line /proc file, or fallback.
+int64_t ProcNumber(const char* path, int64_t fallback) {
+  std::FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return fallback;
+  long long value = fallback;
+  if (std::fscanf(file, "%lld", &value) != 1) value = fallback;
+  std::fclose(file);
+  return value;
 }
 
 int UsableCpus() {
@@ -30,10 +41,21 @@ int RealTimePriorityUnder(int64_t limit) {
   return static_cast<int>(std::clamp<int64_t>(limit, 1, kRealTimePriority));
 }
 
-uint64_t RealTimeRunLimitNs(int usableCpus, int64_t rttimeUs) {
-  if (usableCpus != 1 && rttimeUs < 0) return 0;
-  if (rttimeUs < 0) return kRealTimeRunNs;
-  return std::min<uint64_t>(kRealTimeRunNs, static_cast<uint64_t>(rttimeUs) * 1000 / 2);
+uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts) {
+  const bool oneCpu = facts.usableCpus == 1;
+  if (!oneCpu && facts.rttimeUs < 0) return 0;
+  uint64_t limit = kRealTimeRunNs;
+  if (facts.rttimeUs >= 0) {
+    limit = std::min<uint64_t>(limit, static_cast<uint64_t>(facts.rttimeUs) * 1000 / 2);
+  }
+  const int64_t idleUs = facts.rtPeriodUs - facts.rtRuntimeUs;
+  if (oneCpu && facts.rtRuntimeUs >= 0 && idleUs > 0) {
+    // Runs of runtime/idle pauses keep the share the throttling leaves; take 3/4 of it.
+    const double run = static_cast<double>(kRealTimePauseNs) *
+                       static_cast<double>(facts.rtRuntimeUs) / static_cast<double>(idleUs);
+    limit = std::min(limit, static_cast<uint64_t>(run * 3 / 4));
+  }
+  return limit;
 }
 
 void RealTimeSession::Enter() {
@@ -48,7 +70,12 @@ void RealTimeSession::Enter() {
   // A child started meanwhile must not inherit real-time scheduling.
   scheduled_ = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
   locked_ = mlockall(MCL_CURRENT) == 0;
-  runLimitNs_ = RealTimeRunLimitNs(UsableCpus(), SoftLimit(RLIMIT_RTTIME));
+  RealTimeFacts facts;
+  facts.usableCpus = UsableCpus();
+  facts.rttimeUs = SoftLimit(RLIMIT_RTTIME);
+  facts.rtRuntimeUs = ProcNumber("/proc/sys/kernel/sched_rt_runtime_us", -1);
+  facts.rtPeriodUs = ProcNumber("/proc/sys/kernel/sched_rt_period_us", 1000000);
+  runLimitNs_ = RealTimeRunLimitNs(facts);
 }
 
 void RealTimeSession::Leave() {

@@ -19,10 +19,21 @@ constexpr int64_t kRealTimePauseNs = 1000000;
 
 // The priority to ask for under a soft RLIMIT_RTPRIO of limit (-1: unlimited).
 int RealTimePriorityUnder(int64_t limit);
+
+// What decides how long a busy real-time task may run between two pauses.
+struct RealTimeFacts {
+  int usableCpus = 0;
+  int64_t rttimeUs = -1;       // soft RLIMIT_RTTIME; -1: unlimited
+  int64_t rtRuntimeUs = -1;    // sched_rt_runtime_us; -1: no throttling
+  int64_t rtPeriodUs = 1000000;  // sched_rt_period_us
+};
+
 // How long a real-time task may run without blocking before it pauses: 0 for never
-// (more than one CPU and no RLIMIT_RTTIME), else kRealTimeRunNs or half of a smaller
-// RLIMIT_RTTIME (rttimeUs, -1: unlimited), so that SIGXCPU never comes.
-uint64_t RealTimeRunLimitNs(int usableCpus, int64_t rttimeUs);
+// (more than one CPU and no RLIMIT_RTTIME). Otherwise at most kRealTimeRunNs, at most
+// half of RLIMIT_RTTIME (so SIGXCPU never comes) and, on one CPU, short enough that the
+// pauses leave the share that the kernel's throttling would take by force, with room
+// to spare: a throttled task would stop for tens of milliseconds, mid-pulse perhaps.
+uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts);
 
 class RealTimeSession {
  public:

@@ -16,21 +16,29 @@ TEST(RealTime, AsksForALowPriorityWithinTheLimit) {
 }
 
 TEST(RealTime, PausesOnOneCpuOrUnderARunTimeLimit) {
+  constexpr int64_t kNone = -1;
   struct Case {
-    int cpus;
-    int64_t rttimeUs;
+    RealTimeFacts facts;
     uint64_t limitNs;
   };
   const Case cases[] = {
-      {4, -1, 0},                   // other CPUs serve the terminal; no limit to meet
-      {1, -1, kRealTimeRunNs},      // one CPU: let the terminal in every 50 ms
-      {4, 1000000, kRealTimeRunNs}, // a limit of 1 s: 50 ms runs keep well inside it
-      {4, 20000, 10000000},         // a limit of 20 ms: runs of half of it
-      {1, 20000, 10000000},
-      {1, 0, 0},                    // a limit of nothing cannot be met by pausing
+      // Other CPUs serve the terminal and there is no limit to meet.
+      {{4, kNone, 950000, 1000000}, 0},
+      // One CPU without throttling: let the terminal in every 50 ms.
+      {{1, kNone, kNone, 1000000}, kRealTimeRunNs},
+      // One CPU under the usual throttling (95 %): 1 ms pauses after 14.25 ms runs.
+      {{1, kNone, 950000, 1000000}, 14250000},
+      // A run-time limit of 1 s: 50 ms runs keep well inside it.
+      {{4, 1000000, 950000, 1000000}, kRealTimeRunNs},
+      // A limit of 20 ms: runs of half of it.
+      {{4, 20000, 950000, 1000000}, 10000000},
+      {{1, 20000, 950000, 1000000}, 10000000},
+      // Throttling that takes nothing.
+      {{1, kNone, 1000000, 1000000}, kRealTimeRunNs},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RealTimeRunLimitNs(c.cpus, c.rttimeUs), c.limitNs) << c.cpus << " " << c.rttimeUs;
+    EXPECT_EQ(RealTimeRunLimitNs(c.facts), c.limitNs)
+        << c.facts.usableCpus << " " << c.facts.rttimeUs << " " << c.facts.rtRuntimeUs;
   }
 }
 

@@ -33,7 +33,8 @@ class MonotonicClock : public Clock {
 // screen is brought up to date between bytes, so a terminal that stops reading can
 // hold an operation between bytes but never lengthen a pulse. With real time in use,
 // an operation runs as a real-time task with its memory locked, and pauses between
-// bytes where a busy real-time task would starve the terminal or run into RLIMIT_RTTIME.
+// bytes before the kernel's throttling would stop it, a single CPU would starve the
+// terminal, or RLIMIT_RTTIME would be reached.
 class LinuxClock : public MonotonicClock {
  public:
   explicit LinuxClock(TerminalRenderer& renderer);

@@ -42,14 +42,14 @@ int RealTimePriorityUnder(int64_t limit) {
 }
 
 uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts) {
-  const bool oneCpu = facts.usableCpus == 1;
-  if (!oneCpu && facts.rttimeUs < 0) return 0;
+  const int64_t idleUs = facts.rtPeriodUs - facts.rtRuntimeUs;
+  const bool throttled = facts.rtRuntimeUs >= 0 && idleUs > 0;
+  if (facts.usableCpus != 1 && facts.rttimeUs < 0 && !throttled) return 0;
   uint64_t limit = kRealTimeRunNs;
   if (facts.rttimeUs >= 0) {
     limit = std::min<uint64_t>(limit, static_cast<uint64_t>(facts.rttimeUs) * 1000 / 2);
   }
-  const int64_t idleUs = facts.rtPeriodUs - facts.rtRuntimeUs;
-  if (oneCpu && facts.rtRuntimeUs >= 0 && idleUs > 0) {
+  if (throttled) {
     // Runs of runtime/idle pauses keep the share the throttling leaves; take 3/4 of it.
     const double run = static_cast<double>(kRealTimePauseNs) *
                        static_cast<double>(facts.rtRuntimeUs) / static_cast<double>(idleUs);

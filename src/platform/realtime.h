@@ -29,10 +29,11 @@ struct RealTimeFacts {
 };
 
 // How long a real-time task may run without blocking before it pauses: 0 for never
-// (more than one CPU and no RLIMIT_RTTIME). Otherwise at most kRealTimeRunNs, at most
-// half of RLIMIT_RTTIME (so SIGXCPU never comes) and, on one CPU, short enough that the
-// pauses leave the share that the kernel's throttling would take by force, with room
-// to spare: a throttled task would stop for tens of milliseconds, mid-pulse perhaps.
+// (more than one CPU, no RLIMIT_RTTIME and no throttling). Otherwise at most
+// kRealTimeRunNs (on one CPU the terminal needs it), at most half of RLIMIT_RTTIME (so
+// SIGXCPU never comes) and short enough that the pauses leave the share that the
+// kernel's throttling would take by force, with room to spare: a throttled task stops
+// for tens of milliseconds, mid-pulse as likely as not, on one CPU or on many.
 uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts);
 
 class RealTimeSession {

@@ -23,13 +23,16 @@ TEST(RealTime, PausesOnOneCpuOrUnderARunTimeLimit) {
   };
   const Case cases[] = {
       // Other CPUs serve the terminal and there is no limit to meet.
-      {{4, kNone, 950000, 1000000}, 0},
+      {{4, kNone, kNone, 1000000}, 0},
+      {{4, kNone, 1000000, 1000000}, 0},
+      // The throttling stops a busy task on many CPUs too.
+      {{4, kNone, 950000, 1000000}, 14250000},
       // One CPU without throttling: let the terminal in every 50 ms.
       {{1, kNone, kNone, 1000000}, kRealTimeRunNs},
       // One CPU under the usual throttling (95 %): 1 ms pauses after 14.25 ms runs.
       {{1, kNone, 950000, 1000000}, 14250000},
       // A run-time limit of 1 s: 50 ms runs keep well inside it.
-      {{4, 1000000, 950000, 1000000}, kRealTimeRunNs},
+      {{4, 1000000, kNone, 1000000}, kRealTimeRunNs},
       // A limit of 20 ms: runs of half of it.
       {{4, 20000, 950000, 1000000}, 10000000},
       {{1, 20000, 950000, 1000000}, 10000000},

@@ -1,5 +1,5 @@
 // Speed of the per-address hardware calls over a port that costs nothing, and the
-// accuracy of the calibrated 0.1 ms pulse against the monotonic clock.
+// lengths of the calibrated 0.1 ms pulse and 5 us settle wait on the monotonic clock.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -11,15 +11,10 @@
 #include "hardware/timing.h"
 #include "counting_port.h"
 #include "platform/linux_clock.h"
+#include "platform/realtime.h"
 #include "platform/test_platform.h"
 
 namespace {
-
-uint64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
 
 void BM_ReadAndClockPerAddress(benchmark::State& state) {
   auto counting = std::make_unique<CountingPort>();
@@ -37,37 +32,101 @@ void BM_ReadAndClockPerAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndClockPerAddress);
 
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
+// The calibration of this process, made once (about 3 s) for all the delay benchmarks.
+const ProgramState& Calibrated() {
+  static ProgramState state = [] {
+    CountingPort port;
+    TestPlatform platform;
+    LinuxTickSource ticks;
+    MonotonicClock clock;
+    Context ctx{platform.state, platform.console, platform.keyboard, clock, ticks,
+                platform.tone,  platform.memory,  *platform.files,   port};
+    CalibrateTimer(ctx);
+    ProgramState result;
+    result.pulseLoopCount = platform.state.pulseLoopCount;
+    result.settleLoopCount = platform.state.settleLoopCount;
+    return result;
+  }();
+  return state;
 }
 
-// Calibrates once (about 3 s), then times single PulseDelay calls. Reports the median
-// and the 10th..90th percentile spread, in percent of 100 us.
-void BM_PulseDelayAccuracy(benchmark::State& state) {
+double Percentile(const std::vector<double>& sorted, double fraction) {
+  size_t index = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[index];
+}
+
+enum class Delay { Pulse, Settle };
+enum class Scheduling { Normal, RealTime };
+
+// Times kDelayCalls single calls of one calibrated delay on the monotonic clock, each
+// measured around the call, and reports their median, 99th percentile, least and
+// greatest length in microseconds. With real time the calls run as SCHED_FIFO with
+// the memory locked where the limits allow, pausing as a device operation does.
+void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
+  constexpr int kDelayCalls = 20000;
+  const ProgramState& calibrated = Calibrated();
   CountingPort port;
   TestPlatform platform;
-  LinuxTickSource ticks;
-  Context ctx{platform.state, platform.console, platform.keyboard, platform.clock, ticks,
+  MonotonicClock clock;
+  Context ctx{platform.state, platform.console, platform.keyboard, clock, platform.clock,
               platform.tone,  platform.memory,  *platform.files,   port};
-  CalibrateTimer(ctx);
-  std::vector<double> percent;
+  platform.state.pulseLoopCount = calibrated.pulseLoopCount;
+  platform.state.settleLoopCount = calibrated.settleLoopCount;
+  std::vector<double> us;
+  us.reserve(kDelayCalls);
+  RealTimeSession realTime;
+  bool locked = false;
+  bool scheduled = false;
   for (auto _ : state) {
-    for (int i = 0; i < 2000; ++i) {
-      uint64_t start = MonotonicNs();
-      PulseDelay(ctx);
-      uint64_t end = MonotonicNs();
-      percent.push_back(static_cast<double>(end - start) / 100000.0 * 100.0);
+    if (scheduling == Scheduling::RealTime) realTime.Enter();
+    locked = realTime.Locked();
+    uint64_t lastPause = MonotonicNs();
+    for (int i = 0; i < kDelayCalls; ++i) {
+      const uint64_t start = MonotonicNs();
+      if (delay == Delay::Pulse) {
+        PulseDelay(ctx);
+      } else {
+        SettleDelay(ctx);
+      }
+      const uint64_t end = MonotonicNs();
+      us.push_back(static_cast<double>(end - start) / 1000.0);
+      if (realTime.Scheduled() && realTime.RunLimitNs() != 0 &&
+          end - lastPause >= realTime.RunLimitNs()) {
+        timespec pause{0, kRealTimePauseNs};
+        nanosleep(&pause, nullptr);
+        lastPause = MonotonicNs();
+      }
     }
+    scheduled = realTime.Scheduled();
+    realTime.Leave();
   }
-  state.counters["pulseLoopCount"] = ctx.state.pulseLoopCount;
-  state.counters["settleLoopCount"] = ctx.state.settleLoopCount;
-  state.counters["median_%"] = Percentile(percent, 0.5);
-  state.counters["p10_%"] = Percentile(percent, 0.1);
-  state.counters["p90_%"] = Percentile(percent, 0.9);
-  state.counters["spread_%"] = Percentile(percent, 0.9) - Percentile(percent, 0.1);
+  std::sort(us.begin(), us.end());
+  state.counters["calls"] = static_cast<double>(us.size());
+  state.counters["median_us"] = Percentile(us, 0.5);
+  state.counters["p99_us"] = Percentile(us, 0.99);
+  state.counters["max_us"] = us.back();
+  state.counters["min_us"] = us.front();
+  state.counters["loopCount"] = delay == Delay::Pulse ? calibrated.pulseLoopCount
+                                                      : calibrated.settleLoopCount;
+  if (scheduling == Scheduling::RealTime) {
+    state.counters["realtime"] = scheduled ? 1 : 0;
+    state.counters["locked"] = locked ? 1 : 0;
+  }
 }
-BENCHMARK(BM_PulseDelayAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PulseDelay(benchmark::State& state) { RunDelay(state, Delay::Pulse, Scheduling::Normal); }
+void BM_PulseDelayRealTime(benchmark::State& state) {
+  RunDelay(state, Delay::Pulse, Scheduling::RealTime);
+}
+void BM_SettleDelay(benchmark::State& state) {
+  RunDelay(state, Delay::Settle, Scheduling::Normal);
+}
+void BM_SettleDelayRealTime(benchmark::State& state) {
+  RunDelay(state, Delay::Settle, Scheduling::RealTime);
+}
+BENCHMARK(BM_PulseDelay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseDelayRealTime)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleDelay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleDelayRealTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

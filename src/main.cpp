@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velkor: %s\n", setup.error.c_str());
     return 2;
   }
+  terminal.clock.UseRealTime(setup.realTime);
   std::string reason;
   if (!terminal.Start(reason)) {
     std::fprintf(stderr, "velkor: %s\n", reason.c_str());

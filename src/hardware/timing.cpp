@@ -15,9 +15,13 @@ int32_t RoundCount(double value) {
   return static_cast<int32_t>(std::lround(value));
 }
 
-void SpendLoop(Context& ctx, int32_t count) {
+// The calibrated loop, then the rest of leastNs on the clock if the loop came short.
+void SpendLoop(Context& ctx, int32_t count, int64_t leastNs) {
+  const uint64_t start = ctx.clock.NowNs();
   ctx.port.NoteBusyLoop(count > 0 ? count : 0);
   SpinLoop(count);
+  const int64_t waited = ctx.clock.WaitUntilNs(start + static_cast<uint64_t>(leastNs));
+  if (waited > 0) ctx.port.NoteWaitNs(waited);
 }
 
 }  // namespace
@@ -40,6 +44,7 @@ LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks) {
   double secondsPerIteration = seconds / static_cast<double>(iterations);
   counts.pulseLoopCount = RoundCount(kPulseSeconds / secondsPerIteration);
   counts.settleLoopCount = RoundCount(kSettleSeconds / secondsPerIteration);
+  counts.nsPerIteration = secondsPerIteration * 1e9;
   return counts;
 }
 
@@ -61,8 +66,9 @@ void CalibrateTimer(Context& ctx) {
   LoopCounts counts = ComputeLoopCounts(passes, elapsed);
   ctx.state.pulseLoopCount = counts.pulseLoopCount;
   ctx.state.settleLoopCount = counts.settleLoopCount;
+  ctx.port.NoteLoopCalibration(counts.nsPerIteration);
 }
 
-void PulseDelay(Context& ctx) { SpendLoop(ctx, ctx.state.pulseLoopCount); }
+void PulseDelay(Context& ctx) { SpendLoop(ctx, ctx.state.pulseLoopCount, kPulseNs); }
 
-void SettleDelay(Context& ctx) { SpendLoop(ctx, ctx.state.settleLoopCount); }
+void SettleDelay(Context& ctx) { SpendLoop(ctx, ctx.state.settleLoopCount, kSettleNs); }

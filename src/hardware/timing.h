@@ -1,7 +1,9 @@
 // Timing calibration and the two calibrated busy loops: the 0.1 ms programming pulse
 // (pulseLoopCount) and the 5 us settle wait (settleLoopCount). The counts are measured
 // once at start-up against the 18.206482 Hz tick source; the loops are real loops that
-// the optimiser can neither remove nor shorten.
+// the optimiser can neither remove nor shorten. A loop that ends before its time (the
+// calibration counts its own clock reads as iterations, and a processor may speed up
+// after start-up) is topped up on the clock, so neither wait is ever short.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,13 @@ constexpr double kTicksPerSecond = 18.206482;
 constexpr double kPulseSeconds = 0.0001;
 constexpr double kSettleSeconds = 0.000005;
 
+constexpr int64_t kPulseNs = 100000;
+constexpr int64_t kSettleNs = 5000;
+
 struct LoopCounts {
   int32_t pulseLoopCount = 0;
   int32_t settleLoopCount = 0;
+  double nsPerIteration = 0;  // 0 when nothing was measured
 };
 
 // The counts that passes measuring passes over elapsedTicks ticks stand for, each
@@ -26,11 +32,13 @@ struct LoopCounts {
 LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks);
 
 // Measures the busy loop against ctx.ticks (a little over 3 s), showing
-// "Calibrating Timer..." meanwhile, and stores pulseLoopCount and settleLoopCount.
+// "Calibrating Timer..." meanwhile, stores pulseLoopCount and settleLoopCount and tells
+// the port the time of one iteration.
 void CalibrateTimer(Context& ctx);
-// A busy loop of pulseLoopCount iterations (0.1 ms); nothing when the count is below 1.
+// A busy loop of pulseLoopCount iterations (none when the count is below 1), then a
+// spin on the clock until 0.1 ms has passed since the loop began.
 void PulseDelay(Context& ctx);
-// A busy loop of settleLoopCount iterations (5 us); nothing when the count is below 1.
+// The same with settleLoopCount and 5 us.
 void SettleDelay(Context& ctx);
 
 // The calibrated loop itself: a 32-bit counter from 1 to count, nothing else.

@@ -23,7 +23,17 @@ void ConfigureSocket(Context& ctx, SocketUse socket) {
   }
 }
 
+// Tells the port first and the clock last at the start (the trace reserves its room
+// before the clock may lock the memory), the other way round at the end.
+void NoteOperationPoint(Context& ctx, OperationPoint point) {
+  if (point == OperationPoint::Start) ctx.port.NoteOperation(point);
+  ctx.clock.NoteOperation(point);
+  if (point != OperationPoint::Start) ctx.port.NoteOperation(point);
+}
+
 }  // namespace
+
+void NoteBetweenBytes(Context& ctx) { NoteOperationPoint(ctx, OperationPoint::BetweenBytes); }
 
 bool RequireDevice(Context& ctx) {
   if (ctx.state.deviceIndex != 0) return true;
@@ -62,6 +72,7 @@ uint8_t ReadAnswerKey(Context& ctx) {
 }
 
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
+  NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
   if (setUp.sixVolts) SelectVcc6V(ctx, true);
@@ -72,6 +83,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
 }
 
 void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep) {
+  NoteOperationPoint(ctx, OperationPoint::End);
   ctx.state.lastMessage = message;
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");

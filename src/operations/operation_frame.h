@@ -43,12 +43,17 @@ struct ProgrammerSetUp {
   bool socketBeforeEnable = false;
 };
 
-// ResetProgrammer; SelectVcc6V(true) for a 6 V run; SetProgrammerEnable(true);
+// Tells the clock and the port that the walk is between two bytes: the screen and the
+// trace file may be brought up to date here and nowhere inside a byte's timing.
+void NoteBetweenBytes(Context& ctx);
+
+// Tells the clock and the port that an operation starts (first thing in the set-up),
+// then ResetProgrammer; SelectVcc6V(true) for a 6 V run; SetProgrammerEnable(true);
 // SetWriteMode(false); SetSpareSignal(0); the socket configuration, or the socket
 // configuration right after the reset when socketBeforeEnable.
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp);
 
-// The end of an operation: lastMessage and lastAddress, the message row cleared, and
+// The end of an operation: the clock and the port told so, lastMessage and lastAddress, the message row cleared, and
 // the beep unless the operation ends quietly.
 enum class EndBeep { Beep, Quiet };
 void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep);
@@ -93,6 +98,7 @@ WalkOutcome WalkAddresses(Context& ctx, Work&& work) {
   if (end < 0) return {WalkEnd::Complete, end};
   for (int32_t address = 0;; ++address) {
     ShowProgress(ctx, address);
+    NoteBetweenBytes(ctx);
     if (address >= start) {
       if (!work(address, position)) return {WalkEnd::Failed, address};
       if (StopRequested(ctx)) return {WalkEnd::Stopped, address};

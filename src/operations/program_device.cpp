@@ -15,9 +15,38 @@ namespace {
 
 constexpr const char* kProgrammingMessage = "Programming Device. Please Wait...";
 
-// One programming pulse of widths pulse widths: pulseWidth ms each as one platform
-// wait, or widths calibrated 0.1 ms loops when pulseWidth is not above 0. Between the
-// two programLine changes there is nothing but the wait.
+// A pulse wait of more milliseconds than this is slept in pieces of at most this many,
+// with a quit request looked for between them.
+constexpr int64_t kWaitPieceMs = 99;
+
+// The wait of a pulse of ms milliseconds. Up to kWaitPieceMs it is one wait; a longer
+// one ends after the piece in which a quit was requested, so that no pulse outlasts a
+// quit request by more than 100 ms.
+void WaitPulseMs(Context& ctx, int64_t ms) {
+  if (ms <= kWaitPieceMs) {
+    ctx.port.WaitMs(static_cast<int>(ms));
+    return;
+  }
+  for (int64_t left = ms; left > 0;) {
+    const int64_t piece = left < kWaitPieceMs ? left : kWaitPieceMs;
+    ctx.port.WaitMs(static_cast<int>(piece));
+    left -= piece;
+    if (ctx.keyboard.QuitRequested()) return;
+  }
+}
+
+// The wait of a pulse of widths calibrated 0.1 ms waits, ended early by a quit.
+void WaitPulseWidths(Context& ctx, int32_t widths) {
+  for (int32_t i = 0; i < widths; ++i) {
+    if (i > 0 && ctx.keyboard.QuitRequested()) return;
+    PulseDelay(ctx);
+  }
+}
+
+// One programming pulse of widths pulse widths: pulseWidth ms each as a platform wait,
+// or widths calibrated 0.1 ms waits when pulseWidth is not above 0. Between the two
+// programLine changes there is nothing but the wait: nothing is drawn, written or
+// allocated there.
 void GivePulse(Context& ctx, int32_t widths) {
   const int16_t pulseWidth = ctx.state.CurrentDevice.pulseWidth;
   SetVpp(ctx, true);
@@ -26,10 +55,9 @@ void GivePulse(Context& ctx, int32_t widths) {
   SettleDelay(ctx);
   SetProgramLine(ctx, 0);
   if (pulseWidth > 0) {
-    // At most 255 * 255 * 32767 ms, which still fits an int.
-    ctx.port.WaitMs(static_cast<int>(static_cast<int64_t>(widths) * pulseWidth));
+    WaitPulseMs(ctx, static_cast<int64_t>(widths) * pulseWidth);
   } else {
-    for (int32_t i = 0; i < widths; ++i) PulseDelay(ctx);
+    WaitPulseWidths(ctx, widths);
   }
   SetProgramLine(ctx, 1);
   SettleDelay(ctx);
@@ -83,6 +111,8 @@ bool ProgramByte(Context& ctx, uint8_t data) {
   WriteDataLatch(ctx, data);
   for (int32_t attempt = 1; attempt <= attempts; ++attempt) {
     if (pulsed) GivePulse(ctx, 1);
+    // After a quit request no more pulses: the run's end follows at once.
+    if (ctx.keyboard.QuitRequested()) return false;
     if (ReadDeviceByte(ctx) != data) continue;
     if (pulsed && device.finalPulseFactor > 0) GivePulse(ctx, device.finalPulseFactor * attempt);
     return true;
@@ -102,6 +132,8 @@ bool ProgramDevice(Context& ctx, bool unattended) {
   ShowMessage(ctx, kProgrammingMessage);
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
     if (ProgramByte(ctx, BufferByte(ctx.state, position)) || failures.nonstop) return true;
+    // A byte cut short by a quit is not a failure to ask about: the stop test ends it.
+    if (ctx.keyboard.QuitRequested()) return true;
     return AskAfterFailure(ctx, failures);
   });
   switch (outcome.end) {

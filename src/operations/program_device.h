@@ -9,7 +9,9 @@
 // reads back up to pulseRetries times (at least once). With algorithm 0 each attempt
 // is one pulse, and a byte that reads back right after X pulses gets one final pulse
 // of finalPulseFactor * X pulse widths; other algorithms only read back. True when the
-// cell reads back equal to data. The counter is neither reset nor advanced.
+// cell reads back equal to data. The counter is neither reset nor advanced. After a
+// quit request it gives no further pulse, reads nothing back and returns false; a
+// long pulse under way ends within 100 ms of the request.
 bool ProgramByte(Context& ctx, uint8_t data);
 
 // Programs startAddress..endAddress from buffer indices 0 onwards. Unless unattended it

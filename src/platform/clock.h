@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/operation_point.h"
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -10,6 +12,21 @@ class Clock {
   virtual void DelayMs(int ms) = 0;
   // Milliseconds since an arbitrary start; never goes backwards.
   virtual uint64_t NowMs() = 0;
+  // Nanoseconds on the same clock as NowMs; never goes backwards.
+  virtual uint64_t NowNs() { return NowMs() * 1000000; }
+  // Waits until NowNs() has reached deadlineNs, without sleeping or yielding (a timer's
+  // slack would overshoot a microsecond wait many times over); returns the nanoseconds
+  // waited, 0 when the deadline had already passed.
+  virtual int64_t WaitUntilNs(uint64_t deadlineNs) {
+    const uint64_t start = NowNs();
+    if (start >= deadlineNs) return 0;
+    uint64_t now = start;
+    while (now < deadlineNs) now = NowNs();
+    return static_cast<int64_t>(now - start);
+  }
+  // Told where a device operation stands: from Start to End nothing is drawn from
+  // inside a wait, and BetweenBytes is where the screen may be brought up to date.
+  virtual void NoteOperation(OperationPoint point) { (void)point; }
 };
 
 // The free-running count of the 18.206482 Hz system timer; never goes backwards.

@@ -31,6 +31,14 @@ int64_t SoftLimit(int resource) {
   return static_cast<int64_t>(limit.rlim_cur);
 }
 
+// Sleeps ns nanoseconds in full, also when a signal interrupts the sleep: a programming
+// pulse or a line's settle time cut short would leave a byte half programmed.
+void SleepNs(int64_t ns) {
+  timespec remaining{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 uint64_t MonotonicNs() {
@@ -39,20 +47,60 @@ uint64_t MonotonicNs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
 }
 
-LinuxClock::LinuxClock(TerminalRenderer& renderer)
-    : renderer_(renderer), startNs_(MonotonicNs()) {}
+MonotonicClock::MonotonicClock() : startNs_(MonotonicNs()) {}
+
+void MonotonicClock::DelayMs(int ms) {
+  if (ms <= 0) return;
+  SleepNs(static_cast<int64_t>(ms) * 1000000);
+}
+
+uint64_t MonotonicClock::NowMs() { return NowNs() / 1000000; }
+
+uint64_t MonotonicClock::NowNs() { return MonotonicNs() - startNs_; }
+
+int64_t MonotonicClock::WaitUntilNs(uint64_t deadlineNs) {
+  const uint64_t start = NowNs();
+  if (start >= deadlineNs) return 0;
+  uint64_t now = start;
+  while (now < deadlineNs) now = NowNs();
+  return static_cast<int64_t>(now - start);
+}
+
+LinuxClock::LinuxClock(TerminalRenderer& renderer) : renderer_(renderer) {}
 
 void LinuxClock::DelayMs(int ms) {
-  renderer_.Present();
-  if (ms <= 0) return;
-  timespec remaining{ms / 1000, (ms % 1000) * 1000000L};
-  // The whole wait is slept even when a quit signal interrupts it: a programming pulse
-  // or a line's settle time cut short would leave a byte half programmed.
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  if (!operating_) renderer_.Present();
+  MonotonicClock::DelayMs(ms);
+  if (ms > 0) lastBlockNs_ = NowNs();
+}
+
+void LinuxClock::NoteOperation(OperationPoint point) {
+  switch (point) {
+    case OperationPoint::Start:
+      operating_ = true;
+      if (useRealTime_) realTime_.Enter();
+      lastBlockNs_ = NowNs();
+      return;
+    case OperationPoint::BetweenBytes:
+      BetweenBytes();
+      return;
+    case OperationPoint::End:
+      realTime_.Leave();
+      operating_ = false;
+      return;
   }
 }
 
-uint64_t LinuxClock::NowMs() { return (MonotonicNs() - startNs_) / 1000000; }
+// The screen when a frame is due, and the pause of a real-time task that has run long
+// enough without blocking (sched_yield would not let ordinary tasks in).
+void LinuxClock::BetweenBytes() {
+  const uint64_t now = NowNs();
+  renderer_.PresentIfDue(now / 1000000);
+  if (!realTime_.Scheduled() || realTime_.RunLimitNs() == 0) return;
+  if (now - lastBlockNs_ < realTime_.RunLimitNs()) return;
+  SleepNs(kRealTimePauseNs);
+  lastBlockNs_ = NowNs();
+}
 
 LinuxTickSource::LinuxTickSource() : startNs_(MonotonicNs()) {}
 

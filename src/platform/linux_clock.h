@@ -7,23 +7,50 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/realtime.h"
 #include "platform/terminal_renderer.h"
 
 // Nanoseconds of CLOCK_MONOTONIC.
 uint64_t MonotonicNs();
 
-// The real clock. DelayMs shows the screen first (the program is about to sit still),
-// then sleeps the whole time, also when a signal interrupts it.
-class LinuxClock : public Clock {
+// CLOCK_MONOTONIC without a screen: DelayMs sleeps the whole time, also when a signal
+// interrupts it, and WaitUntilNs spins on the clock.
+class MonotonicClock : public Clock {
+ public:
+  MonotonicClock();
+  void DelayMs(int ms) override;
+  // Milliseconds and nanoseconds since the clock was made.
+  uint64_t NowMs() override;
+  uint64_t NowNs() override;
+  int64_t WaitUntilNs(uint64_t deadlineNs) override;
+
+ private:
+  uint64_t startNs_;
+};
+
+// The real clock. Outside a device operation DelayMs shows the screen first (the
+// program is about to sit still). During one, nothing is drawn from inside a wait: the
+// screen is brought up to date between bytes, so a terminal that stops reading can
+// hold an operation between bytes but never lengthen a pulse. With real time in use,
+// an operation runs as a real-time task with its memory locked, and pauses between
+// bytes before the kernel's throttling would stop it, a single CPU would starve the
+// terminal, or RLIMIT_RTTIME would be reached.
+class LinuxClock : public MonotonicClock {
  public:
   explicit LinuxClock(TerminalRenderer& renderer);
   void DelayMs(int ms) override;
-  // Milliseconds since the clock was made.
-  uint64_t NowMs() override;
+  void NoteOperation(OperationPoint point) override;
+  // Whether device operations ask for real-time scheduling and locked memory.
+  void UseRealTime(bool use) { useRealTime_ = use; }
 
  private:
+  void BetweenBytes();
+
   TerminalRenderer& renderer_;
-  uint64_t startNs_;
+  bool operating_ = false;
+  bool useRealTime_ = false;
+  RealTimeSession realTime_;
+  uint64_t lastBlockNs_ = 0;  // when the operation last slept
 };
 
 // 18.206482 ticks a second of CLOCK_MONOTONIC since the source was made.

@@ -134,7 +134,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
   std::unique_ptr<PortIo> port;
   if (kind == "parport") {
     port = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    setup.realTime = true;
   } else if (kind == "sim") {
+    setup.realTime = Setting(environment, "VELKOR_RT").value_or("") == "1";
     SimSettings settings;
     if (!ReadSimSettings(environment, settings, setup.error)) return setup;
     port = CreateSimPort(clock, settings, setup.error);

@@ -9,12 +9,15 @@
 //   VELKOR_SIM_BAD   ADDR[,ADDR...]: hex device addresses of cells that never change.
 //   VELKOR_SIM_BASE  HEX: the only base address with a simulated port (378).
 //   VELKOR_TRACE     FILE: every port event and beep appended to FILE, one line each.
+//   VELKOR_RT        1: device operations on the simulator run as real-time tasks too
+//                    (on the parallel port they always ask for it).
 // The VELKOR_SIM_* settings are read only with VELKOR_PORT=sim.
 //
 // Wiring in main():
 //   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
 //   if (!setup.error.empty()) { std::fprintf(stderr, "%s\n", setup.error.c_str());
 //                               return 2; }             // before the screen starts
+//   terminal.clock.UseRealTime(setup.realTime);
 //   Context ctx{..., /*tone*/ *setup.tone, ..., /*port*/ *setup.port};
 //   ... run ...
 //   setup.port.reset(); setup.tone.reset();              // flushes chip file and trace
@@ -41,6 +44,10 @@ struct PortSetup {
   std::unique_ptr<PortIo> port;  // never null on success
   std::unique_ptr<Tone> tone;    // never null on success: the real tone, traced or not
   std::string error;             // one line naming the bad setting; empty on success
+  // Whether device operations ask for real-time scheduling and locked memory: always on
+  // the parallel port; on the simulator only with VELKOR_RT=1, so that tests and
+  // demonstrations never busy-wait as real-time tasks.
+  bool realTime = false;
 };
 
 // The port and tone the environment asks for. realTone must outlive the result.

@@ -3,9 +3,26 @@
 
 #include "buffer/data_buffer.h"
 
+int64_t VirtualClock::WaitUntilNs(uint64_t deadlineNs) {
+  if (deadlineNs <= nowNs_) return 0;
+  const auto waited = static_cast<int64_t>(deadlineNs - nowNs_);
+  nowNs_ = deadlineNs;
+  ++topUps;
+  topUpNs += waited;
+  return waited;
+}
+
+void VirtualClock::NoteOperation(OperationPoint point) {
+  switch (point) {
+    case OperationPoint::Start: ++operationStarts; return;
+    case OperationPoint::BetweenBytes: ++betweenBytes; return;
+    case OperationPoint::End: ++operationEnds; return;
+  }
+}
+
 uint32_t VirtualClock::ReadTicks() {
-  nowUs_ += 1000;
-  return static_cast<uint32_t>(static_cast<double>(nowUs_) * 18.206482 / 1e6);
+  nowNs_ += 1000000;
+  return static_cast<uint32_t>(static_cast<double>(nowNs_) * 18.206482 / 1e9);
 }
 
 void ScriptedKeyboard::Type(std::string_view text) {

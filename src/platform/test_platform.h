@@ -18,16 +18,28 @@
 
 class VirtualClock : public Clock, public TickSource {
  public:
-  void DelayMs(int ms) override { if (ms > 0) nowUs_ += static_cast<uint64_t>(ms) * 1000; }
-  uint64_t NowMs() override { return nowUs_ / 1000; }
+  void DelayMs(int ms) override { if (ms > 0) nowNs_ += static_cast<uint64_t>(ms) * 1000000; }
+  uint64_t NowMs() override { return nowNs_ / 1000000; }
+  uint64_t NowNs() override { return nowNs_; }
+  // Completes the wait at once: the clock jumps to the deadline. The jumps are counted
+  // and summed, so a test can see the top-ups that no port records.
+  int64_t WaitUntilNs(uint64_t deadlineNs) override;
+  // Counts the operation points it is told of.
+  void NoteOperation(OperationPoint point) override;
   // 18.206482 ticks per second of virtual time. Each reading moves the clock on by a
   // millisecond, so a loop that waits on the ticks (the timer calibration) ends.
   uint32_t ReadTicks() override;
-  void AdvanceUs(uint64_t us) { nowUs_ += us; }
-  uint64_t NowUs() const { return nowUs_; }
+  void AdvanceUs(uint64_t us) { nowNs_ += us * 1000; }
+  uint64_t NowUs() const { return nowNs_ / 1000; }
+
+  int64_t topUps = 0;       // WaitUntilNs calls that waited
+  int64_t topUpNs = 0;      // the nanoseconds they waited in all
+  int operationStarts = 0;  // OperationPoint::Start
+  int64_t betweenBytes = 0; // OperationPoint::BetweenBytes
+  int operationEnds = 0;    // OperationPoint::End
 
  private:
-  uint64_t nowUs_ = 0;
+  uint64_t nowNs_ = 0;
 };
 
 // Keys typed ahead, in order. A key may be held back until KeyPressed has been asked a

@@ -2,11 +2,16 @@
 // line each, to one trace file, and pass it on to what they wrap. Lines:
 //   w ADDR VV   a register write (ADDR the absolute port address, e.g. 378, 37a)
 //   r ADDR VV   a register read and the value it returned
-//   ms N        a millisecond wait
+//   ms N        a millisecond wait; waits that follow one another with nothing between
+//               are one wait and one line (a long wait is slept in pieces)
 //   loop N      a calibrated busy loop of N iterations
+//   us U        a top-up wait after a loop that came short, U microseconds (3 decimals)
+//   loop-ns F   the calibrated time of one loop iteration, in nanoseconds
 //   beep        one attention tone
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
 // buffered and written out in large pieces, at Flush and when the last wrapper goes.
+// During a device operation the buffer is written out only between bytes, and room is
+// reserved ahead, so recording a programming pulse neither writes nor allocates.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +35,30 @@ class TraceSink {
   void Register(char kind, uint16_t address, uint8_t value);
   void Count(std::string_view word, int64_t n);
   void Line(std::string_view text);
+  // A wait of ms milliseconds, joined to the wait just before it when nothing came
+  // between; its line is written with the next line.
+  void Wait(int64_t ms);
+  // "word N.DDD": thousandths written as a whole number and three decimals; formatted
+  // by hand, since it is recorded inside pulses, where nothing may allocate.
+  void Thousandths(std::string_view word, int64_t thousandths);
+  // "word F": value with four decimals.
+  void Decimal(std::string_view word, double value);
   // Writes out the buffered lines; false when the file refused them.
   bool Flush();
+  // While held, the buffer is written out only by BetweenBytes and Flush.
+  void Hold(bool held);
+  // Writes the buffer out when it is large.
+  void BetweenBytes();
 
  private:
   void MaybeFlush();
+  void EndWait();
 
   int fd_;
   std::string buffer_;
+  int64_t waitMs_ = 0;
+  bool waiting_ = false;
+  bool held_ = false;
 };
 
 class TracePort : public PortIo {
@@ -51,6 +72,9 @@ class TracePort : public PortIo {
   void WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
+  void NoteLoopCalibration(double nsPerIteration) override;
+  void NoteWaitNs(int64_t ns) override;
+  void NoteOperation(OperationPoint point) override;
   bool Available(uint16_t base, std::string& reason) override;
 
   bool Flush() { return sink_->Flush(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hardware/recording_platform.h"
+#include "platform/linux_clock.h"
 #include "shell/screen_primitives.h"
 
 namespace {
@@ -94,6 +95,90 @@ TEST(Delays, SpendTheirOwnCountAndTellThePort) {
   PulseDelay(p.ctx);
   SettleDelay(p.ctx);
   EXPECT_EQ(p.port.Log(), "loop 99\nloop 5\nloop 0\nloop 0\n");
+}
+
+// A port over the virtual clock on which a busy loop takes nsPerIteration for each
+// iteration; it keeps the top-ups and the calibration it is told of.
+class LoopTimePort : public RecordingPort {
+ public:
+  LoopTimePort(VirtualClock& clock, double nsPerIteration)
+      : clock_(clock), nsPerIteration_(nsPerIteration) {}
+  void NoteBusyLoop(int32_t iterations) override {
+    RecordingPort::NoteBusyLoop(iterations);
+    clock_.AdvanceUs(static_cast<uint64_t>(iterations * nsPerIteration_ / 1000.0));
+  }
+  void NoteWaitNs(int64_t ns) override { waits.push_back(ns); }
+  void NoteLoopCalibration(double nsPerIteration) override { calibration.push_back(nsPerIteration); }
+  std::vector<int64_t> waits;
+  std::vector<double> calibration;
+
+ private:
+  VirtualClock& clock_;
+  double nsPerIteration_;
+};
+
+TEST(Delays, ALoopThatEndsEarlyIsToppedUpToTheFullTime) {
+  struct Case {
+    bool pulse;
+    int32_t count;
+    double nsPerIteration;
+    uint64_t lastsNs;
+    std::vector<int64_t> topUps;
+  };
+  const Case cases[] = {
+      {true, 92, 1000, 100000, {8000}},   // the calibration's short count
+      {true, 100, 1000, 100000, {}},      // exactly on time: no top-up
+      {true, 120, 1000, 120000, {}},      // a slow loop is not cut
+      {true, 0, 1000, 100000, {100000}},  // no loop at all
+      {true, 100, 600, 100000, {40000}},  // the processor sped up after calibration
+      {false, 3, 1000, 5000, {2000}},
+      {false, -3, 1000, 5000, {5000}},
+      {false, 5, 1000, 5000, {}},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    LoopTimePort port(t.clock, c.nsPerIteration);
+    Context ctx{t.state, t.console, t.keyboard, t.clock, t.clock, t.tone, t.memory, *t.files, port};
+    t.state.pulseLoopCount = c.count;
+    t.state.settleLoopCount = c.count;
+    const uint64_t before = t.clock.NowNs();
+    c.pulse ? PulseDelay(ctx) : SettleDelay(ctx);
+    EXPECT_EQ(t.clock.NowNs() - before, c.lastsNs) << c.count;
+    EXPECT_EQ(port.waits, c.topUps) << c.count;
+    EXPECT_EQ(t.clock.topUps, static_cast<int64_t>(c.topUps.size())) << c.count;
+    EXPECT_EQ(port.Log(), "loop " + std::to_string(c.count > 0 ? c.count : 0) + "\n");
+  }
+}
+
+TEST(Delays, OnTheRealClockNeitherWaitIsShort) {
+  TestPlatform t;
+  RecordingPort port;
+  MonotonicClock clock;
+  Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+  // Counts far below the calibrated ones: the loops end early every time.
+  t.state.pulseLoopCount = 10;
+  t.state.settleLoopCount = 1;
+  for (int i = 0; i < 50; ++i) {
+    uint64_t start = MonotonicNs();
+    PulseDelay(ctx);
+    EXPECT_GE(MonotonicNs() - start, 100000u);
+    start = MonotonicNs();
+    SettleDelay(ctx);
+    EXPECT_GE(MonotonicNs() - start, 5000u);
+  }
+}
+
+TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
+  TestPlatform t;
+  LoopTimePort port(t.clock, 0);
+  ScriptedTicks ticks(t, 0, 0, 3000, 55);
+  Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port};
+  CalibrateTimer(ctx);
+  // 55 ticks are 3.020902 s, over 3,000,000 iterations.
+  ASSERT_EQ(port.calibration.size(), 1u);
+  EXPECT_NEAR(port.calibration[0], 1006.967, 0.001);
+  EXPECT_DOUBLE_EQ(ComputeLoopCounts(3000, 55).nsPerIteration, port.calibration[0]);
+  EXPECT_TRUE(port.Events().empty());
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "operation_rig.h"
+#include "operations/auto_program.h"
+#include "operations/blank_check.h"
+#include "operations/program_device.h"
+#include "operations/read_device.h"
+#include "operations/verify_device.h"
 
 namespace {
 
@@ -210,6 +215,35 @@ TEST(ReadAnswerKey, UpCasesAndTakesAnExtendedKeyWhole) {
   EXPECT_EQ(ReadAnswerKey(t.ctx), 'Y');
   EXPECT_EQ(ReadAnswerKey(t.ctx), 0);
   EXPECT_EQ(ReadAnswerKey(t.ctx), 'S');
+}
+
+// Every operation tells the clock that it starts before it touches the programmer, that
+// it is between bytes at every address of its walk, and that it ends, once each.
+TEST(OperationPoints, EachOperationStartsIsBetweenBytesAtEveryAddressAndEnds) {
+  struct Case {
+    const char* name;
+    void (*run)(Context&);
+    int operations;
+  };
+  const Case cases[] = {
+      {"blank check", [](Context& ctx) { BlankCheck(ctx); }, 1},
+      {"read", [](Context& ctx) { ReadDevice(ctx); }, 1},
+      {"verify", [](Context& ctx) { VerifyDevice(ctx, true); }, 1},
+      {"program", [](Context& ctx) { ProgramDevice(ctx, true); }, 1},
+      {"auto program", [](Context& ctx) { AutoProgram(ctx); }, 3},
+  };
+  for (const Case& c : cases) {
+    OperationRig rig;
+    rig.state().startAddress = 0x10;
+    rig.state().endAddress = 0x2F;
+    for (int32_t p = 0; p < 0x20; ++p) rig.Buffer(p) = 0xFF;
+    rig.Answers("y");
+    c.run(rig.ctx());
+    const VirtualClock& clock = rig.platform->clock;
+    EXPECT_EQ(clock.operationStarts, c.operations) << c.name;
+    EXPECT_EQ(clock.operationEnds, c.operations) << c.name;
+    EXPECT_EQ(clock.betweenBytes, 0x30 * c.operations) << c.name;
+  }
 }
 
 }  // namespace

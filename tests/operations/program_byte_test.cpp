@@ -131,6 +131,10 @@ TEST(ProgramByte, TheFinalPulseIsFactorTimesThePulsesUsed) {
       {"factor 3, 0.1 ms", 0, 3, false,
        {{"loop 33"}, {"loop 33"}, std::vector<std::string>(6, "loop 33")}},
       {"no factor", 1, 0, false, {{"ms 1"}, {"ms 1"}}},
+      // Up to 99 ms a pulse is one wait; a longer one is slept in pieces of 99 ms.
+      {"198 ms final", 33, 3, false, {{"ms 33"}, {"ms 33"}, {"ms 99", "ms 99"}}},
+      {"500 ms final", 50, 5, false,
+       {{"ms 50"}, {"ms 50"}, {"ms 99", "ms 99", "ms 99", "ms 99", "ms 99", "ms 5"}}},
       {"failed byte", 1, 3, true, {{"ms 1"}, {"ms 1"}, {"ms 1"}, {"ms 1"}}},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "operation_rig.h"
 
 namespace {
@@ -32,6 +34,12 @@ struct ProgramRig : OperationRig {
     return true;
   }
 };
+
+// The read socket configuration of a 32 KiB device from its program configuration.
+std::vector<std::string> ReadSocket32K() {
+  return {"socket 84", "ms 50", "socket 84", "ms 50", "socket 84", "ms 50",
+          "socket 84", "ms 50", "socket 84", "socket 84", "socket 04"};
+}
 
 // The last-message line of the panel as a screen shot shows it.
 std::string PanelMessage(const ScreenShot& shot) {
@@ -92,9 +100,7 @@ TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
   const std::vector<std::string> programSocket = {
       "socket 00", "ms 50", "socket 00", "ms 50", "socket 00", "ms 50",
       "socket 04", "ms 50", "socket 04", "socket 04", "socket 84"};
-  const std::vector<std::string> readSocket = {
-      "socket 84", "ms 50", "socket 84", "ms 50", "socket 84", "ms 50",
-      "socket 84", "ms 50", "socket 84", "socket 84", "socket 04"};
+  const std::vector<std::string> readSocket = ReadSocket32K();
   struct Case {
     uint8_t vccVolts;
     std::vector<std::string> supply;
@@ -232,6 +238,111 @@ TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
   EXPECT_EQ(rig.sim->Chip()[0xFF], 0xFF);
   EXPECT_EQ(rig.sim->Chip()[0x200], 0xFF);
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x100);
+}
+
+// Passes everything on to the rig's port, keeps the virtual time (both virtual clocks
+// together: every wait advances one of them) of each programLine change, and asks the
+// keyboard to quit once a given pulse has lasted a given time.
+class QuitDuringPulsePort : public PortIo {
+ public:
+  QuitDuringPulsePort(OperationRig& rig, int quitInPulse, uint64_t quitAfterNs)
+      : rig_(rig), inner_(rig.ctx().port), quitInPulse_(quitInPulse), quitAfterNs_(quitAfterNs) {}
+
+  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
+  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
+  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
+  void WriteControl(uint16_t base, uint8_t value) override {
+    inner_.WriteControl(base, value);
+    const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
+    if (low && !low_) {
+      ++pulses_;
+      pulseStartNs_ = Now();
+    }
+    if (!low && low_ && quitAtNs > 0 && highAfterQuitNs == 0) highAfterQuitNs = Now();
+    low_ = low;
+  }
+  void WaitMs(int ms) override {
+    inner_.WaitMs(ms);
+    MaybeQuit();
+  }
+  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
+  void NoteWaitNs(int64_t ns) override {
+    inner_.NoteWaitNs(ns);
+    MaybeQuit();
+  }
+  bool Available(uint16_t base, std::string& reason) override {
+    return inner_.Available(base, reason);
+  }
+
+  uint64_t quitAtNs = 0;         // when the quit was requested
+  uint64_t highAfterQuitNs = 0;  // when programLine went high after it
+
+ private:
+  uint64_t Now() const { return rig_.simClock.NowNs() + rig_.platform->clock.NowNs(); }
+  // The request falls inside the wait that has just passed its moment.
+  void MaybeQuit() {
+    if (!low_ || pulses_ != quitInPulse_ || quitAtNs > 0) return;
+    if (Now() < pulseStartNs_ + quitAfterNs_) return;
+    quitAtNs = pulseStartNs_ + quitAfterNs_;
+    rig_.keys().RequestQuit();
+  }
+
+  OperationRig& rig_;
+  PortIo& inner_;
+  int quitInPulse_;
+  uint64_t quitAfterNs_;
+  int pulses_ = 0;
+  bool low_ = true;  // the latch starts at 0: not a pulse until the line has been high
+  uint64_t pulseStartNs_ = 0;
+};
+
+// A quit request 150 ms into a final pulse of 500 ms: the pulse ends with the 99 ms
+// piece under way, and the run ends at once with the read socket and the reset.
+TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
+  ProgramRig rig({}, 32768);
+  rig.state().CurrentDevice.pulseWidth = 50;
+  rig.state().CurrentDevice.finalPulseFactor = 10;
+  rig.state().endAddress = 0x10;
+  QuitDuringPulsePort port(rig, 2, 150000000);
+  Context& c = rig.ctx();
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  EXPECT_FALSE(ProgramDevice(ctx, true));
+  ASSERT_GT(port.quitAtNs, 0u);
+  EXPECT_GT(port.highAfterQuitNs, port.quitAtNs);
+  EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);
+  EXPECT_EQ(rig.state().lastMessage, "Device programmed correctly up to Last Address.");
+  EXPECT_EQ(rig.state().lastAddress, 0);
+  const std::vector<std::string> tail =
+      Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 0", "socket 84"},
+            ReadSocket32K(), ResetSteps(0xC1, 0x04)});
+  const std::vector<std::string> steps = rig.Steps();
+  ASSERT_GE(steps.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(steps.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                                     steps.end()),
+            tail);
+}
+
+// The same with a final pulse of 1275 calibrated 0.1 ms widths (127.5 ms): it ends at
+// the width under way.
+TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
+  SimSettings settings;
+  settings.pulsesToProgram = 5;
+  OperationRig rig(std::vector<uint8_t>(8192, 0xFF), settings);
+  rig.Buffer(0) = 0x00;
+  rig.state().CurrentDevice.pulseWidth = 0;
+  rig.state().CurrentDevice.finalPulseFactor = 255;
+  QuitDuringPulsePort port(rig, 6, 20000000);
+  Context& c = rig.ctx();
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  EXPECT_FALSE(ProgramDevice(ctx, true));
+  ASSERT_GT(port.quitAtNs, 0u);
+  EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);
+  const std::vector<std::string> steps = rig.Steps();
+  const auto widths = std::count(steps.begin(), steps.end(), "loop 0");
+  // Five single pulses and their settle waits, 200 widths of the final pulse, and the
+  // settle waits around it.
+  EXPECT_EQ(widths, 5 * 3 + 200 + 2);
+  EXPECT_FALSE(rig.sim->ProgrammerEnabled());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "operations/operation_rig.h"
+#include "operations/program_device.h"
 #include "platform/recording_terminal.h"
 
 namespace {
@@ -86,6 +88,89 @@ TEST(LinuxClock, DelayShowsTheScreenFirst) {
   clock.DelayMs(2);
   EXPECT_EQ(terminal.Row(0).substr(0, 4), "Wait");
   EXPECT_GE(clock.NowMs(), before + 2);
+}
+
+TEST(LinuxClock, DuringAnOperationDrawsOnlyBetweenBytes) {
+  Console console;
+  RecordingTerminal terminal;
+  TerminalRenderer renderer(console, terminal);
+  LinuxClock clock(renderer);
+  clock.NoteOperation(OperationPoint::Start);
+  console.Write("Pulse");
+  clock.DelayMs(1);
+  EXPECT_EQ(terminal.flushes, 0);
+  clock.NoteOperation(OperationPoint::BetweenBytes);
+  EXPECT_EQ(terminal.Row(0).substr(0, 5), "Pulse");
+  clock.NoteOperation(OperationPoint::End);
+  console.Write("Idle");
+  clock.DelayMs(0);
+  EXPECT_EQ(terminal.Row(0).substr(0, 9), "PulseIdle");
+}
+
+// A terminal that drains slowly and notes every write made while the simulated
+// programmer's program line is low.
+class SlowTerminal : public RecordingTerminal {
+ public:
+  explicit SlowTerminal(const SimPort& sim) : sim_(sim) {}
+  void PutCell(int column, int row, char32_t character, const TerminalStyle& style) override {
+    Note();
+    RecordingTerminal::PutCell(column, row, character, style);
+  }
+  void Flush() override {
+    Note();
+    timespec stall{0, 3000000};
+    nanosleep(&stall, nullptr);
+    RecordingTerminal::Flush();
+  }
+  int writes = 0;
+  int writesInPulse = 0;
+
+ private:
+  void Note() {
+    ++writes;
+    if ((sim_.SignalLatch() & 0x01) == 0) ++writesInPulse;
+  }
+  const SimPort& sim_;
+};
+
+// The rig's port, whose millisecond waits are slept on a real clock.
+class RealWaitPort : public PortIo {
+ public:
+  RealWaitPort(PortIo& inner, Clock& clock) : inner_(inner), clock_(clock) {}
+  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
+  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
+  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
+  void WriteControl(uint16_t base, uint8_t value) override { inner_.WriteControl(base, value); }
+  void WaitMs(int ms) override {
+    inner_.WaitMs(ms);
+    clock_.DelayMs(ms);
+  }
+  bool Available(uint16_t base, std::string& reason) override {
+    return inner_.Available(base, reason);
+  }
+
+ private:
+  PortIo& inner_;
+  Clock& clock_;
+};
+
+// Programming with 1 ms pulses over the real clock and a slow terminal: the screen is
+// written during the run, and never while a pulse is on.
+TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
+  OperationRig rig;
+  rig.state().endAddress = 0x3F;
+  for (int32_t p = 0; p <= 0x3F; ++p) rig.Buffer(p) = PatternByte(p);
+  SlowTerminal terminal(*rig.sim);
+  TerminalRenderer renderer(rig.platform->console, terminal);
+  LinuxClock clock(renderer);
+  RealWaitPort port(rig.ctx().port, clock);
+  Context& c = rig.ctx();
+  Context ctx{c.state, c.console, c.keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
+  EXPECT_TRUE(ProgramDevice(ctx, true));
+  EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+  EXPECT_EQ(rig.sim->PulsesGiven(), 0x40);
+  EXPECT_GT(terminal.writes, 0);
+  EXPECT_EQ(terminal.writesInPulse, 0);
 }
 
 TEST(TerminalTone, RingsTheBellInOrderWithTheScreen) {

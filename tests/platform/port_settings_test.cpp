@@ -149,6 +149,26 @@ TEST_F(PortSettings, TraceWrapsThePortAndTheTone) {
   EXPECT_EQ(clock_.NowMs(), 50u);
 }
 
+TEST_F(PortSettings, RealTimeOnTheParallelPortAndOnTheSimulatorOnlyWhenAskedFor) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool realTime;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{{"VELKOR_PORT", "parport"}}, true},
+      {{{"VELKOR_PORT", "sim"}}, false},
+      {{{"VELKOR_PORT", "sim"}, {"VELKOR_RT", "1"}}, true},
+      {{{"VELKOR_PORT", "sim"}, {"VELKOR_RT", "0"}}, false},
+      {{{"VELKOR_PORT", "sim"}, {"VELKOR_RT", "yes"}}, false},
+  };
+  for (const Case& c : cases) {
+    PortSetup setup = CreatePortFromEnvironment(clock_, tone_, Env(c.env), noPorts_);
+    ASSERT_TRUE(setup.error.empty()) << setup.error;
+    EXPECT_EQ(setup.realTime, c.realTime) << c.env.size();
+  }
+}
+
 TEST_F(PortSettings, AnUnopenableTraceIsAnError) {
   PortSetup setup = CreatePortFromEnvironment(
       clock_, tone_, Env({{"VELKOR_TRACE", Path("missing/dir/trace.txt")}}), noPorts_);

@@ -65,6 +65,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
       "w 278 04\nr 27a 04\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 c0\n"
       "w 278 00\nr 27a 06\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 00\n"
       "loop 99\n"
+      "us 100.000\n"  // the virtual clock spends no time in the loop
       "beep\n";
   EXPECT_EQ(Contents(), expected);
   EXPECT_EQ(platform.tone.beeps, 1);
@@ -100,6 +101,39 @@ TEST_F(TraceFile, FlushesOnItsOwnWhenTheBufferIsLarge) {
   EXPECT_FALSE(Contents().empty());
   sink.reset();
   EXPECT_EQ(Contents().size(), 20000u * 6);
+}
+
+TEST_F(TraceFile, JoinsWaitsThatFollowOneAnotherAndWritesTopUpsInMicroseconds) {
+  auto recording = std::make_unique<RecordingPort>();
+  RecordingPort& inner = *recording;
+  TracePort port(std::move(recording), OpenSink());
+  port.NoteLoopCalibration(0.45678);
+  for (int ms : {99, 99, 99, 5}) port.WaitMs(ms);
+  port.WriteData(0x378, 0x01);
+  port.WaitMs(50);
+  port.NoteBusyLoop(7);
+  for (int64_t ns : {2345, 100000, 7, 0, 123456789}) port.NoteWaitNs(ns);
+  port.WaitMs(2);
+  ASSERT_TRUE(port.Flush());
+  EXPECT_EQ(Contents(),
+            "loop-ns 0.4568\nms 302\nw 378 01\nms 50\nloop 7\n"
+            "us 2.345\nus 100.000\nus 0.007\nus 0.000\nus 123456.789\nms 2\n");
+  EXPECT_EQ(inner.Values(PortEvent::Kind::WaitMs), (std::vector<int32_t>{99, 99, 99, 5, 50, 2}));
+}
+
+TEST_F(TraceFile, DuringAnOperationWritesOnlyBetweenBytes) {
+  TracePort port(std::make_unique<RecordingPort>(), OpenSink());
+  port.NoteOperation(OperationPoint::Start);
+  for (int i = 0; i < 20000; ++i) port.NoteBusyLoop(50);
+  EXPECT_TRUE(Contents().empty());
+  port.NoteOperation(OperationPoint::BetweenBytes);
+  EXPECT_EQ(Contents().size(), 20000u * 8);
+  for (int i = 0; i < 10; ++i) port.NoteBusyLoop(50);
+  port.NoteOperation(OperationPoint::BetweenBytes);  // little buffered: kept for later
+  EXPECT_EQ(Contents().size(), 20000u * 8);
+  port.NoteOperation(OperationPoint::End);
+  for (int i = 0; i < 20000; ++i) port.NoteBusyLoop(50);
+  EXPECT_GT(Contents().size(), 20000u * 8);  // outside an operation it writes on its own
 }
 
 TEST(TraceSink, AnUnopenableFileIsReported) {

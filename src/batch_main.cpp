@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
 
   InstallQuitSignals();
-  BatchClock clock;
+  MonotonicClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
   if (!setup.error.empty()) {

@@ -12,8 +12,9 @@ class Clock {
   virtual void DelayMs(int ms) = 0;
   // Milliseconds since an arbitrary start; never goes backwards.
   virtual uint64_t NowMs() = 0;
-  // Nanoseconds on the same clock as NowMs; never goes backwards.
-  virtual uint64_t NowNs() { return NowMs() * 1000000; }
+  // Nanoseconds on the same clock as NowMs; never goes backwards. Every clock gives
+  // its own: one derived from NowMs would turn a microsecond top-up into a millisecond.
+  virtual uint64_t NowNs() = 0;
   // Waits until NowNs() has reached deadlineNs, without sleeping or yielding (a timer's
   // slack would overshoot a microsecond wait many times over); returns the nanoseconds
   // waited, 0 when the deadline had already passed.

@@ -2,7 +2,8 @@
 // interactive program: the same chip and file, each run traced, and the traces compared
 // from the operation's first programmer reset to its last (the lines between the
 // programming question's beep and the beep of its end). Busy loops and top-up waits are
-// compared as kinds only, since each process calibrates its own timer.
+// compared as kinds only, since each process calibrates its own timer; a top-up follows
+// a loop only when the loop fell short, so top-ups are left out.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -19,7 +20,7 @@ using namespace journey;
 constexpr int32_t kChip = 8192;
 
 // The lines of a trace between its first "beep" and the next one, each busy loop as
-// "a loop" and each microsecond wait as "a wait".
+// "a loop", without the microsecond top-ups.
 std::vector<std::string> OperationSlice(const std::string& trace) {
   std::vector<std::string> slice;
   std::istringstream lines(trace);
@@ -31,7 +32,7 @@ std::vector<std::string> OperationSlice(const std::string& trace) {
     }
     if (beeps != 1) continue;
     if (line.rfind("loop ", 0) == 0) line = "a loop";
-    if (line.rfind("us ", 0) == 0) line = "a wait";
+    if (line.rfind("us ", 0) == 0) continue;
     slice.push_back(line);
   }
   return slice;

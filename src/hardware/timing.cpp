@@ -61,6 +61,9 @@ void CalibrateTimer(Context& ctx) {
   LoopCounts counts = ComputeLoopCounts(passes, elapsed);
   ctx.state.pulseLoopCount = counts.pulseLoopCount;
   ctx.state.settleLoopCount = counts.settleLoopCount;
+  double seconds = static_cast<double>(elapsed) / kTicksPerSecond;
+  ctx.port.NoteLoopCalibration(seconds * 1e9 /
+                               (static_cast<double>(kCalibrationLoopLength) * passes));
 }
 
 void PulseDelay(Context& ctx) { SpendLoop(ctx, ctx.state.pulseLoopCount); }

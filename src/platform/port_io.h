@@ -17,6 +17,10 @@ class PortIo {
   virtual void WaitMs(int ms) = 0;
   // Told of every calibrated busy loop the hardware layer runs (for the trace).
   virtual void NoteBusyLoop(int32_t iterations) { (void)iterations; }
+  // Told once, after calibration, of the calibrated time of one busy-loop iteration.
+  virtual void NoteLoopCalibration(double nsPerIteration) { (void)nsPerIteration; }
+  // Told of every microsecond top-up wait, with the nanoseconds actually waited.
+  virtual void NoteWaitNs(int64_t ns) { (void)ns; }
   // Whether a programmer port answers at this base; when not, reason says why in a
   // few words ("no such port", "permission denied (group lp)").
   virtual bool Available(uint16_t base, std::string& reason) = 0;

@@ -116,6 +116,12 @@ void TracePort::NoteBusyLoop(int32_t iterations) {
   inner_->NoteBusyLoop(iterations);
 }
 
+void TracePort::NoteLoopCalibration(double nsPerIteration) {
+  inner_->NoteLoopCalibration(nsPerIteration);
+}
+
+void TracePort::NoteWaitNs(int64_t ns) { inner_->NoteWaitNs(ns); }
+
 bool TracePort::Available(uint16_t base, std::string& reason) {
   return inner_->Available(base, reason);
 }

@@ -5,6 +5,8 @@
 //   ms N        a millisecond wait
 //   loop N      a calibrated busy loop of N iterations
 //   beep        one attention tone
+//   ! TEXT      a violation of the hardware's rules that the simulated programmer saw,
+//               next to the access that broke it (what, and at which device address)
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
 // buffered and written out in large pieces, at Flush and when the last wrapper goes.
 #pragma once
@@ -51,6 +53,8 @@ class TracePort : public PortIo {
   void WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
+  void NoteLoopCalibration(double nsPerIteration) override;
+  void NoteWaitNs(int64_t ns) override;
   bool Available(uint16_t base, std::string& reason) override;
 
   bool Flush() { return sink_->Flush(); }

@@ -26,8 +26,6 @@ TEST(LayerOverSim, ReadsEveryByteOfTheChipInOrder) {
 
 TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
   SimPlatform p;
-  p.state().pulseLoopCount = 3;
-  p.state().settleLoopCount = 1;
   std::vector<uint8_t> image = Pattern(64);
   p.StartOperation(true);
   for (uint8_t data : image) {

@@ -11,6 +11,14 @@
 #include "platform/sim_port.h"
 #include "platform/test_platform.h"
 
+// The loop counts a calibration at 1 us per iteration gives (0.1 ms and 5 us), told to
+// the port as the calibration would tell it.
+inline void CalibrateAtOneMicrosecond(ProgramState& state, PortIo& port) {
+  state.pulseLoopCount = 100;
+  state.settleLoopCount = 5;
+  port.NoteLoopCalibration(1000.0);
+}
+
 struct SimPlatform {
   explicit SimPlatform(std::vector<uint8_t> image = std::vector<uint8_t>(8192, 0xFF),
                        SimSettings settings = {})
@@ -20,6 +28,7 @@ struct SimPlatform {
     platform.state.portBase = 0x378;
     platform.state.ColorScheme = {15, 15, 9, 7, 11, 14};
     platform.state.sizeCode = 13;
+    CalibrateAtOneMicrosecond(platform.state, sim);
   }
 
   ProgramState& state() { return platform.state; }

@@ -12,6 +12,7 @@
 
 #include "devicetypes/type_library.h"
 #include "hardware/programmer_port.h"
+#include "hardware/sim_platform.h"
 #include "platform/recording_port.h"
 #include "platform/sim_port.h"
 #include "platform/test_platform.h"
@@ -47,6 +48,10 @@ class TracingPort : public PortIo {
     Record(PortEvent::Kind::BusyLoop, 0, iterations);
     inner_->NoteBusyLoop(iterations);
   }
+  void NoteLoopCalibration(double nsPerIteration) override {
+    inner_->NoteLoopCalibration(nsPerIteration);
+  }
+  void NoteWaitNs(int64_t ns) override { inner_->NoteWaitNs(ns); }
   bool Available(uint16_t base, std::string& reason) override {
     return inner_->Available(base, reason);
   }
@@ -218,6 +223,7 @@ struct OperationRig {
     state().TypeLibrary[1] = type;
     state().typeCount = 1;
     SelectDeviceType(ctx(), 1);
+    CalibrateAtOneMicrosecond(state(), *trace);
   }
 
   ProgramState& state() { return platform->state; }
@@ -225,6 +231,12 @@ struct OperationRig {
   ScriptedKeyboard& keys() { return platform->keyboard; }
   int beeps() const { return platform->tone.beeps; }
   std::vector<std::string> Steps() const { return LatchSteps(trace->events); }
+  // The simulator's violations, one per line, for a failure message.
+  std::string Violations() const {
+    std::string all;
+    for (const std::string& line : sim->Violations()) all += line + "\n";
+    return all;
+  }
   // Queues answers to questions: keys that the walk's key tests never see, so only a
   // question's key read takes them.
   void Answers(std::string_view text) {

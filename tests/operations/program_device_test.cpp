@@ -115,8 +115,8 @@ TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
     std::vector<std::string> expected = Join(
         {ResetSteps(0x00, 0x00), c.supply, {"enable on", "ms 50", "socket 00", signal(0x01)},
          programSocket,
-         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 0", signal(0x40),
-          "ms 1", signal(0x41), "loop 0", "socket 84", signal(0x45), "status", signal(0x41),
+         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 5", signal(0x40),
+          "ms 1", signal(0x41), "loop 5", "socket 84", signal(0x45), "status", signal(0x41),
           "status", signal(0x41), signal(0x61), signal(0x41)},
          readSocket, ResetSteps(c.vcc | 0x41, 0x04)});
     EXPECT_TRUE(ProgramDevice(rig.ctx(), true)) << int{c.vccVolts};

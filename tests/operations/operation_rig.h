@@ -225,6 +225,16 @@ struct OperationRig {
     SelectDeviceType(ctx(), 1);
     CalibrateAtOneMicrosecond(state(), *trace);
   }
+  // Whatever a test did with a type that fits the chip, the hardware's rules held;
+  // a test that breaks them on purpose says so with expectViolations.
+  ~OperationRig() {
+    bool fits = state().deviceIndex != 0 && state().sizeCode == sim->SizeCode();
+    if (fits && !expectViolations) {
+      EXPECT_EQ(sim->ViolationCount(), 0) << Violations();
+    }
+  }
+  OperationRig(const OperationRig&) = delete;
+  OperationRig& operator=(const OperationRig&) = delete;
 
   ProgramState& state() { return platform->state; }
   Context& ctx() { return platform->ctx; }
@@ -254,6 +264,7 @@ struct OperationRig {
                    c.tone, c.memory, c.files, c.port};
   }
 
+  bool expectViolations = false;
   VirtualClock simClock;
   SimPort* sim = nullptr;
   TracingPort* trace = nullptr;

@@ -76,8 +76,7 @@ void SimPort::CheckDeviceRead() {
     return;
   }
   Violation("device read with socket lines " + Hex2(socket) + ", not the read pattern " +
-            Hex2(read) + " of a " + SimChipSizeName(static_cast<int32_t>(image_.size())) +
-            " chip,");
+            Hex2(read) + " for " + SimChipSizeName(static_cast<int32_t>(image_.size())) + ",");
 }
 
 // The checks at the start of a pulse; false when the pulse cannot program.
@@ -87,8 +86,8 @@ bool SimPort::CheckPulseStart() {
   uint8_t program = 0;
   if (!PatternFor(kProgramSocketPatterns, sizeCode_, program) || socket != program) {
     Violation("pulse with socket lines " + Hex2(socket) + ", not the program pattern " +
-              Hex2(program) + " of a " +
-              SimChipSizeName(static_cast<int32_t>(image_.size())) + " chip,");
+              Hex2(program) + " for " + SimChipSizeName(static_cast<int32_t>(image_.size())) +
+              ",");
     programs = false;
   }
   bool sixVolts = !(signalLatch_ & SignalBit::VccSelect);

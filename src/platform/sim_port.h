@@ -128,6 +128,7 @@ class SimPort : public PortIo {
 
   // The checks of sim_port_rules.cpp.
   void Violation(std::string_view what);
+  std::string ChipName() const;
   void CheckDeviceRead();
   bool CheckPulseStart();
   void NoteSettingChange();

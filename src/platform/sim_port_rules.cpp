@@ -36,6 +36,10 @@ bool PatternFor(const SocketPatternTable& table, int sizeCode, uint8_t& pattern)
 
 }  // namespace
 
+std::string SimPort::ChipName() const {
+  return SimChipSizeName(static_cast<int32_t>(image_.size()));
+}
+
 // Records one violation at the current address; the same one straight again is not
 // counted twice (the two status reads of one byte, the pulses of one byte's retries).
 void SimPort::Violation(std::string_view what) {
@@ -75,8 +79,8 @@ void SimPort::CheckDeviceRead() {
   if (known && (socket == read || (socket == program && (signalLatch_ & SignalBit::VppEnable)))) {
     return;
   }
-  Violation("device read with socket lines " + Hex2(socket) + ", not the read pattern " +
-            Hex2(read) + " for " + SimChipSizeName(static_cast<int32_t>(image_.size())) + ",");
+  Violation("device read with socket lines " + Hex2(socket) + " (" + ChipName() +
+            " read pattern " + Hex2(read) + ")");
 }
 
 // The checks at the start of a pulse; false when the pulse cannot program.
@@ -85,9 +89,8 @@ bool SimPort::CheckPulseStart() {
   uint8_t socket = socketLatch_ & kSocketLines;
   uint8_t program = 0;
   if (!PatternFor(kProgramSocketPatterns, sizeCode_, program) || socket != program) {
-    Violation("pulse with socket lines " + Hex2(socket) + ", not the program pattern " +
-              Hex2(program) + " for " + SimChipSizeName(static_cast<int32_t>(image_.size())) +
-              ",");
+    Violation("pulse with socket lines " + Hex2(socket) + " (" + ChipName() +
+              " program pattern " + Hex2(program) + ")");
     programs = false;
   }
   bool sixVolts = !(signalLatch_ & SignalBit::VccSelect);

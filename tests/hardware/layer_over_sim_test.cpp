@@ -22,6 +22,7 @@ TEST(LayerOverSim, ReadsEveryByteOfTheChipInOrder) {
     ClockAddress(p.ctx);
   }
   EXPECT_EQ(read, p.sim.Chip());
+  EXPECT_EQ(p.sim.ViolationCount(), 0);
 }
 
 TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
@@ -37,6 +38,7 @@ TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
   EXPECT_EQ(std::vector<uint8_t>(p.sim.Chip().begin(), p.sim.Chip().begin() + 64), image);
   EXPECT_EQ(p.sim.PulsesGiven(), 64);
   EXPECT_EQ(p.sim.ControlHighBitChanges(), 0);
+  EXPECT_EQ(p.sim.ViolationCount(), 0);
   // Idle again: 5 V, program line high, data latch 0, programmer off.
   EXPECT_EQ(p.sim.SignalLatch(), kIdleSignalLatch);
   EXPECT_EQ(p.sim.DataLatch(), 0);

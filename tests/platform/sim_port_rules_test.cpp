@@ -91,14 +91,14 @@ const WrongSequence kWrongSequences[] = {
        p.ProgramHere(kData, 1);
        return -1;
      },
-     "pulse with socket lines 00, not the program pattern 44", 0xFF, -1},
+     "pulse with socket lines 00 (8K program pattern 44)", 0xFF, -1},
     {"a 4 Mbit chip programmed with the read pattern", 19, 0, 0xFF,
      [](SimPlatform& p) {
        p.StartOperation(false);
        p.ProgramHere(kData, 1);
        return -1;
      },
-     "pulse with socket lines 08, not the program pattern 88", 0xFF, -1},
+     "pulse with socket lines 08 (512K program pattern 88)", 0xFF, -1},
     {"a 6 V part programmed at 5 V", 13, 6, 0xFF,
      [](SimPlatform& p) { return ProgramAtZero(p, false); }, "pulse at 5 V", 0xFF, 0xFF},
     {"a zero-length pulse without settle waits", 13, 0, 0xFF,

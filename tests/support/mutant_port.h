@@ -32,8 +32,8 @@ struct MutantCase {
 };
 
 constexpr MutantCase kMutants[] = {
-    {Mutant::NoProgramSocket, "no program socket pattern", "not the program pattern"},
-    {Mutant::ReadSocketWhilePulsing, "read pattern while pulsing", "not the program pattern"},
+    {Mutant::NoProgramSocket, "no program socket pattern", "pulse with socket lines"},
+    {Mutant::ReadSocketWhilePulsing, "read pattern while pulsing", "pulse with socket lines"},
     {Mutant::No6V, "no 6 V selection", "pulse at 5 V"},
     {Mutant::NoSettleWaits, "no settle waits", "before a pulse, shorter than 4.75 us"},
     {Mutant::HalfPulse, "a pulse of half its width", "shorter than 95 us"},

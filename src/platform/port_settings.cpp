@@ -144,7 +144,8 @@ int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out) {
   if (!setup.sim || setup.sim->ViolationCount() == 0) return 0;
   const int64_t count = setup.sim->ViolationCount();
   const std::vector<std::string>& listed = setup.sim->Violations();
-  std::fprintf(out, "velkor: the simulated programmer saw %lld violation%s of the hardware's rules:\n",
+  std::fprintf(out,
+               "velkor: the simulated programmer saw %lld violation%s of the hardware's rules:\n",
                static_cast<long long>(count), count == 1 ? "" : "s");
   for (const std::string& line : listed) std::fprintf(out, "velkor: ! %s\n", line.c_str());
   if (count > static_cast<int64_t>(listed.size())) {

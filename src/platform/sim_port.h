@@ -8,7 +8,8 @@
 //
 // A programming pulse is the pulse as a whole: programLine falls while vppEnable,
 // writeMode and programmerEnable are on, and rises again with all three still on and
-// with the address and the DataLatch unchanged. Each such pulse counts at its address
+// with the address and the DataLatch unchanged, at least 95 us later, with the program
+// socket pattern and the supply the chip needs. Each such pulse counts at its address
 // (the count starts again whenever the address changes); from the pulsesToProgram-th
 // pulse on, every pulse leaves the cell holding cell AND DataLatch, since an EPROM's
 // bits only go from 1 to 0. Bad cells never change.

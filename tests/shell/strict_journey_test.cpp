@@ -23,7 +23,9 @@ constexpr uint8_t kSizeCode = 15;
 
 std::vector<uint8_t> Image() {
   std::vector<uint8_t> image(kChipBytes);
-  for (int32_t k = 0; k < kChipBytes; ++k) image[k] = static_cast<uint8_t>((k * 7 + (k >> 8)) % 255);
+  for (int32_t k = 0; k < kChipBytes; ++k) {
+    image[k] = static_cast<uint8_t>((k * 7 + (k >> 8)) % 255);
+  }
   return image;
 }
 

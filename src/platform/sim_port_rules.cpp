@@ -23,7 +23,7 @@ std::string Hex2(uint8_t value) {
 
 std::string Microseconds(int64_t ns) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f us", static_cast<double>(ns) / 1000.0);
+  std::snprintf(text, sizeof text, "%.3f us", static_cast<double>(ns) / 1000.0);
   return text;
 }
 

@@ -101,6 +101,23 @@ const WrongSequence kWrongSequences[] = {
      "pulse with socket lines 08 (512K program pattern 88)", 0xFF, -1},
     {"a 6 V part programmed at 5 V", 13, 6, 0xFF,
      [](SimPlatform& p) { return ProgramAtZero(p, false); }, "pulse at 5 V", 0xFF, 0xFF},
+    {"a 5 V part programmed at 6 V", 13, 5, 0xFF,
+     [](SimPlatform& p) { return ProgramAtZero(p, true); }, "pulse at 6 V", 0xFF, 0xFF},
+    {"the address changed during a pulse", 13, 0, 0xFF,
+     [](SimPlatform& p) {
+       p.StartOperation(true);
+       SetProgramLine(p.ctx, 1);
+       WriteDataLatch(p.ctx, kData);
+       SetVpp(p.ctx, true);
+       SetWriteMode(p.ctx, true);
+       SettleDelay(p.ctx);
+       SetProgramLine(p.ctx, 0);
+       ClockAddress(p.ctx);
+       PulseDelay(p.ctx);
+       SetProgramLine(p.ctx, 1);
+       return -1;
+     },
+     "address changed during a pulse at 000000", 0xFF, -1},
     {"a zero-length pulse without settle waits", 13, 0, 0xFF,
      [](SimPlatform& p) {
        p.StartOperation(true);
@@ -111,7 +128,7 @@ const WrongSequence kWrongSequences[] = {
        SetProgramLine(p.ctx, 1);
        return -1;
      },
-     "pulse of 0.00 us, shorter than 95 us", 0xFF, -1},
+     "pulse of 0.000 us, shorter than 95 us", 0xFF, -1},
     {"socket lines written without their 50 ms waits", 13, 0, 0xFF,
      [](SimPlatform& p) {
        ResetProgrammer(p.ctx);
@@ -200,6 +217,70 @@ TEST(SimPortRules, EveryMutantOfTheProgramsSequencesIsFlagged) {
     if (blankCheck) {
       EXPECT_EQ(read, 0xFF) << "a disabled programmer reads floating lines";
     }
+  }
+}
+
+// One pulse of kData at address 0 with the given waits, in credited nanoseconds.
+void PulseWithWaits(SimPlatform& p, int64_t before, int64_t width, int64_t after) {
+  SetProgramLine(p.ctx, 1);
+  WriteDataLatch(p.ctx, kData);
+  SetVpp(p.ctx, true);
+  SetWriteMode(p.ctx, true);
+  SetSpareSignal(p.ctx, 0);
+  p.ctx.port.NoteWaitNs(before);
+  SetProgramLine(p.ctx, 0);
+  p.ctx.port.NoteWaitNs(width);
+  SetProgramLine(p.ctx, 1);
+  p.ctx.port.NoteWaitNs(after);
+  SetWriteMode(p.ctx, false);
+}
+
+TEST(SimPortRules, TheLimitsOfThePulseAndItsSettleWaits) {
+  struct Case {
+    int64_t before, width, after;
+    const char* flagged;  // nullptr: nothing
+    bool programs;
+  };
+  const Case cases[] = {
+      {4750, 95000, 4750, nullptr, true},
+      {4749, 95000, 4750, "settle wait of 4.749 us before a pulse", true},
+      {4750, 95000, 4749, "settle wait of 4.749 us after a pulse", true},
+      {4750, 94999, 4750, "pulse of 94.999 us, shorter than 95 us", false},
+      {4750, 0, 4750, "pulse of 0.000 us", false},
+  };
+  for (const Case& c : cases) {
+    SimPlatform p;
+    p.StartOperation(true);
+    PulseWithWaits(p, c.before, c.width, c.after);
+    std::string label = std::to_string(c.before) + " " + std::to_string(c.width) + " " +
+                        std::to_string(c.after);
+    if (c.flagged) {
+      EXPECT_EQ(p.sim.ViolationCount(), 1) << label << "\n" << Lines(p.sim);
+      EXPECT_TRUE(Reports(p.sim, c.flagged)) << label << "\n" << Lines(p.sim);
+    } else {
+      EXPECT_EQ(p.sim.ViolationCount(), 0) << label << "\n" << Lines(p.sim);
+    }
+    EXPECT_EQ(p.sim.Chip()[0], c.programs ? kData : 0xFF) << label;
+  }
+}
+
+TEST(SimPortRules, SocketLinesZeroToThreeNeedFiftyMillisecondsAndFiveToSevenNone) {
+  struct Case {
+    uint8_t pattern;
+    int64_t waitNs;
+    bool flagged;
+  };
+  const Case cases[] = {{0x04, 50'000'000, false}, {0x04, 49'999'999, true},
+                        {0x40, 0, false},          {0x08, 0, true}};
+  for (const Case& c : cases) {
+    SimPlatform p;
+    ResetProgrammer(p.ctx);
+    p.state().socketShadow = c.pattern;
+    SetWriteMode(p.ctx, false);  // the whole shadow in one latch write
+    p.ctx.port.NoteWaitNs(c.waitNs);
+    p.ctx.port.ReadControl(0x378);
+    EXPECT_EQ(p.sim.ViolationCount(), c.flagged ? 1 : 0)
+        << int{c.pattern} << " " << c.waitNs << "\n" << Lines(p.sim);
   }
 }
 

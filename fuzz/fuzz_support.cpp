@@ -35,7 +35,7 @@ int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size) {
 }
 
 uint32_t StridingTicks::ReadTicks() {
-  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond) + 1);
+  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 8) + 1);
   return static_cast<uint32_t>(static_cast<double>(clock_.NowUs()) * kTicksPerSecond / 1e6);
 }
 

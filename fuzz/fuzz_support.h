@@ -24,9 +24,10 @@ using FuzzEntry = std::string (*)(const uint8_t* data, size_t size);
 // For the fuzzer's main: runs the entry and aborts with the broken invariant on stderr.
 int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size);
 
-// Timer ticks on a virtual clock where each reading moves the clock on by a whole
-// tick, so the timer calibration ends after some 55 passes instead of thousands (and
-// the calibrated loops come out a few iterations long, which keeps runs quick).
+// Timer ticks on a virtual clock where each reading moves the clock on by an eighth of
+// a tick, so the timer calibration ends after some 440 passes instead of thousands
+// (and the calibrated loops come out a few iterations long, which keeps runs quick),
+// yet still measures the 5 us settle wait as one iteration of some 7 us.
 class StridingTicks : public TickSource {
  public:
   explicit StridingTicks(VirtualClock& clock) : clock_(clock) {}

@@ -94,6 +94,18 @@ struct ProgramRig {
     AddSeedFiles(files);
     AddListingFiles(files);
     if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
+    if (sim) sim->SetViolationSink([this](std::string_view line) { OnViolation(line); });
+  }
+
+  // A violation of the hardware's rules is a broken invariant while the selected type
+  // fits the chip; with no type or another size it is the operator's doing, and only
+  // counted.
+  void OnViolation(std::string_view line) {
+    if (state.deviceIndex == 0 || state.sizeCode != sim->SizeCode()) {
+      ++mismatchedViolations;
+      return;
+    }
+    if (broken.empty()) broken = "the simulator saw " + std::string(line);
   }
 
   // Shows the console on the mirror terminal as the real one would be shown before a
@@ -141,6 +153,7 @@ struct ProgramRig {
   Context ctx;
   std::string broken;
   bool cursorHidden = false;
+  int64_t mismatchedViolations = 0;
 };
 
 // The programmer idle at the end, both in the shadows and in the simulated hardware.

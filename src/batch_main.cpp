@@ -28,9 +28,6 @@ void WriteError(std::string_view text) {
   }
 }
 
-// The protocol violations the port saw. No port counts them yet; a strict simulator
-// reports its count here, and a count above 0 turns the status into 3.
-int64_t ProtocolViolations(PortIo&) { return 0; }
 
 }  // namespace
 
@@ -78,7 +75,10 @@ int main(int argc, char** argv) {
   std::fputs(output.standardOutput.c_str(), stdout);
   std::fflush(stdout);
 
-  const int64_t violations = ProtocolViolations(*setup.port);
+  // A strict simulator's violations turn the status into 3; without strictness they
+  // are only listed.
+  const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
+  const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();

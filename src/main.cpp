@@ -36,8 +36,11 @@ int main(int argc, char** argv) {
 
   terminal.Stop();
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
+  const bool violated = ReportSimViolations(setup, stderr) > 0;
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();
+  // A signal's status stands; a strict simulator's verdict replaces 0 and 1.
+  if (violated && setup.strict && outcome.exitCode < 128) return 3;
   return outcome.exitCode;
 }

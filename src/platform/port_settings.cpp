@@ -122,8 +122,36 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
     }
     settings.base = static_cast<uint16_t>(value);
   }
+  if (auto vcc = Setting(environment, "VELKOR_SIM_VCC"); vcc) {
+    if (*vcc != "5" && *vcc != "6") {
+      error = Bad("VELKOR_SIM_VCC", *vcc, "is not 5 or 6");
+      return false;
+    }
+    settings.vccVolts = *vcc == "6" ? 6 : 5;
+  }
+  if (auto strict = Setting(environment, "VELKOR_SIM_STRICT"); strict) {
+    if (*strict != "0" && *strict != "1") {
+      error = Bad("VELKOR_SIM_STRICT", *strict, "is not 0 or 1");
+      return false;
+    }
+    settings.strict = *strict == "1";
+  }
   if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip) settings.chipFile = *chip;
   return true;
+}
+
+int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* program) {
+  if (!setup.sim || setup.sim->ViolationCount() == 0) return 0;
+  const int64_t count = setup.sim->ViolationCount();
+  const std::vector<std::string>& listed = setup.sim->Violations();
+  std::fprintf(out, "%s: the simulated programmer saw %lld violation%s of the hardware's rules:\n",
+               program, static_cast<long long>(count), count == 1 ? "" : "s");
+  for (const std::string& line : listed) std::fprintf(out, "%s: ! %s\n", program, line.c_str());
+  if (count > static_cast<int64_t>(listed.size())) {
+    std::fprintf(out, "%s: ! ... and %lld more\n", program,
+                 static_cast<long long>(count - static_cast<int64_t>(listed.size())));
+  }
+  return count;
 }
 
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
@@ -139,8 +167,11 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
     setup.realTime = Setting(environment, "VELKOR_RT").value_or("") == "1";
     SimSettings settings;
     if (!ReadSimSettings(environment, settings, setup.error)) return setup;
-    port = CreateSimPort(clock, settings, setup.error);
-    if (!port) return setup;
+    std::unique_ptr<SimPort> sim = CreateSimPort(clock, settings, setup.error);
+    if (!sim) return setup;
+    setup.sim = sim.get();
+    setup.strict = settings.strict;
+    port = std::move(sim);
   } else {
     setup.error = Bad("VELKOR_PORT", kind, "is not parport or sim");
     return setup;
@@ -148,6 +179,11 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
   if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
     std::shared_ptr<TraceSink> sink = TraceSink::Open(*trace, setup.error);
     if (!sink) return setup;
+    if (setup.sim) {
+      setup.sim->SetViolationSink([sink](std::string_view line) {
+        sink->Line("! " + std::string(line));
+      });
+    }
     setup.port = std::make_unique<TracePort>(std::move(port), sink);
     setup.tone = std::make_unique<TraceTone>(realTone, sink);
   } else {

@@ -8,6 +8,9 @@
 //   VELKOR_SIM_PULSES N >= 1: pulses at one address before a cell takes the data (1).
 //   VELKOR_SIM_BAD   ADDR[,ADDR...]: hex device addresses of cells that never change.
 //   VELKOR_SIM_BASE  HEX: the only base address with a simulated port (378).
+//   VELKOR_SIM_VCC   5 or 6: the only supply the simulated chip programs at (either).
+//   VELKOR_SIM_STRICT 1: a run in which the simulator saw any violation of the
+//                    hardware's rules ends with exit status 3 (0: no, the default).
 //   VELKOR_TRACE     FILE: every port event and beep appended to FILE, one line each.
 //   VELKOR_RT        1: device operations on the simulator run as real-time tasks too
 //                    (on the parallel port they always ask for it).
@@ -20,10 +23,12 @@
 //   terminal.clock.UseRealTime(setup.realTime);
 //   Context ctx{..., /*tone*/ *setup.tone, ..., /*port*/ *setup.port};
 //   ... run ...
+//   ReportSimViolations(setup, stderr);                  // after the screen is gone
 //   setup.port.reset(); setup.tone.reset();              // flushes chip file and trace
 // Creating the port touches no hardware: ppdev opens its device at the first access.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,12 +53,20 @@ struct PortSetup {
   // the parallel port; on the simulator only with VELKOR_RT=1, so that tests and
   // demonstrations never busy-wait as real-time tasks.
   bool realTime = false;
+  SimPort* sim = nullptr;        // the simulator inside port, when it is one
+  bool strict = false;           // VELKOR_SIM_STRICT=1
 };
 
 // The port and tone the environment asks for. realTone must outlive the result.
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
                                     const EnvironmentLookup& environment,
                                     const PpdevPaths& ppdevPaths = {});
+
+// Lists the simulator's violations, if any, on out, each line led by the program's
+// name; returns their number (0 without a simulator). With VELKOR_SIM_STRICT a nonzero
+// number makes the exit status 3.
+int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out,
+                            const char* program = "velkor");
 
 // The VELKOR_SIM_* settings; false and a one-line error naming the setting when one is
 // bad. Touches no file.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "hardware/programmer_port.h"
@@ -53,6 +54,12 @@ std::string ChipError(const std::string& file, const std::string& what) {
 
 std::string SimChipSizeName(int32_t bytes) { return std::to_string(bytes / 1024) + "K"; }
 
+int SimSizeCode(int32_t bytes) {
+  int code = 0;
+  while (code < 31 && (int32_t{1} << code) < bytes) ++code;
+  return code;
+}
+
 bool IsSimChipSize(int64_t bytes) {
   for (int32_t size : kSimChipSizes) {
     if (bytes == size) return true;
@@ -67,7 +74,9 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       pulsesToProgram_(settings.pulsesToProgram),
       image_(std::move(image)),
       bad_(image_.size(), false),
-      chipFd_(chipFd) {
+      chipFd_(chipFd),
+      sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
+      vccVolts_(settings.vccVolts) {
   for (int32_t address : settings.badCells) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -95,12 +104,23 @@ bool SimPort::PulseConditions() const {
          ProgrammerEnabled();
 }
 
+// programLine low with the programming voltage and write mode on.
+bool SimPort::InPulse() const {
+  return !(signalLatch_ & SignalBit::ProgramLine) && (signalLatch_ & SignalBit::VppEnable) &&
+         (socketLatch_ & SocketBit::WriteMode);
+}
+
 void SimPort::WriteData(uint16_t base, uint8_t value) {
-  if (base == base_) data_ = value;
+  if (base != base_) return;
+  CheckSocketSettle(false);
+  data_ = value;
 }
 
 uint8_t SimPort::ReadStatus(uint16_t base) {
-  if (base != base_ || !ProgrammerEnabled()) return kFloatingStatus;
+  if (base != base_) return kFloatingStatus;
+  CheckSocketSettle(false);
+  CheckDeviceRead();
+  if (!ProgrammerEnabled()) return kFloatingStatus;
   uint8_t cell = image_[DeviceAddress()];
   const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
   uint8_t levels = 0;
@@ -111,25 +131,48 @@ uint8_t SimPort::ReadStatus(uint16_t base) {
   return static_cast<uint8_t>((levels ^ 0x80) | 0x08);
 }
 
-uint8_t SimPort::ReadControl(uint16_t base) { return base == base_ ? control_ : strayControl_; }
+uint8_t SimPort::ReadControl(uint16_t base) {
+  if (base != base_) return strayControl_;
+  // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
+  CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
+  return control_;
+}
 
 void SimPort::WriteControl(uint16_t base, uint8_t value) {
   if (base != base_) {
     strayControl_ = value;
     return;
   }
+  CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
+                    value == (control_ | ControlBit::SocketClock));
   if ((value ^ control_) & 0xF0) ++controlHighBitChanges_;
+  if ((value ^ control_) & ControlBit::ProgrammerOff) NoteSettingChange();
   uint8_t before = control_ ^ kInvertedControl;
   uint8_t after = value ^ kInvertedControl;
   control_ = value;
   uint8_t rising = static_cast<uint8_t>(~before & after);
-  if (rising & ControlBit::SocketClock) SetSocketLatch(data_);
-  if (rising & ControlBit::SignalClock) SetSignalLatch(data_);
-  if (rising & ControlBit::DataClock) dataLatch_ = data_;
+  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(value));
+  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(value));
+  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(value));
   CheckPulse();
 }
 
-void SimPort::WaitMs(int ms) { clock_.DelayMs(ms); }
+void SimPort::WaitMs(int ms) {
+  if (ms > 0) nowNs_ += static_cast<int64_t>(ms) * 1'000'000;
+  clock_.DelayMs(ms);
+}
+
+void SimPort::NoteBusyLoop(int32_t iterations) {
+  if (iterations > 0) nowNs_ += std::llround(iterations * nsPerIteration_);
+}
+
+void SimPort::NoteLoopCalibration(double nsPerIteration) {
+  nsPerIteration_ = nsPerIteration > 0 ? nsPerIteration : 0;
+}
+
+void SimPort::NoteWaitNs(int64_t ns) {
+  if (ns > 0) nowNs_ += ns;
+}
 
 bool SimPort::Available(uint16_t base, std::string& reason) {
   if (base == base_) return true;
@@ -137,7 +180,15 @@ bool SimPort::Available(uint16_t base, std::string& reason) {
   return false;
 }
 
-void SimPort::SetSocketLatch(uint8_t value) { socketLatch_ = value; }
+// The SocketLatch takes a new value; a change of lines 0..3 needs its settle wait.
+void SimPort::SetSocketLatch(uint8_t value) {
+  if (value != socketLatch_) NoteSettingChange();
+  if ((value ^ socketLatch_) & 0x0F) {
+    socketSettling_ = true;
+    socketChangedNs_ = nowNs_;
+  }
+  socketLatch_ = value;
+}
 
 // The SignalLatch takes a new value: the address counter and the programming pulse
 // follow its lines.
@@ -146,23 +197,32 @@ void SimPort::SetSignalLatch(uint8_t value) {
   signalLatch_ = value;
   uint8_t rising = static_cast<uint8_t>(~before & value);
   uint8_t falling = static_cast<uint8_t>(before & ~value);
+  if ((before ^ value) & (SignalBit::VppEnable | SignalBit::VccSelect)) NoteSettingChange();
   if (value & SignalBit::CounterReset) {
     SetCounter(0);
   } else if (rising & SignalBit::CounterClock) {
     SetCounter(counter_ + 1);
   }
   CheckPulse();
-  if ((rising & SignalBit::ProgramLine) && pulseArmed_) ApplyPulse();
-  if ((falling & SignalBit::ProgramLine) && PulseConditions()) {
-    pulseArmed_ = true;
-    pulseAddress_ = DeviceAddress();
-    pulseData_ = dataLatch_;
+  if ((rising & SignalBit::ProgramLine) && pulseArmed_) EndPulse();
+  if ((falling & SignalBit::ProgramLine) && PulseConditions()) StartPulse();
+}
+
+void SimPort::SetDataLatch(uint8_t value) {
+  if ((signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode)) {
+    Violation("data latch written with the programming voltage and write mode on");
   }
+  NoteSettingChange();
+  dataLatch_ = value;
 }
 
 void SimPort::SetCounter(uint32_t value) {
   uint32_t size = static_cast<uint32_t>(image_.size());
-  if (value % size != counter_ % size) pulsesHere_ = 0;
+  if (value % size != counter_ % size) {
+    pulsesHere_ = 0;
+    if (InPulse()) Violation("address changed during a pulse");
+    NoteSettingChange();
+  }
   counter_ = value;
 }
 
@@ -175,7 +235,6 @@ void SimPort::CheckPulse() {
 }
 
 void SimPort::ApplyPulse() {
-  pulseArmed_ = false;
   ++pulsesGiven_;
   ++pulsesHere_;
   int32_t address = DeviceAddress();

@@ -8,18 +8,32 @@
 //
 // A programming pulse is the pulse as a whole: programLine falls while vppEnable,
 // writeMode and programmerEnable are on, and rises again with all three still on and
-// with the address and the DataLatch unchanged. Each such pulse counts at its address
+// with the address and the DataLatch unchanged, at least 95 us later, with the program
+// socket pattern and the supply the chip needs. Each such pulse counts at its address
 // (the count starts again whenever the address changes); from the pulsesToProgram-th
 // pulse on, every pulse leaves the cell holding cell AND DataLatch, since an EPROM's
 // bits only go from 1 to 0. Bad cells never change.
 //
 // With a chip file, every cell that changes is written through to the file at once.
+//
+// On top of the connector it checks the rules the real hardware punishes, each broken
+// one a violation (counted, kept in a list, and passed to a sink such as the trace):
+// the socket lines on every device read and pulse (the read pattern of the chip's
+// size, or its program pattern while the programming voltage is on; only the program
+// pattern for a pulse), the supply a chip needs to program, the pulse width, the
+// settle waits around a pulse and after socket lines 0..3, and the bus rules (data
+// latch and address steady while the pulse voltages are on, nothing latched or read
+// with control bit 5 set, no read with write mode on or with the programmer disabled).
+// Time is what the program asks for: millisecond waits, busy loops at the calibrated
+// time per iteration, and top-up waits; the checks need no clock of their own.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -31,6 +45,8 @@ constexpr std::array<int32_t, 7> kSimChipSizes = {8192,   16384,  32768, 65536,
 // "8K", "16K", ... "512K": the names the size settings use.
 std::string SimChipSizeName(int32_t bytes);
 bool IsSimChipSize(int64_t bytes);
+// The size code of a chip size: 13 for 8 KiB up to 19 for 512 KiB.
+int SimSizeCode(int32_t bytes);
 
 struct SimSettings {
   std::string chipFile;            // empty: a blank chip that lives only in memory
@@ -38,7 +54,17 @@ struct SimSettings {
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
   uint16_t base = 0x378;           // the only base address with a port
+  int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
+  bool strict = false;             // a run with any violation ends with exit status 3
 };
+
+// The shortest pulse that programs a cell, the shortest settle wait around a pulse, and
+// the wait after a change of socket lines 0..3, in credited nanoseconds.
+constexpr int64_t kSimMinPulseNs = 95'000;
+constexpr int64_t kSimMinSettleNs = 4'750;
+constexpr int64_t kSimSocketSettleNs = 50'000'000;
+// How many violations the list keeps; the count goes on.
+constexpr size_t kSimListedViolations = 100;
 
 class SimPort : public PortIo {
  public:
@@ -55,6 +81,9 @@ class SimPort : public PortIo {
   uint8_t ReadControl(uint16_t base) override;
   void WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
+  void NoteBusyLoop(int32_t iterations) override;
+  void NoteLoopCalibration(double nsPerIteration) override;
+  void NoteWaitNs(int64_t ns) override;
   bool Available(uint16_t base, std::string& reason) override;
 
   // Writes the whole chip to its file if a write-through failed; true when the file
@@ -74,14 +103,38 @@ class SimPort : public PortIo {
   // Control writes that changed bits 4..7 (which the layer must never do).
   int ControlHighBitChanges() const { return controlHighBitChanges_; }
 
+  // Violations of the hardware's rules, in all, and the first kSimListedViolations of
+  // them as one line each ("device read with the programmer disabled at 000123").
+  int64_t ViolationCount() const { return violationCount_; }
+  const std::vector<std::string>& Violations() const { return violations_; }
+  // Called with the line of every violation as it happens.
+  void SetViolationSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  // The time the program has waited so far, as credited to it.
+  int64_t CreditedNs() const { return nowNs_; }
+  // Size code of the chip: 13 for 8 KiB up to 19 for 512 KiB.
+  int SizeCode() const { return sizeCode_; }
+
  private:
   bool PulseConditions() const;
+  bool InPulse() const;
   void SetSocketLatch(uint8_t value);
   void SetSignalLatch(uint8_t value);
+  void SetDataLatch(uint8_t value);
   void SetCounter(uint32_t value);
   void CheckPulse();
+  void StartPulse();
+  void EndPulse();
   void ApplyPulse();
   void StoreCell(int32_t address, uint8_t value);
+
+  // The checks of sim_port_rules.cpp.
+  void Violation(std::string_view what);
+  std::string ChipName() const;
+  void CheckDeviceRead();
+  bool CheckPulseStart();
+  void NoteSettingChange();
+  void CheckSocketSettle(bool completesClock);
+  uint8_t LatchInput(uint8_t control);
 
   Clock& clock_;
   uint16_t base_;
@@ -105,6 +158,22 @@ class SimPort : public PortIo {
   uint8_t pulseData_ = 0;
   int64_t pulsesGiven_ = 0;
   int controlHighBitChanges_ = 0;
+
+  int sizeCode_;
+  int vccVolts_;
+  double nsPerIteration_ = 0;
+  int64_t nowNs_ = 0;
+  int64_t settingChangedNs_ = 0;  // last change of what a pulse depends on
+  int64_t pulseStartNs_ = 0;
+  bool pulseSpoilt_ = false;      // a pulse under way that breaks a rule programs nothing
+  bool settleAfterDue_ = false;   // a pulse has ended; the next change must wait
+  int64_t pulseEndNs_ = 0;
+  bool socketSettling_ = false;   // socket lines 0..3 changed; the next access must wait
+  int64_t socketChangedNs_ = 0;
+  int64_t violationCount_ = 0;
+  std::vector<std::string> violations_;
+  std::string lastViolation_;
+  std::function<void(std::string_view)> sink_;
 };
 
 // Builds a simulator from settings: opens the chip file (creating it blank with

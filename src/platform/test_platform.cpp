@@ -84,6 +84,13 @@ void TestPlatform::StartUpState() {
   console.ClearScreen();
 }
 
+std::string TestPlatform::SimViolations() const {
+  std::string all;
+  if (!Simulator()) return all;
+  for (const std::string& line : Simulator()->Violations()) all += line + "\n";
+  return all;
+}
+
 std::string TestPlatform::Row(int row) const { return Text(1, row, Console::kColumns); }
 
 std::string TestPlatform::Text(int column, int row, int length) const {

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
+#include "platform/sim_port.h"
 #include "shell/context.h"
 #include "shell/program_state.h"
 
@@ -137,6 +138,12 @@ struct TestPlatform {
   // Sets up the state as start-up does before the configuration is read: a 64-block
   // blank image, the name tables, the colour set, port 0x378, no device.
   void StartUpState();
+  // The simulated programmer when it is the port, else nullptr: its violations, their
+  // count and list, are what a test of a whole run checks.
+  SimPort* Simulator() const { return dynamic_cast<SimPort*>(port.get()); }
+  int64_t SimViolationCount() const { return Simulator() ? Simulator()->ViolationCount() : 0; }
+  // The simulator's violations, one per line (empty without a simulator).
+  std::string SimViolations() const;
   // Row of the screen as text, characters only (1-based row).
   std::string Row(int row) const;
   // The text of columns [column, column + length) of a row.

@@ -8,6 +8,8 @@
 //   us U        a top-up wait after a loop that came short, U microseconds (3 decimals)
 //   loop-ns F   the calibrated time of one loop iteration, in nanoseconds
 //   beep        one attention tone
+//   ! TEXT      a violation of the hardware's rules that the simulated programmer saw,
+//               next to the access that broke it (what, and at which device address)
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
 // buffered and written out in large pieces, at Flush and when the last wrapper goes.
 // During a device operation the buffer is written out only between bytes, and room is

@@ -110,6 +110,9 @@ const std::vector<BatchCase>& Cases() {
        "--end 002000 is out of range", {}},
       {"BadEnvironment", {"--type", "1", "blank"}, {}, {"VELKOR_SIM_PULSES=0"}, 2, "",
        "VELKOR_SIM_PULSES", {}},
+      // A 64 KiB type read on the 8 KiB chip uses another size's socket pattern.
+      {"StrictSimulatorSawAViolation", {"--type", "2", "blank"}, {{"chip.bin", kBlank}},
+       {"VELKOR_SIM_STRICT=1"}, 3, "Device is BLANK\tlast=00ffff\n", "socket", {}},
   };
   return cases;
 }
@@ -145,7 +148,7 @@ TEST(BatchE2e, EveryCommandAndExitStatus) {
     BatchRunResult result = runs[i].run.get();
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.out, c.out);
-    if (c.exitCode == 2) {
+    if (c.exitCode == 2 || c.exitCode == 3) {
       EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
     } else {
       EXPECT_EQ(result.err, "");

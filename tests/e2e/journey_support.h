@@ -84,11 +84,13 @@ inline std::string TrimRight(std::string text) {
 class Scenario {
  public:
   // The environment of every run: the simulated programmer with a 64 KiB chip kept in
-  // chip.bin, plus the scenario's own settings.
+  // chip.bin, strict, so any broken rule of the hardware fails the exit status, plus
+  // the scenario's own settings.
   std::vector<std::string> Environment() const {
     std::vector<std::string> environment = PtyHarness::DefaultEnvironment(dir.Path());
     environment.insert(environment.end(),
-                       {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=64K"});
+                       {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=64K",
+                        "VELKOR_SIM_STRICT=1"});
     environment.insert(environment.end(), settings.begin(), settings.end());
     return environment;
   }

@@ -192,6 +192,25 @@ TEST(JourneysE2e, ACellThatWillNotProgramStopsTheRunAndShowsInTheCompare) {
   ASSERT_TRUE(run.Quit()) << run.Screen();
 }
 
+// A 32 KiB type on the 64 KiB chip reads with the wrong socket: the run goes on as the
+// hardware would, and at the end the violations are listed and the status is 3.
+TEST(JourneysE2e, AStrictRunThatBrokeARuleListsItAndEndsWithStatusThree) {
+  Scenario run;
+  run.dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C256", 15, 1));
+  run.dir.WriteFile("CONFIG.VLK", "888\r\n1\r\n\r\n0\r\n");
+  ASSERT_TRUE(run.Start()) << run.Screen();
+  ASSERT_TRUE(run.Press("b", "Device is BLANK", kChipMs)) << run.Screen();
+  run.Type("q");
+  ASSERT_TRUE(run.pty->WaitForExit(kStepMs)) << run.Screen();
+  EXPECT_EQ(run.pty->ExitCode(), 3);
+  const std::string screen = run.Screen();
+  EXPECT_NE(screen.find("velkor: ! device read with socket lines 04 (64K read pattern 00) at 00"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("velkor: ! ... and 32668 more"), std::string::npos) << screen;
+  EXPECT_EQ(run.dir.ReadFile("CONFIG.VLK"), "888\r\n1\r\n\r\n0\r\n");  // clean-up as usual
+}
+
 TEST(JourneysE2e, QuitTellsTheOperatorWhenTheSettingsCannotBeWritten) {
   Scenario run;
   // A directory where CONFIG.VLK should go: the new file cannot replace it.

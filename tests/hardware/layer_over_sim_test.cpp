@@ -22,12 +22,11 @@ TEST(LayerOverSim, ReadsEveryByteOfTheChipInOrder) {
     ClockAddress(p.ctx);
   }
   EXPECT_EQ(read, p.sim.Chip());
+  EXPECT_EQ(p.sim.ViolationCount(), 0);
 }
 
 TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
   SimPlatform p;
-  p.state().pulseLoopCount = 3;
-  p.state().settleLoopCount = 1;
   std::vector<uint8_t> image = Pattern(64);
   p.StartOperation(true);
   for (uint8_t data : image) {
@@ -39,6 +38,7 @@ TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
   EXPECT_EQ(std::vector<uint8_t>(p.sim.Chip().begin(), p.sim.Chip().begin() + 64), image);
   EXPECT_EQ(p.sim.PulsesGiven(), 64);
   EXPECT_EQ(p.sim.ControlHighBitChanges(), 0);
+  EXPECT_EQ(p.sim.ViolationCount(), 0);
   // Idle again: 5 V, program line high, data latch 0, programmer off.
   EXPECT_EQ(p.sim.SignalLatch(), kIdleSignalLatch);
   EXPECT_EQ(p.sim.DataLatch(), 0);

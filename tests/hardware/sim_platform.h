@@ -2,6 +2,7 @@
 // sequence of the layer's own routines to drive it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,15 +12,36 @@
 #include "platform/sim_port.h"
 #include "platform/test_platform.h"
 
+// The loop counts a calibration at 1 us per iteration gives (0.1 ms and 5 us), told to
+// the port as the calibration would tell it.
+inline void CalibrateAtOneMicrosecond(ProgramState& state, PortIo& port) {
+  state.pulseLoopCount = 100;
+  state.settleLoopCount = 5;
+  port.NoteLoopCalibration(1000.0);
+}
+
+// Puts a port of its own between the program and the simulator.
+using PortWrapper = std::function<std::unique_ptr<PortIo>(std::unique_ptr<PortIo>)>;
+
 struct SimPlatform {
   explicit SimPlatform(std::vector<uint8_t> image = std::vector<uint8_t>(8192, 0xFF),
-                       SimSettings settings = {})
-      : platform(nullptr, std::make_unique<SimPort>(simClock, settings, std::move(image))),
-        sim(static_cast<SimPort&>(*platform.port)),
+                       SimSettings settings = {}, const PortWrapper& wrap = {})
+      : platform(nullptr, MakePort(simClock, settings, std::move(image), wrap, simPort)),
+        sim(*simPort),
         ctx(platform.ctx) {
     platform.state.portBase = 0x378;
     platform.state.ColorScheme = {15, 15, 9, 7, 11, 14};
     platform.state.sizeCode = 13;
+    CalibrateAtOneMicrosecond(platform.state, *platform.port);
+  }
+
+  static std::unique_ptr<PortIo> MakePort(Clock& clock, const SimSettings& settings,
+                                          std::vector<uint8_t> image, const PortWrapper& wrap,
+                                          SimPort*& simPort) {
+    auto port = std::make_unique<SimPort>(clock, settings, std::move(image));
+    simPort = port.get();
+    if (!wrap) return port;
+    return wrap(std::move(port));
   }
 
   ProgramState& state() { return platform.state; }
@@ -64,6 +86,7 @@ struct SimPlatform {
   }
 
   VirtualClock simClock;
+  SimPort* simPort = nullptr;
   TestPlatform platform;
   SimPort& sim;
   Context& ctx;

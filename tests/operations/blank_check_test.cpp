@@ -117,6 +117,10 @@ TEST(BlankCheck, WithoutADeviceTypeJudgesTheOneByteAtZero) {
   std::vector<std::string> expected = Join(
       {ResetSteps(0x00, 0x00), {"enable on", "ms 50", "socket 00", "signal 81"}, kReadAndClock});
   EXPECT_EQ(rig.Steps(), expected);  // the socket is not configured for no size
+  // So the read is made with no socket pattern, which the simulator rightly flags.
+  ASSERT_EQ(rig.sim->ViolationCount(), 1) << rig.Violations();
+  EXPECT_EQ(rig.sim->Violations()[0],
+            "device read with socket lines 00 (8K read pattern 44) at 000000");
 }
 
 }  // namespace

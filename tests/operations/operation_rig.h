@@ -12,6 +12,7 @@
 
 #include "devicetypes/type_library.h"
 #include "hardware/programmer_port.h"
+#include "hardware/sim_platform.h"
 #include "platform/recording_port.h"
 #include "platform/sim_port.h"
 #include "platform/test_platform.h"
@@ -47,6 +48,10 @@ class TracingPort : public PortIo {
     Record(PortEvent::Kind::BusyLoop, 0, iterations);
     inner_->NoteBusyLoop(iterations);
   }
+  void NoteLoopCalibration(double nsPerIteration) override {
+    inner_->NoteLoopCalibration(nsPerIteration);
+  }
+  void NoteWaitNs(int64_t ns) override { inner_->NoteWaitNs(ns); }
   bool Available(uint16_t base, std::string& reason) override {
     return inner_->Available(base, reason);
   }
@@ -218,13 +223,30 @@ struct OperationRig {
     state().TypeLibrary[1] = type;
     state().typeCount = 1;
     SelectDeviceType(ctx(), 1);
+    CalibrateAtOneMicrosecond(state(), *trace);
   }
+  // Whatever a test did with a type that fits the chip, the hardware's rules held;
+  // a test that breaks them on purpose says so with expectViolations.
+  ~OperationRig() {
+    bool fits = state().deviceIndex != 0 && state().sizeCode == sim->SizeCode();
+    if (fits && !expectViolations) {
+      EXPECT_EQ(sim->ViolationCount(), 0) << Violations();
+    }
+  }
+  OperationRig(const OperationRig&) = delete;
+  OperationRig& operator=(const OperationRig&) = delete;
 
   ProgramState& state() { return platform->state; }
   Context& ctx() { return platform->ctx; }
   ScriptedKeyboard& keys() { return platform->keyboard; }
   int beeps() const { return platform->tone.beeps; }
   std::vector<std::string> Steps() const { return LatchSteps(trace->events); }
+  // The simulator's violations, one per line, for a failure message.
+  std::string Violations() const {
+    std::string all;
+    for (const std::string& line : sim->Violations()) all += line + "\n";
+    return all;
+  }
   // Queues answers to questions: keys that the walk's key tests never see, so only a
   // question's key read takes them.
   void Answers(std::string_view text) {
@@ -242,6 +264,7 @@ struct OperationRig {
                    c.tone, c.memory, c.files, c.port};
   }
 
+  bool expectViolations = false;
   VirtualClock simClock;
   SimPort* sim = nullptr;
   TracingPort* trace = nullptr;

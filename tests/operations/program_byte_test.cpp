@@ -105,10 +105,10 @@ TEST(ProgramByte, PulseWidthZeroIsTheCalibratedLoopAndOtherwiseAPlatformWait) {
     int16_t pulseWidth;
     std::vector<std::string> inPulse;
   };
-  const Case cases[] = {{0, {"loop 33"}}, {-5, {"loop 33"}}, {2, {"ms 2"}}, {1, {"ms 1"}}};
+  const Case cases[] = {{0, {"loop 133"}}, {-5, {"loop 133"}}, {2, {"ms 2"}}, {1, {"ms 1"}}};
   for (const Case& c : cases) {
     ByteRig rig(NeedingPulses(1));
-    rig.state().pulseLoopCount = 33;
+    rig.state().pulseLoopCount = 133;
     rig.device().pulseWidth = c.pulseWidth;
     EXPECT_TRUE(ProgramByte(rig.ctx(), 0x00));
     EXPECT_EQ(PulseContents(rig.Steps()), (std::vector<std::vector<std::string>>{c.inPulse}))
@@ -129,7 +129,7 @@ TEST(ProgramByte, TheFinalPulseIsFactorTimesThePulsesUsed) {
   const Case cases[] = {
       {"factor 3", 1, 3, false, {{"ms 1"}, {"ms 1"}, {"ms 6"}}},
       {"factor 3, 0.1 ms", 0, 3, false,
-       {{"loop 33"}, {"loop 33"}, std::vector<std::string>(6, "loop 33")}},
+       {{"loop 133"}, {"loop 133"}, std::vector<std::string>(6, "loop 133")}},
       {"no factor", 1, 0, false, {{"ms 1"}, {"ms 1"}}},
       // Up to 99 ms a pulse is one wait; a longer one is slept in pieces of 99 ms.
       {"198 ms final", 33, 3, false, {{"ms 33"}, {"ms 33"}, {"ms 99", "ms 99"}}},
@@ -141,7 +141,7 @@ TEST(ProgramByte, TheFinalPulseIsFactorTimesThePulsesUsed) {
     SimSettings settings = NeedingPulses(2);
     if (c.badCell) settings.badCells = {0};
     ByteRig rig(settings);
-    rig.state().pulseLoopCount = 33;
+    rig.state().pulseLoopCount = 133;
     rig.device().pulseWidth = c.pulseWidth;
     rig.device().pulseRetries = 4;
     rig.device().finalPulseFactor = c.factor;

@@ -121,8 +121,8 @@ TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
     std::vector<std::string> expected = Join(
         {ResetSteps(0x00, 0x00), c.supply, {"enable on", "ms 50", "socket 00", signal(0x01)},
          programSocket,
-         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 0", signal(0x40),
-          "ms 1", signal(0x41), "loop 0", "socket 84", signal(0x45), "status", signal(0x41),
+         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 5", signal(0x40),
+          "ms 1", signal(0x41), "loop 5", "socket 84", signal(0x45), "status", signal(0x41),
           "status", signal(0x41), signal(0x61), signal(0x41)},
          readSocket, ResetSteps(c.vcc | 0x41, 0x04)});
     EXPECT_TRUE(ProgramDevice(rig.ctx(), true)) << int{c.vccVolts};
@@ -313,7 +313,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   EXPECT_EQ(rig.state().lastMessage, "Device programmed correctly up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0);
   const std::vector<std::string> tail =
-      Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 0", "socket 84"},
+      Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 5", "socket 84"},
             ReadSocket32K(), ResetSteps(0xC1, 0x04)});
   const std::vector<std::string> steps = rig.Steps();
   ASSERT_GE(steps.size(), tail.size());
@@ -338,7 +338,9 @@ TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);
   const std::vector<std::string> steps = rig.Steps();
-  const auto widths = std::count(steps.begin(), steps.end(), "loop 0");
+  const auto widths = std::count_if(steps.begin(), steps.end(), [](const std::string& step) {
+    return step.rfind("loop ", 0) == 0;
+  });
   // Five single pulses and their settle waits, 200 widths of the final pulse, and the
   // settle waits around it.
   EXPECT_EQ(widths, 5 * 3 + 200 + 2);

@@ -145,6 +145,10 @@ class RealWaitPort : public PortIo {
     inner_.WaitMs(ms);
     clock_.DelayMs(ms);
   }
+  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
+  void NoteLoopCalibration(double ns) override { inner_.NoteLoopCalibration(ns); }
+  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
+  void NoteOperation(OperationPoint point) override { inner_.NoteOperation(point); }
   bool Available(uint16_t base, std::string& reason) override {
     return inner_.Available(base, reason);
   }

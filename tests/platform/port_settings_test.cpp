@@ -46,6 +46,8 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
                                    {"VELKOR_SIM_PULSES", "3"},
                                    {"VELKOR_SIM_BAD", "1f,0x100,7FFFF"},
                                    {"VELKOR_SIM_BASE", "2bc"},
+                                   {"VELKOR_SIM_VCC", "6"},
+                                   {"VELKOR_SIM_STRICT", "1"},
                                    {"VELKOR_SIM_CHIP", "chip.bin"}}),
                               settings, error))
       << error;
@@ -54,6 +56,8 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
   EXPECT_EQ(settings.badCells, (std::vector<int32_t>{0x1F, 0x100, 0x7FFFF}));
   EXPECT_EQ(settings.base, 0x2BC);
   EXPECT_EQ(settings.chipFile, "chip.bin");
+  EXPECT_EQ(settings.vccVolts, 6);
+  EXPECT_TRUE(settings.strict);
 }
 
 TEST_F(PortSettings, DefaultsWhenNothingIsSet) {
@@ -65,6 +69,8 @@ TEST_F(PortSettings, DefaultsWhenNothingIsSet) {
   EXPECT_TRUE(settings.badCells.empty());
   EXPECT_EQ(settings.base, 0x378);
   EXPECT_EQ(settings.chipFile, "");
+  EXPECT_EQ(settings.vccVolts, 0);
+  EXPECT_FALSE(settings.strict);
 }
 
 TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
@@ -76,6 +82,8 @@ TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
       {"VELKOR_SIM_PULSES", "0"},    {"VELKOR_SIM_PULSES", "x"},  {"VELKOR_SIM_PULSES", "-2"},
       {"VELKOR_SIM_BAD", "12,zz"},   {"VELKOR_SIM_BAD", "1,,2"},  {"VELKOR_SIM_BAD", "1,"},
       {"VELKOR_SIM_BASE", "10000"},  {"VELKOR_SIM_BASE", "378h"}, {"VELKOR_PORT", "lpt1"},
+      {"VELKOR_SIM_VCC", "12"},      {"VELKOR_SIM_VCC", "5V"},    {"VELKOR_SIM_STRICT", "yes"},
+      {"VELKOR_SIM_STRICT", "2"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> values = {{"VELKOR_PORT", "sim"}};
@@ -167,6 +175,44 @@ TEST_F(PortSettings, RealTimeOnTheParallelPortAndOnTheSimulatorOnlyWhenAskedFor)
     ASSERT_TRUE(setup.error.empty()) << setup.error;
     EXPECT_EQ(setup.realTime, c.realTime) << c.env.size();
   }
+}
+
+// A violation goes to the trace after the access that broke the rule, and to the list
+// for the end of the run; strictness comes with the setup.
+TEST_F(PortSettings, ViolationsReachTheTraceAndTheEndOfRunList) {
+  std::string trace = Path("trace.txt");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_SIM_STRICT", "1"},
+           {"VELKOR_TRACE", trace}}),
+      noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  ASSERT_NE(setup.sim, nullptr);
+  EXPECT_TRUE(setup.strict);
+  setup.port->ReadStatus(0x378);  // a device read with the programmer disabled
+  std::string listing = Path("listing.txt");
+  std::FILE* out = std::fopen(listing.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ReportSimViolations(setup, out), 1);
+  std::fclose(out);
+  setup.port.reset();
+  setup.tone.reset();
+  auto contents = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(contents(trace), "! device read with the programmer disabled at 000000\nr 379 78\n");
+  EXPECT_EQ(contents(listing),
+            "velkor: the simulated programmer saw 1 violation of the hardware's rules:\n"
+            "velkor: ! device read with the programmer disabled at 000000\n");
+}
+
+TEST_F(PortSettings, NoSimulatorNoViolations) {
+  PortSetup setup = CreatePortFromEnvironment(clock_, tone_, Env({}), noPorts_);
+  EXPECT_EQ(setup.sim, nullptr);
+  EXPECT_EQ(ReportSimViolations(setup, stderr), 0);
 }
 
 TEST_F(PortSettings, AnUnopenableTraceIsAnError) {

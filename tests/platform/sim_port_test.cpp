@@ -85,7 +85,9 @@ TEST(SimPort, APulseNeedsVppWriteModeAndTheProgrammer) {
     WriteDataLatch(p.ctx, 0x12);
     SetVpp(p.ctx, c.vpp);
     SetWriteMode(p.ctx, c.writeMode);
+    SettleDelay(p.ctx);
     SetProgramLine(p.ctx, 0);
+    PulseDelay(p.ctx);
     SetProgramLine(p.ctx, 1);
     EXPECT_EQ(p.sim.Chip()[0], c.programs ? 0x12 : 0xFF) << c.name;
   }
@@ -234,6 +236,7 @@ TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
   platform.state.portBase = 0x378;
   platform.state.sizeCode = 13;
   Context& ctx = platform.ctx;
+  CalibrateAtOneMicrosecond(platform.state, *platform.port);
   ResetProgrammer(ctx);
   SetProgrammerEnable(ctx, true);
   ConfigureProgramSocket(ctx);
@@ -242,6 +245,7 @@ TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
   SetVpp(ctx, true);
   SetWriteMode(ctx, true);
   SetProgramLine(ctx, 0);
+  PulseDelay(ctx);
   SetProgramLine(ctx, 1);
   std::vector<uint8_t> expected(8192, 0xFF);
   expected[1] = 0xA5;

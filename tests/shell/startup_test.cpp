@@ -60,6 +60,7 @@ TEST(Startup, FirstRunWithoutFilesQuitsCleanly) {
   // The programmer is idle: 5 V, no programming voltage, programLine high.
   EXPECT_EQ(s.signalShadow, 0x81);
   EXPECT_EQ(s.socketShadow & 0x11, 0);
+  EXPECT_EQ(run.t.SimViolationCount(), 0) << run.t.SimViolations();
   // A cleared light-grey-on-black screen and a visible cursor.
   EXPECT_TRUE(run.t.console.CursorVisible());
   for (int row = 1; row <= 25; ++row) {
@@ -137,6 +138,8 @@ TEST(Startup, SettingsAndDataFileComeBackOnTheNextRun) {
     EXPECT_EQ(run.t.tone.beeps, 0);  // loaded without a question or a beep
     EXPECT_EQ(run.t.state.endAddress, 0x1FFF);
     EXPECT_EQ((*run.t.state.DataBuffer[0])[8191], 'A');
+    ASSERT_NE(run.t.Simulator(), nullptr);
+    EXPECT_EQ(run.t.SimViolationCount(), 0) << run.t.SimViolations();
   }
   EXPECT_EQ(directory.ReadFile("CONFIG.VLK"), "956\r\n1\r\ndata.bin\r\n0\r\n");
   Started again(directory);

@@ -1,0 +1,154 @@
+// The simulated programmer's checks of the rules the real hardware punishes: socket
+// patterns, supply, pulse and settle timing on credited time, and the bus rules. They
+// only watch and spoil pulses; what the connector model reads or latches stays what
+// the hardware would give.
+#include <cstdio>
+
+#include "hardware/programmer_port.h"
+#include "hardware/socket_config.h"
+#include "platform/sim_port.h"
+
+namespace {
+
+// Control bit 5: set, the port's data lines are inputs and float high.
+constexpr uint8_t kDataLinesInput = 0x20;
+// The SocketLatch bits that are socket lines (all but writeMode).
+constexpr uint8_t kSocketLines = static_cast<uint8_t>(~SocketBit::WriteMode);
+
+std::string Hex2(uint8_t value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02x", value);
+  return text;
+}
+
+std::string Microseconds(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f us", static_cast<double>(ns) / 1000.0);
+  return text;
+}
+
+// The pattern of a table for a size code; a size with no pattern matches nothing.
+bool PatternFor(const SocketPatternTable& table, int sizeCode, uint8_t& pattern) {
+  if (sizeCode < kFirstSizeCode || sizeCode > kLastSizeCode) return false;
+  pattern = table[static_cast<size_t>(sizeCode - kFirstSizeCode)];
+  return true;
+}
+
+}  // namespace
+
+std::string SimPort::ChipName() const {
+  return SimChipSizeName(static_cast<int32_t>(image_.size()));
+}
+
+// Records one violation at the current address; the same one straight again is not
+// counted twice (the two status reads of one byte, the pulses of one byte's retries).
+void SimPort::Violation(std::string_view what) {
+  char address[16];
+  std::snprintf(address, sizeof address, " at %06x", static_cast<unsigned>(DeviceAddress()));
+  std::string line = std::string(what) + address;
+  if (line == lastViolation_) return;
+  lastViolation_ = line;
+  ++violationCount_;
+  if (violations_.size() < kSimListedViolations) violations_.push_back(line);
+  if (sink_) sink_(line);
+}
+
+// What a latch takes on its clock edge: the data register, or the floating lines when
+// control bit 5 has turned them into inputs.
+uint8_t SimPort::LatchInput(uint8_t control) {
+  if (!(control & kDataLinesInput)) return data_;
+  Violation("latch written with control bit 5 set");
+  return 0xFF;
+}
+
+// A status read is a device read: the programmer on, write mode off, data lines
+// driven, and the socket holding the read pattern (or the program pattern while the
+// programming voltage is on).
+void SimPort::CheckDeviceRead() {
+  if (!ProgrammerEnabled()) {
+    Violation("device read with the programmer disabled");
+    return;
+  }
+  if (socketLatch_ & SocketBit::WriteMode) Violation("device read with write mode on");
+  if (control_ & kDataLinesInput) Violation("device read with control bit 5 set");
+  uint8_t socket = socketLatch_ & kSocketLines;
+  uint8_t read = 0;
+  uint8_t program = 0;
+  bool known = PatternFor(kReadSocketPatterns, sizeCode_, read) &&
+               PatternFor(kProgramSocketPatterns, sizeCode_, program);
+  if (known && (socket == read || (socket == program && (signalLatch_ & SignalBit::VppEnable)))) {
+    return;
+  }
+  Violation("device read with socket lines " + Hex2(socket) + " (" + ChipName() +
+            " read pattern " + Hex2(read) + ")");
+}
+
+// The checks at the start of a pulse; false when the pulse cannot program.
+bool SimPort::CheckPulseStart() {
+  bool programs = true;
+  uint8_t socket = socketLatch_ & kSocketLines;
+  uint8_t program = 0;
+  if (!PatternFor(kProgramSocketPatterns, sizeCode_, program) || socket != program) {
+    Violation("pulse with socket lines " + Hex2(socket) + " (" + ChipName() +
+              " program pattern " + Hex2(program) + ")");
+    programs = false;
+  }
+  bool sixVolts = !(signalLatch_ & SignalBit::VccSelect);
+  if ((vccVolts_ == 6 && !sixVolts) || (vccVolts_ == 5 && sixVolts)) {
+    Violation(std::string("pulse at ") + (sixVolts ? "6" : "5") + " V on a chip that programs at " +
+              std::to_string(vccVolts_) + " V,");
+    programs = false;
+  }
+  if (nowNs_ - settingChangedNs_ < kSimMinSettleNs) {
+    Violation("settle wait of " + Microseconds(nowNs_ - settingChangedNs_) +
+              " before a pulse, shorter than 4.75 us,");
+  }
+  return programs;
+}
+
+void SimPort::StartPulse() {
+  pulseArmed_ = true;
+  pulseAddress_ = DeviceAddress();
+  pulseData_ = dataLatch_;
+  pulseStartNs_ = nowNs_;
+  pulseSpoilt_ = !CheckPulseStart();
+}
+
+// programLine rises on a pulse that kept its conditions: it programs only when it was
+// long enough and broke no rule at its start.
+void SimPort::EndPulse() {
+  pulseArmed_ = false;
+  int64_t width = nowNs_ - pulseStartNs_;
+  if (width < kSimMinPulseNs) {
+    Violation("pulse of " + Microseconds(width) + ", shorter than 95 us,");
+  } else if (!pulseSpoilt_) {
+    ApplyPulse();
+  }
+  settleAfterDue_ = true;
+  pulseEndNs_ = nowNs_;
+}
+
+// Something a pulse depends on changes (supply, programming voltage, socket, enable,
+// data latch, address): the first change after a pulse must wait the settle time.
+void SimPort::NoteSettingChange() {
+  if (settleAfterDue_) {
+    settleAfterDue_ = false;
+    if (nowNs_ - pulseEndNs_ < kSimMinSettleNs) {
+      Violation("settle wait of " + Microseconds(nowNs_ - pulseEndNs_) +
+                " after a pulse, shorter than 4.75 us,");
+    }
+  }
+  settingChangedNs_ = nowNs_;
+}
+
+// After socket lines 0..3 change, the port is left alone for 50 ms; the accesses that
+// only finish the socket clock pulse do not count.
+void SimPort::CheckSocketSettle(bool completesClock) {
+  if (!socketSettling_ || completesClock) return;
+  socketSettling_ = false;
+  int64_t waited = nowNs_ - socketChangedNs_;
+  if (waited < kSimSocketSettleNs) {
+    Violation("port accessed " + Microseconds(waited) +
+              " after socket lines 0..3 changed, within 50 ms,");
+  }
+}

@@ -1,0 +1,102 @@
+// The whole program from its entry routine over the simulated programmer, with a key
+// script: an auto program of a 32 KiB chip that needs 6 V, whose program socket differs
+// from its read socket. The program's own run breaks no rule of the hardware; each
+// faulty copy of its sequences, put in as a port between program and simulator, fails
+// the same journey on the simulator's violations.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicetypes/device_type.h"
+#include "platform/memory_file_system.h"
+#include "platform/sim_port.h"
+#include "platform/test_platform.h"
+#include "shell/startup.h"
+#include "support/mutant_port.h"
+
+namespace {
+
+constexpr int32_t kChipBytes = 32768;
+constexpr uint8_t kSizeCode = 15;
+
+std::vector<uint8_t> Image() {
+  std::vector<uint8_t> image(kChipBytes);
+  for (int32_t k = 0; k < kChipBytes; ++k) {
+    image[k] = static_cast<uint8_t>((k * 7 + (k >> 8)) % 255);
+  }
+  return image;
+}
+
+// A 27C256 that programs with 0.1 ms pulses at 6 V.
+std::string TypeFile() {
+  DeviceType type;
+  SetDescription(type, "27C256 6V");
+  type.sizeCode = kSizeCode;
+  SetPulseWidth(type, 0);
+  type.vccVolts = 6;
+  type.pulseRetries = 10;
+  return std::string(reinterpret_cast<const char*>(&type), sizeof type);
+}
+
+struct Journey {
+  explicit Journey(const Mutant* mutant) {
+    SimSettings settings;
+    settings.chipBytes = kChipBytes;
+    settings.vccVolts = 6;
+    std::string error;
+    std::unique_ptr<SimPort> simPort = CreateSimPort(simClock, settings, error);
+    sim = simPort.get();
+    std::unique_ptr<PortIo> port = std::move(simPort);
+    if (mutant) port = MakeMutant(*mutant, kSizeCode, std::move(port));
+    auto files = std::make_unique<MemoryFileSystem>();
+    files->SetFile("TYPEFILE.VLK", TypeFile());
+    files->SetFile("DATA.BIN", MemoryFileSystem::Bytes(Image()));
+    files->SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
+    t = std::make_unique<TestPlatform>(std::move(files), std::move(port));
+  }
+
+  // Auto program, then quit; empty when everything came out right.
+  std::string Run() {
+    t->keyboard.Type("a");
+    // Q only once the three walks have made their key tests, one per address.
+    t->keyboard.HoldNextFor(3 * kChipBytes);
+    t->keyboard.Type("q");
+    RunOutcome outcome = RunVelkor(t->ctx, {});
+    if (sim->ViolationCount() > 0) {
+      return std::to_string(sim->ViolationCount()) + " violations, the first: " +
+             sim->Violations().front();
+    }
+    if (outcome.exitCode != 0) return "exit code " + std::to_string(outcome.exitCode);
+    if (t->state.lastMessage != "Device Blank checked, Programmed and Compared OK") {
+      return "ended with \"" + t->state.lastMessage + "\"";
+    }
+    if (sim->Chip() != Image()) return "the chip differs from the data file";
+    return "";
+  }
+
+  VirtualClock simClock;
+  SimPort* sim = nullptr;
+  std::unique_ptr<TestPlatform> t;
+};
+
+TEST(StrictJourney, TheProgramsOwnAutoProgramBreaksNoRule) {
+  Journey journey(nullptr);
+  EXPECT_EQ(journey.Run(), "");
+}
+
+TEST(StrictJourney, EveryFaultyCopyOfTheProgramFailsIt) {
+  for (const MutantCase& m : kMutants) {
+    Journey journey(&m.mutant);
+    std::string verdict = journey.Run();
+    EXPECT_NE(verdict.find("violations"), std::string::npos) << m.name << ": " << verdict;
+    bool named = false;
+    for (const std::string& line : journey.sim->Violations()) {
+      named = named || line.find(m.flagged) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << m.name << ": " << verdict;
+  }
+}
+
+}  // namespace

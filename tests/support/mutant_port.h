@@ -1,0 +1,165 @@
+// Wrong programs made from the right one: a PortIo between the program and the port it
+// drives that changes the register stream the way a faulty copy of the program's own
+// routines would (no program socket pattern, no 6 V selection, no settle waits, ...).
+// It follows what each latch takes, so it can rewrite a latch value on its clock edge,
+// drop or shorten waits by where they fall, or slip in a latch write of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "hardware/programmer_port.h"
+#include "hardware/socket_config.h"
+#include "platform/port_io.h"
+
+enum class Mutant {
+  NoProgramSocket,       // the program socket pattern is never written
+  ReadSocketWhilePulsing,  // the read pattern stands where the program pattern belongs
+  No6V,                  // the 6 V supply is never selected
+  NoSettleWaits,         // neither settle wait around a pulse
+  HalfPulse,             // every pulse of half its width
+  WriteModeLeftOn,       // write mode stays on after each pulse, through the read-back
+  DataLatchDuringPulse,  // the data latch is written again inside each pulse
+  EnableNeverOn,         // the programmer is never enabled
+};
+
+struct MutantCase {
+  Mutant mutant;
+  const char* name;
+  const char* flagged;  // a piece of the violation the simulator must report
+};
+
+constexpr MutantCase kMutants[] = {
+    {Mutant::NoProgramSocket, "no program socket pattern", "pulse with socket lines"},
+    {Mutant::ReadSocketWhilePulsing, "read pattern while pulsing", "pulse with socket lines"},
+    {Mutant::No6V, "no 6 V selection", "pulse at 5 V"},
+    {Mutant::NoSettleWaits, "no settle waits", "before a pulse, shorter than 4.75 us"},
+    {Mutant::HalfPulse, "a pulse of half its width", "shorter than 95 us"},
+    {Mutant::WriteModeLeftOn, "write mode left on", "device read with write mode on"},
+    {Mutant::DataLatchDuringPulse, "data latch written during the pulse",
+     "data latch written with the programming voltage and write mode on"},
+    {Mutant::EnableNeverOn, "enable never switched on", "with the programmer disabled"},
+};
+
+class MutantPort : public PortIo {
+ public:
+  // sizeCode: the chip size the program works with (for the socket patterns).
+  MutantPort(Mutant mutant, int sizeCode, std::unique_ptr<PortIo> inner)
+      : mutant_(mutant), sizeCode_(sizeCode), inner_(std::move(inner)) {}
+
+  void WriteData(uint16_t base, uint8_t value) override {
+    data_ = value;
+    inner_->WriteData(base, value);
+  }
+  uint8_t ReadStatus(uint16_t base) override { return inner_->ReadStatus(base); }
+  uint8_t ReadControl(uint16_t base) override { return inner_->ReadControl(base); }
+  void WriteControl(uint16_t base, uint8_t value) override {
+    if (mutant_ == Mutant::EnableNeverOn) value |= ControlBit::ProgrammerOff;
+    // PC register values: bits 0, 1 and 3 are inverted at the connector.
+    uint8_t rising = static_cast<uint8_t>(~(control_ ^ 0x0B) & (value ^ 0x0B));
+    if (rising & ControlBit::SocketClock) Take(base, socket_, RewriteSocket(data_));
+    if (rising & ControlBit::SignalClock) Take(base, signal_, RewriteSignal(data_));
+    if (rising & ControlBit::DataClock) Take(base, dataLatch_, data_);
+    control_ = value;
+    inner_->WriteControl(base, value);
+    if (mutant_ == Mutant::DataLatchDuringPulse) Relatch(base);
+  }
+  void WaitMs(int ms) override {
+    if (mutant_ == Mutant::HalfPulse && InPulse()) {
+      inner_->NoteWaitNs(static_cast<int64_t>(ms) * 500'000);
+      return;
+    }
+    inner_->WaitMs(ms);
+  }
+  void NoteBusyLoop(int32_t iterations) override {
+    if (mutant_ == Mutant::NoSettleWaits && Settling()) return;
+    if (mutant_ == Mutant::HalfPulse && InPulse()) iterations /= 2;
+    inner_->NoteBusyLoop(iterations);
+  }
+  void NoteLoopCalibration(double nsPerIteration) override {
+    inner_->NoteLoopCalibration(nsPerIteration);
+  }
+  // A top-up belongs to the wait it completes: dropped with the settle waits, and not
+  // given to a halved pulse, which would otherwise be made whole again.
+  void NoteWaitNs(int64_t ns) override {
+    if (mutant_ == Mutant::NoSettleWaits && Settling()) return;
+    if (mutant_ == Mutant::HalfPulse && InPulse()) return;
+    inner_->NoteWaitNs(ns);
+  }
+  bool Available(uint16_t base, std::string& reason) override {
+    return inner_->Available(base, reason);
+  }
+
+ private:
+  static constexpr uint8_t kLines = static_cast<uint8_t>(~SocketBit::WriteMode);
+
+  bool PulseVoltages() const {
+    return (signal_ & SignalBit::VppEnable) && (socket_ & SocketBit::WriteMode);
+  }
+  bool InPulse() const { return PulseVoltages() && !(signal_ & SignalBit::ProgramLine); }
+  bool Settling() const { return PulseVoltages() && (signal_ & SignalBit::ProgramLine); }
+
+  // The latch takes value; when it differs from the data register, the register is
+  // changed first so the port below latches the rewritten value.
+  void Take(uint16_t base, uint8_t& latch, uint8_t value) {
+    if (value != data_) inner_->WriteData(base, value);
+    latch = value;
+  }
+
+  uint8_t RewriteSocket(uint8_t value) const {
+    if (sizeCode_ < kFirstSizeCode || sizeCode_ > kLastSizeCode) return value;
+    uint8_t program = kProgramSocketPatterns[sizeCode_ - kFirstSizeCode];
+    uint8_t read = kReadSocketPatterns[sizeCode_ - kFirstSizeCode];
+    uint8_t mode = value & SocketBit::WriteMode;
+    bool programPattern = (value & kLines) == program && program != read;
+    switch (mutant_) {
+      case Mutant::NoProgramSocket:
+        return programPattern ? static_cast<uint8_t>((socket_ & kLines) | mode) : value;
+      case Mutant::ReadSocketWhilePulsing:
+        return programPattern ? static_cast<uint8_t>(read | mode) : value;
+      case Mutant::WriteModeLeftOn:
+        return (signal_ & SignalBit::VppEnable) && (socket_ & SocketBit::WriteMode)
+                   ? static_cast<uint8_t>(value | SocketBit::WriteMode)
+                   : value;
+      default: return value;
+    }
+  }
+
+  uint8_t RewriteSignal(uint8_t value) const {
+    return mutant_ == Mutant::No6V ? static_cast<uint8_t>(value | SignalBit::VccSelect) : value;
+  }
+
+  // Once per pulse, after the clock pulse that began it is complete: the data latch
+  // written again with the value it holds.
+  void Relatch(uint16_t base) {
+    if (!InPulse()) {
+      relatched_ = false;
+      return;
+    }
+    if (relatched_ || !(control_ & ControlBit::SignalClock)) return;
+    relatched_ = true;
+    inner_->WriteData(base, dataLatch_);
+    uint8_t c = control_;
+    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
+    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::DataClock));
+    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
+    inner_->WriteData(base, data_);
+  }
+
+  Mutant mutant_;
+  int sizeCode_;
+  std::unique_ptr<PortIo> inner_;
+  uint8_t data_ = 0;
+  uint8_t control_ = 0x0C;
+  uint8_t socket_ = 0;
+  uint8_t signal_ = 0;
+  uint8_t dataLatch_ = 0;
+  bool relatched_ = false;
+};
+
+inline std::unique_ptr<PortIo> MakeMutant(Mutant mutant, int sizeCode,
+                                          std::unique_ptr<PortIo> inner) {
+  return std::make_unique<MutantPort>(mutant, sizeCode, std::move(inner));
+}

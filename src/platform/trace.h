@@ -6,7 +6,9 @@
 //   loop N      a calibrated busy loop of N iterations
 //   beep        one attention tone
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
-// buffered and written out in large pieces, at Flush and when the last wrapper goes.
+// buffered and written out in large pieces, at Flush (the end of every device operation)
+// and when the last wrapper goes. The emergency handler writes the buffer and its own
+// lines straight to the file.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,10 @@
 // The trace file, shared by the wrappers that write to it.
 class TraceSink {
  public:
-  // Opens path for appending (creating it when missing); nullptr and error on failure.
+  // Opens path for appending (creating it when missing) without waiting for a reader;
+  // nullptr and error on failure, and for a FIFO, a socket or a directory, which could
+  // hold the program up or cannot hold a trace (a character device such as /dev/null
+  // is taken).
   static std::shared_ptr<TraceSink> Open(const std::string& path, std::string& error);
   explicit TraceSink(int fd) : fd_(fd) {}
   ~TraceSink();
@@ -33,11 +38,17 @@ class TraceSink {
   // Writes out the buffered lines; false when the file refused them.
   bool Flush();
 
+  // For the emergency handler: the buffered lines, once, then register lines one at a
+  // time, with write() alone.
+  void EmergencyFlush();
+  void EmergencyRegister(char kind, uint16_t address, uint8_t value);
+
  private:
   void MaybeFlush();
 
   int fd_;
   std::string buffer_;
+  volatile bool emergencyFlushed_ = false;
 };
 
 class TracePort : public PortIo {
@@ -52,6 +63,10 @@ class TracePort : public PortIo {
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
   bool Available(uint16_t base, std::string& reason) override;
+  void FlushRecords() override;
+  void EmergencyFlush() override;
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
   bool Flush() { return sink_->Flush(); }
   PortIo& Inner() { return *inner_; }

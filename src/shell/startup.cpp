@@ -64,7 +64,10 @@ void CheckMemory(Context& ctx) {
 RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
   ctx.state.lastBlock = 63;
   CheckMemory(ctx);
-  AllocateBuffer(ctx.state);
+  if (!AllocateBuffer(ctx.state)) {
+    return {kSetUpFailure, "cannot allocate the memory image of " +
+                               std::to_string(BufferCapacity(ctx.state)) + " bytes"};
+  }
   FillBuffer(ctx.state);
   SetUpScreenAndDefaults(ctx, arguments);
   LoadConfig(ctx);

@@ -69,6 +69,9 @@ void EndCursesAtExit() {
 void ClearTerminalAfterCurses();
 // Hands the emergency handler the terminal's own reset bytes (defined at the end).
 void PrepareEmergencyReset();
+// Shows the cursor directly, after ncurses has ended: leaving the alternate screen may
+// bring back the cursor state saved on entering it (defined at the end).
+void ShowCursorAfterCurses();
 
 }  // namespace
 
@@ -187,6 +190,7 @@ void LinuxTerminal::Stop() {
   renderer.Present();
   curs_set(1);
   endwin();
+  ShowCursorAfterCurses();
   SetTerminalTaken(false);
   output_.Deactivate();
   // Whatever the terminal showed before the program (its other screen, on xterm) is
@@ -217,6 +221,7 @@ void LinuxTerminal::StopIfAsked() {
   renderer.Present();
   curs_set(1);
   endwin();
+  ShowCursorAfterCurses();
   SetTerminalTaken(false);
   struct sigaction stopping {};
   stopping.sa_handler = SIG_DFL;
@@ -272,6 +277,11 @@ bool Capability(const char* string) {
 void ClearTerminalAfterCurses() {
   const char* clear = tigetstr("clear");
   if (Capability(clear)) tputs(clear, 1, WriteTerminalByte);
+}
+
+void ShowCursorAfterCurses() {
+  const char* show = tigetstr("cnorm");
+  if (Capability(show)) tputs(show, 1, WriteTerminalByte);
 }
 
 // Leave the alternate screen, show the cursor, default colours: the terminal's own

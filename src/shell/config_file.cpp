@@ -23,7 +23,7 @@ constexpr size_t kNameLength = 255;
 constexpr int kLineCount = 4;
 
 constexpr size_t kNumberKept = 32;
-constexpr int kReadPiece = 512;
+constexpr int kReadPiece = 4096;
 
 // One line as far as it is kept: a number line from its first non-blank character, at
 // most kNumberKept characters; the name line at most kNameLength + 1 characters (room for

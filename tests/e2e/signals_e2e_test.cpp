@@ -168,9 +168,10 @@ struct ProgrammingRun {
   std::string image;
 };
 
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? name : "Sig" + std::to_string(signal);
+// The test name of a signal parameter: TERM, HUP, ... or Sig35.
+std::string SignalName(const testing::TestParamInfo<int>& param) {
+  const char* name = sigabbrev_np(param.param);
+  return name != nullptr ? name : "Sig" + std::to_string(param.param);
 }
 
 class QuitSignalE2e : public testing::TestWithParam<int> {};
@@ -195,9 +196,7 @@ TEST_P(QuitSignalE2e, DuringProgrammingWindsDownAndEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalE2e,
                          testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGXCPU, SIGRTMIN + 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return SignalName(info.param);
-                         });
+                         SignalName);
 
 class CrashSignalE2e : public testing::TestWithParam<int> {};
 
@@ -218,9 +217,7 @@ TEST_P(CrashSignalE2e, DuringProgrammingLeavesTheProgrammerIdleAndTheTerminalUsa
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalE2e, testing::Values(SIGSEGV, SIGABRT, SIGBUS),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return SignalName(info.param);
-                         });
+                         SignalName);
 
 // SIGTSTP in the middle of programming: the device is programmed to its end, then the
 // program stops with the programmer idle and the terminal handed back; SIGCONT brings

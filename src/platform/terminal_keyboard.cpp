@@ -18,7 +18,14 @@ int FdKeyInput::ReadAvailable(uint8_t* into, int size) {
   if (poll(&request, 1, 0) <= 0) return 0;
   ssize_t count = read(fd_, into, static_cast<size_t>(size));
   if (count > 0) return static_cast<int>(count);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  const int failure = count < 0 ? errno : 0;
+  if (failure == EINTR || failure == EAGAIN) return 0;
+  // A read from the background while a device operation holds SIGTTIN fails with EIO
+  // too; the terminal is still there.
+  if (failure == EIO) {
+    const pid_t foreground = tcgetpgrp(fd_);
+    if (foreground > 0 && foreground != getpgrp()) return 0;
+  }
   // End of file, or EIO from a terminal whose other side has gone.
   return -1;
 }

@@ -127,7 +127,10 @@ void ExpectEveryByteOldOrNew(const std::string& chip, const std::string& image) 
   }
 }
 
-const char kConfig[] = "888\r\n1\r\ndata.bin\r\n0\r\n";
+// The settings as the test leaves them, and as the program writes them back: a wind-down
+// writes them, an emergency end does not.
+const char kConfigOnDisk[] = "888 port\r\n1\r\ndata.bin\r\n0\r\n";
+const char kConfigWritten[] = "888\r\n1\r\ndata.bin\r\n0\r\n";
 const std::set<std::string> kFilesAfterwards = {"CONFIG.VLK", "TYPEFILE.VLK", "chip.bin",
                                                 "data.bin", "trace.txt"};
 
@@ -139,7 +142,7 @@ struct ProgrammingRun {
     run.settings.push_back("VELKOR_TRACE=trace.txt");
     run.dir.WriteFile("data.bin", image);
     run.dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C512", sizeCode, 1));
-    run.dir.WriteFile("CONFIG.VLK", kConfig);
+    run.dir.WriteFile("CONFIG.VLK", kConfigOnDisk);
   }
   // Starts the program (as a job of its own when asked) and programming.
   void StartProgramming(bool asJob = false) {
@@ -190,7 +193,7 @@ TEST_P(QuitSignalE2e, DuringProgrammingWindsDownAndEndsByTheSignal) {
   ExpectProgrammedThenBlank(chip.substr(0, p.image.size()), p.image,
                             static_cast<size_t>(kProgrammedBeforeSignal));
   EXPECT_TRUE(p.run.dir.ReadFile("data.bin") == p.image) << "the data file changed";
-  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfig);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
   EXPECT_EQ(p.run.dir.Names(), kFilesAfterwards);
 }
 
@@ -212,7 +215,7 @@ TEST_P(CrashSignalE2e, DuringProgrammingLeavesTheProgrammerIdleAndTheTerminalUsa
   ExpectProgrammerIdle(p.Trace());
   ExpectEveryByteOldOrNew(p.Chip(), p.image);
   EXPECT_NE(FirstDifference(p.Chip(), p.image), 0u) << "nothing was programmed";
-  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfig);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigOnDisk);
   EXPECT_EQ(p.run.dir.Names(), kFilesAfterwards);
 }
 
@@ -241,8 +244,10 @@ TEST(StopSignalE2e, WaitsForTheOperationThenStopsAndComesBackOnContinue) {
   EXPECT_TRUE(p.run.pty->AltScreen());
   EXPECT_FALSE(p.run.pty->CursorVisible());
   EXPECT_EQ(p.run.pty->Text(5, 4, 1), "A") << p.run.Screen();
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigOnDisk);
   ASSERT_TRUE(p.run.Quit()) << p.run.Screen();
   ExpectTerminalRestored(*p.run.pty, true);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
 }
 
 // A terminal that goes away ends the program as SIGHUP does: settings written, status
@@ -254,7 +259,7 @@ TEST(ClosedTerminalE2e, EndsAsAfterAHangUp) {
   p.run.pty->CloseTerminal();
   ASSERT_TRUE(p.run.pty->WaitForExit(kStepMs));
   EXPECT_EQ(p.run.pty->TermSignal(), SIGHUP);
-  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfig);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
 }
 
 }  // namespace

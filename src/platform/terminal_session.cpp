@@ -18,8 +18,8 @@
 
 namespace {
 
-// The one global of the program: set by the quit signals, read by the keyboard and the
-// clock through QuitSignalFlag().
+// Set by the quit signals (the first one stays), read by the keyboard and the clock
+// through QuitSignalFlag().
 volatile std::sig_atomic_t quitSignal = 0;
 // The stop signal waiting to be acted on, 0 for none.
 volatile std::sig_atomic_t stopSignal = 0;

@@ -71,7 +71,7 @@ class NcursesOutput : public TerminalOutput {
   short nextPair_ = 1;
 };
 
-// The flag the quit signals set; non-zero once one arrived. The program's one global.
+// The flag the quit signals set: the first quit signal that arrived, or 0.
 const volatile std::sig_atomic_t& QuitSignalFlag();
 
 class LinuxTerminal {

@@ -28,6 +28,11 @@ void OnQuitSignal(int signal) {
   if (quitSignal == 0) quitSignal = signal;
 }
 void OnStopSignal(int signal) { stopSignal = signal; }
+// A continue after a stop the program did not make itself (SIGSTOP): the terminal may
+// show something else by now, so the screen is drawn again at the next key test.
+void OnContinue(int) {
+  if (stopSignal == 0) stopSignal = SIGCONT;
+}
 // Only interrupts a sleep or a wait; the next Present asks the terminal for its size.
 void OnResize(int) {}
 
@@ -41,6 +46,7 @@ std::vector<std::pair<int, void (*)(int)>> HandledSignals() {
     if (sigismember(&quit, signal) == 1) handled.emplace_back(signal, OnQuitSignal);
   }
   for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) handled.emplace_back(signal, OnStopSignal);
+  handled.emplace_back(SIGCONT, OnContinue);
   handled.emplace_back(SIGWINCH, OnResize);
   return handled;
 }
@@ -213,6 +219,11 @@ void LinuxTerminal::StopIfAsked() {
   const int signal = stopSignal;
   if (signal == 0 || screen_ == nullptr) return;
   stopSignal = 0;
+  if (signal == SIGCONT) {
+    reset_prog_mode();
+    Repaint();
+    return;
+  }
   if (StopsHeld()) {
     raise(signal);
     return;
@@ -230,8 +241,13 @@ void LinuxTerminal::StopIfAsked() {
   sigaction(signal, &stopping, &own);
   raise(signal);  // returns on SIGCONT
   sigaction(signal, &own, nullptr);
+  if (stopSignal == SIGCONT) stopSignal = 0;
   SetTerminalTaken(true);
-  // The next refresh puts ncurses back in raw mode; the whole screen is drawn again.
+  // The next refresh puts ncurses back in raw mode.
+  Repaint();
+}
+
+void LinuxTerminal::Repaint() {
   output_.Clear();
   renderer.RepaintAll();
   renderer.Present();

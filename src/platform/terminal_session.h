@@ -22,7 +22,8 @@
 // plain keys (the terminal is in raw mode). A stop signal (SIGTSTP, SIGTTIN, SIGTTOU)
 // is acted on at the next key test outside a device operation: the before-stop action
 // (programmer idle), the terminal handed back, the process stopped; on SIGCONT the
-// terminal is taken again and the screen redrawn whole. A crash ends through the
+// terminal is taken again and the screen redrawn whole, as it is after a SIGSTOP that
+// was not the program's own. A crash ends through the
 // emergency handler, which resets the terminal from the bytes prepared at Start.
 #pragma once
 
@@ -114,6 +115,8 @@ class LinuxTerminal {
  private:
   void InstallSignalHandlers();
   void RestoreSignalHandlers();
+  // Draws the whole screen again, on a terminal that may show something else.
+  void Repaint();
 
   std::vector<std::pair<int, struct sigaction>> savedActions_;
   std::function<void()> beforeStop_;

@@ -59,6 +59,8 @@ class PtyHarness {
 
   // Sends bytes as typed keys.
   void Send(std::string_view bytes);
+  // Shows bytes on the screen as if another program had written them to the terminal.
+  void Display(std::string_view bytes) { Feed(bytes.data(), bytes.size()); }
   // Reads the program's output for up to timeoutMs, until condition holds; then reads
   // on until the program has been quiet for a moment, so the screen is whole.
   bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);

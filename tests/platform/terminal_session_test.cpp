@@ -160,6 +160,19 @@ TEST_F(TerminalSessionTest, ClosedTerminalWindsDown) {
   EXPECT_EQ(pty.ExitCode(), kQuitRequested);
 }
 
+// After a stop that was not its own (SIGSTOP), whatever was drawn over the screen in the
+// meantime is replaced by the program's screen.
+TEST_F(TerminalSessionTest, ContinuedAfterSigstopItDrawsTheScreenAgain) {
+  StartEcho();
+  pty.Signal(SIGSTOP);
+  pty.Display("\x1b[H\x1b[2J[1]+  Stopped");
+  ASSERT_EQ(pty.ScreenText().find("Ready"), std::string::npos);
+  pty.Signal(SIGCONT);
+  ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.ScreenText().find("Stopped"), std::string::npos) << pty.ScreenText();
+  Type("x", "Key 78 #0");
+}
+
 TEST_F(TerminalSessionTest, SmallTerminalShowsANoticeUntilEnlarged) {
   StartEcho(60, 20);
   ASSERT_TRUE(pty.WaitForText("Please enlarge it.", kTimeoutMs)) << pty.ScreenText();

@@ -1,13 +1,47 @@
 // Entry point: builds the Linux platform (terminal, file system, programmer port),
 // runs the program on it and takes it all down again.
+//
+// Exit statuses: 0 when the operator quits; 2 for a bad setting, a terminal that cannot
+// be driven, a trace that cannot be opened or a memory image that cannot be allocated;
+// 3 when a strict simulated programmer (VELKOR_SIM_STRICT=1) saw a protocol violation;
+// 128 + n after signal n (the process ends by the signal itself, once the programmer is
+// idle, the settings written and the terminal restored), which wins over every other.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "hardware/emergency_idle.h"
+#include "hardware/programmer_port.h"
 #include "platform/port_settings.h"
 #include "platform/posix_file_system.h"
+#include "platform/process_signals.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
+
+namespace {
+
+constexpr int kSetUpError = 2;
+constexpr int kProtocolViolation = 3;
+
+// What the emergency handler needs to leave the programmer idle; set once the port and
+// the state exist.
+PortIo* emergencyPort = nullptr;
+const ProgramState* emergencyState = nullptr;
+
+void IdleProgrammerInEmergency() {
+  if (emergencyPort == nullptr || emergencyState == nullptr) return;
+  WriteEmergencyIdle(*emergencyPort, emergencyState->portBase, emergencyState->signalShadow,
+                     emergencyState->socketShadow);
+}
+
+// Before a job-control stop: the programmer idle and the trace written out.
+void LeaveProgrammerIdle(Context& ctx) {
+  std::string reason;
+  if (ctx.port.Available(ctx.state.portBase, reason)) ResetProgrammer(ctx);
+  ctx.port.FlushRecords();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -19,28 +53,38 @@ int main(int argc, char** argv) {
                                               ProcessEnvironment());
   if (!setup.error.empty()) {
     std::fprintf(stderr, "velkor: %s\n", setup.error.c_str());
-    return 2;
+    return kSetUpError;
   }
   terminal.clock.UseRealTime(setup.realTime);
   std::string reason;
   if (!terminal.Start(reason)) {
     std::fprintf(stderr, "velkor: %s\n", reason.c_str());
-    return 1;
+    return kSetUpError;
   }
 
   PosixFileSystem files;
   auto state = std::make_unique<ProgramState>();
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port};
+  emergencyPort = setup.port.get();
+  emergencyState = state.get();
+  SetEmergencyAction(IdleProgrammerInEmergency);
+  terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 
+  ctx.port.FlushRecords();
   terminal.Stop();
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   const bool violated = ReportSimViolations(setup, stderr) > 0;
+  const int endingSignal = terminal.EndingSignal();
+  SetEmergencyAction(nullptr);
+  emergencyPort = nullptr;
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();
-  // A signal's status stands; a strict simulator's verdict replaces 0 and 1.
-  if (violated && setup.strict && outcome.exitCode < 128) return 3;
-  return outcome.exitCode;
+  int status = outcome.exitCode;
+  // A strict simulator's verdict replaces 0 and 1; a signal's status wins over all.
+  if (violated && setup.strict && status < kSetUpError) status = kProtocolViolation;
+  if (endingSignal != 0) status = EndWithSignal(endingSignal);
+  return status;
 }

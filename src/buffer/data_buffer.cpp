@@ -2,6 +2,8 @@
 // with it.
 #include "buffer/data_buffer.h"
 
+#include <new>
+
 #include "shell/program_state.h"
 
 namespace {
@@ -19,16 +21,19 @@ void FillNameTables(ProgramState& state) {
 
 }  // namespace
 
-void AllocateBuffer(ProgramState& state) {
+bool AllocateBuffer(ProgramState& state) {
   if (state.lastBlock >= kMaxBlocks) state.lastBlock = kMaxBlocks - 1;
+  bool allocated = true;
   for (int i = 0; i < kMaxBlocks; ++i) {
     if (i <= state.lastBlock) {
-      state.DataBuffer[i] = std::make_unique<BufferBlock>();
+      state.DataBuffer[i].reset(new (std::nothrow) BufferBlock());
+      allocated = allocated && state.DataBuffer[i] != nullptr;
     } else {
       state.DataBuffer[i].reset();
     }
   }
   FillNameTables(state);
+  return allocated;
 }
 
 void FillBuffer(ProgramState& state) {

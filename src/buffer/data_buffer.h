@@ -14,8 +14,9 @@ using BlockTable = std::array<std::unique_ptr<BufferBlock>, kMaxBlocks>;
 
 struct ProgramState;
 
-// Allocates blocks 0..lastBlock and fills the size and algorithm name tables.
-void AllocateBuffer(ProgramState& state);
+// Allocates blocks 0..lastBlock and fills the size and algorithm name tables; false
+// when the memory for a block could not be had.
+bool AllocateBuffer(ProgramState& state);
 // Sets every byte of every allocated block to 0xFF.
 void FillBuffer(ProgramState& state);
 // Bytes the allocated blocks hold: (lastBlock + 1) * 8192.

@@ -5,6 +5,7 @@
 #include "devicetypes/status_panel.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
+#include "platform/process_signals.h"
 #include "shell/screen_primitives.h"
 
 namespace {
@@ -72,6 +73,9 @@ uint8_t ReadAnswerKey(Context& ctx) {
 }
 
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
+  // A job-control stop waits until the operation has ended, so the process is never
+  // stopped with a byte half programmed.
+  HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
@@ -88,4 +92,6 @@ void FinishOperation(Context& ctx, std::string_view message, int32_t address, En
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");
   if (beep == EndBeep::Beep) Beep(ctx);
+  ctx.port.FlushRecords();
+  ReleaseStops();
 }

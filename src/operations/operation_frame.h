@@ -47,14 +47,16 @@ struct ProgrammerSetUp {
 // trace file may be brought up to date here and nowhere inside a byte's timing.
 void NoteBetweenBytes(Context& ctx);
 
-// Tells the clock and the port that an operation starts (first thing in the set-up),
-// then ResetProgrammer; SelectVcc6V(true) for a 6 V run; SetProgrammerEnable(true);
+// Holds job-control stops until FinishOperation and tells the clock and the port that
+// an operation starts; then ResetProgrammer; SelectVcc6V(true) for a 6 V run;
+// SetProgrammerEnable(true);
 // SetWriteMode(false); SetSpareSignal(0); the socket configuration, or the socket
 // configuration right after the reset when socketBeforeEnable.
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp);
 
-// The end of an operation: the clock and the port told so, lastMessage and lastAddress, the message row cleared, and
-// the beep unless the operation ends quietly.
+// The end of an operation: the clock and the port told so, lastMessage and lastAddress,
+// the message row cleared, the beep unless the operation ends quietly, the port's
+// records (the trace) written out, and job-control stops let through again.
 enum class EndBeep { Beep, Quiet };
 void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep);
 

@@ -28,4 +28,22 @@ class PortIo {
   // Whether a programmer port answers at this base; when not, reason says why in a
   // few words ("no such port", "permission denied (group lp)").
   virtual bool Available(uint16_t base, std::string& reason) = 0;
+  // Writes out what the port keeps buffered (the trace): at the end of every device
+  // operation and on every way out of the program.
+  virtual void FlushRecords() {}
+
+  // For the emergency handler, which may run at any moment (a crash): the same, and a
+  // register write (offset 0 data, 2 control), with system calls only: no allocation,
+  // no lock, no wait. Nothing is written to a port that was never reached.
+  virtual void EmergencyFlush() {}
+  virtual void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+    (void)base;
+    (void)offset;
+    (void)value;
+  }
+  // The control register as last written, known without an access.
+  virtual uint8_t EmergencyControl(uint16_t base) {
+    (void)base;
+    return 0x0C;
+  }
 };

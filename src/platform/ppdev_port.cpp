@@ -147,3 +147,19 @@ bool PpdevPort::Available(uint16_t base, std::string& reason) {
   reason = reason_;
   return fd_ >= 0;
 }
+
+void PpdevPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  if (fd_ < 0 || base != base_) return;
+  if (offset == 0) {
+    ioctl(fd_, PPWDATA, &value);
+  } else if (offset == 2) {
+    control_ = value & kWritableControl;
+    ppdev_frob_struct frob{kWritableControl, control_};
+    ioctl(fd_, PPFCONTROL, &frob);
+  }
+}
+
+uint8_t PpdevPort::EmergencyControl(uint16_t base) {
+  (void)base;
+  return control_;
+}

@@ -43,6 +43,9 @@ class PpdevPort : public PortIo {
   // Tries again to reach a port that failed before, so fixing permissions or unloading
   // the printer driver takes effect at the next device operation.
   bool Available(uint16_t base, std::string& reason) override;
+  // The descriptor and the control value are kept, so these need nothing but an ioctl.
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override;
 
  private:
   // True when the port of base is open and claimed; opens it when base is new.

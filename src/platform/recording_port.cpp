@@ -31,6 +31,11 @@ void RecordingPort::WriteControl(uint16_t base, uint8_t value) {
   Record(PortEvent::Kind::WriteControl, static_cast<uint16_t>(base + 2), value);
 }
 
+void RecordingPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  if (offset == 0) WriteData(base, value);
+  if (offset == 2) WriteControl(base, value);
+}
+
 void RecordingPort::WaitMs(int ms) { Record(PortEvent::Kind::WaitMs, 0, ms); }
 
 void RecordingPort::NoteBusyLoop(int32_t iterations) {

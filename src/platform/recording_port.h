@@ -29,7 +29,13 @@ class RecordingPort : public PortIo {
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
   bool Available(uint16_t base, std::string& reason) override;
+  void FlushRecords() override { ++flushes; }
+  // Recorded as the ordinary register writes are.
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t) override { return control_; }
 
+  // How often FlushRecords was called.
+  int flushes = 0;
   // Status values returned by the next reads, in order; then defaultStatus.
   void QueueStatus(std::initializer_list<uint8_t> values);
   uint8_t defaultStatus = 0x78;

@@ -174,6 +174,11 @@ void SimPort::NoteWaitNs(int64_t ns) {
   if (ns > 0) nowNs_ += ns;
 }
 
+void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  if (offset == 0) WriteData(base, value);
+  if (offset == 2) WriteControl(base, value);
+}
+
 bool SimPort::Available(uint16_t base, std::string& reason) {
   if (base == base_) return true;
   reason = "no such port";

@@ -85,6 +85,10 @@ class SimPort : public PortIo {
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
   bool Available(uint16_t base, std::string& reason) override;
+  // The simulated registers are memory and the chip file is written with pwrite, so the
+  // ordinary writes serve the emergency handler too.
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base); }
 
   // Writes the whole chip to its file if a write-through failed; true when the file
   // holds the chip (or there is no file).

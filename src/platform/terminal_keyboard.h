@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -24,17 +25,20 @@ class KeyInput {
   virtual void Wait(int timeoutMs) = 0;
 };
 
-// Key bytes from a terminal's file descriptor. Wait lets the quit signals through
-// only while it sleeps, so a signal can never be missed between test and sleep.
+// Key bytes from a terminal's file descriptor. Wait lets the quit and stop signals
+// through only while it sleeps, so a signal can never be missed between test and sleep;
+// it does not sleep while a stop is waiting (stopFlag non-zero).
 class FdKeyInput : public KeyInput {
  public:
-  FdKeyInput(int fd, const volatile std::sig_atomic_t& quitFlag);
+  FdKeyInput(int fd, const volatile std::sig_atomic_t& quitFlag,
+             const volatile std::sig_atomic_t* stopFlag = nullptr);
   int ReadAvailable(uint8_t* into, int size) override;
   void Wait(int timeoutMs) override;
 
  private:
   int fd_;
   const volatile std::sig_atomic_t& quitFlag_;
+  const volatile std::sig_atomic_t* stopFlag_;
 };
 
 class TerminalKeyboard : public Keyboard {
@@ -53,6 +57,11 @@ class TerminalKeyboard : public Keyboard {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   bool QuitRequested() override { return quitFlag_ != 0 || closed_; }
+  // True once the terminal has closed (end of input, or EIO).
+  bool TerminalClosed() const { return closed_; }
+  // While stopFlag is non-zero, every key test first calls onStop, which stops the
+  // process when that is allowed.
+  void SetStopHandling(const volatile std::sig_atomic_t& stopFlag, std::function<void()> onStop);
 
  private:
   // Feeds the decoder with what the terminal has sent, and the time since last asked.
@@ -64,6 +73,8 @@ class TerminalKeyboard : public Keyboard {
   const volatile std::sig_atomic_t& quitFlag_;
   KeyDecoder decoder_;
   bool closed_ = false;
+  const volatile std::sig_atomic_t* stopFlag_ = nullptr;
+  std::function<void()> onStop_;
   int callsUntilClockCheck_ = kCallsPerClockCheck;
   uint64_t lastPollMs_ = 0;
 };

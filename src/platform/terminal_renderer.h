@@ -51,6 +51,8 @@ class TerminalRenderer {
   void PresentIfDue(uint64_t nowMs);
   // Rings the terminal's bell, after the screen as drawn so far.
   void Bell();
+  // The next Present sends the whole screen, for a terminal that lost what it showed.
+  void RepaintAll() { repaintAll_ = true; }
 
  private:
   void ShowSmallTerminalNotice(TerminalSize size);

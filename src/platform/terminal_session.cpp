@@ -10,21 +10,46 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process_signals.h"
+
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
 namespace {
 
-// The one global of the program: set by the quit signals, read by the keyboard and the
-// clock through QuitSignalFlag().
+// Set by the quit signals (the first one stays), read by the keyboard and the clock
+// through QuitSignalFlag().
 volatile std::sig_atomic_t quitSignal = 0;
+// The stop signal waiting to be acted on, 0 for none.
+volatile std::sig_atomic_t stopSignal = 0;
 
-void OnQuitSignal(int signal) { quitSignal = signal; }
+void OnQuitSignal(int signal) {
+  if (quitSignal == 0) quitSignal = signal;
+}
+void OnStopSignal(int signal) { stopSignal = signal; }
+// A continue after a stop the program did not make itself (SIGSTOP): the terminal may
+// show something else by now, so the screen is drawn again at the next key test.
+void OnContinue(int) {
+  if (stopSignal == 0) stopSignal = SIGCONT;
+}
 // Only interrupts a sleep or a wait; the next Present asks the terminal for its size.
 void OnResize(int) {}
 
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
+// Every signal the session catches, with its handler.
+std::vector<std::pair<int, void (*)(int)>> HandledSignals() {
+  std::vector<std::pair<int, void (*)(int)>> handled;
+  sigset_t quit;
+  sigemptyset(&quit);
+  AddQuitSignals(quit);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&quit, signal) == 1) handled.emplace_back(signal, OnQuitSignal);
+  }
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) handled.emplace_back(signal, OnStopSignal);
+  handled.emplace_back(SIGCONT, OnContinue);
+  handled.emplace_back(SIGWINCH, OnResize);
+  return handled;
+}
 
 // ncursesw shows characters beyond ASCII only in a UTF-8 locale; take the user's, or
 // C.UTF-8 when theirs is not UTF-8. Only character handling changes, not numbers.
@@ -48,6 +73,11 @@ void EndCursesAtExit() {
 
 // Clears the terminal directly, after ncurses has ended (defined at the end of the file).
 void ClearTerminalAfterCurses();
+// Hands the emergency handler the terminal's own reset bytes (defined at the end).
+void PrepareEmergencyReset();
+// Shows the cursor directly, after ncurses has ended: leaving the alternate screen may
+// bring back the cursor state saved on entering it (defined at the end).
+void ShowCursorAfterCurses();
 
 }  // namespace
 
@@ -120,11 +150,13 @@ short NcursesOutput::PairFor(int foreground, int background) {
 LinuxTerminal::LinuxTerminal(Console& console)
     : console_(console),
       output_(STDOUT_FILENO),
-      input_(STDIN_FILENO, quitSignal),
+      input_(STDIN_FILENO, quitSignal, &stopSignal),
       renderer(console_, output_),
       clock(renderer),
       keyboard(input_, renderer, clock, quitSignal),
-      tone(renderer) {}
+      tone(renderer) {
+  keyboard.SetStopHandling(stopSignal, [this] { StopIfAsked(); });
+}
 
 LinuxTerminal::~LinuxTerminal() { Stop(); }
 
@@ -135,6 +167,7 @@ bool LinuxTerminal::Start(std::string& reason) {
     return false;
   }
   SelectUtf8Locale();
+  SaveTerminalForEmergency(STDIN_FILENO, STDOUT_FILENO);
   // Before ncurses starts, which then leaves these signals to us.
   InstallSignalHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -153,6 +186,8 @@ bool LinuxTerminal::Start(std::string& reason) {
   intrflush(stdscr, FALSE);
   output_.Activate(DetectColourDepth());
   std::atexit(EndCursesAtExit);
+  PrepareEmergencyReset();
+  SetTerminalTaken(true);
   return true;
 }
 
@@ -161,6 +196,8 @@ void LinuxTerminal::Stop() {
   renderer.Present();
   curs_set(1);
   endwin();
+  ShowCursorAfterCurses();
+  SetTerminalTaken(false);
   output_.Deactivate();
   // Whatever the terminal showed before the program (its other screen, on xterm) is
   // cleared too, as the program's last drawing asks.
@@ -170,22 +207,72 @@ void LinuxTerminal::Stop() {
   RestoreSignalHandlers();
 }
 
+int LinuxTerminal::EndingSignal() const {
+  if (quitSignal != 0) return quitSignal;
+  return keyboard.TerminalClosed() ? SIGHUP : 0;
+}
+
+// The stop itself: programmer idle, the terminal handed back, the process stopped by the
+// signal's default action. A stop that arrives inside a device operation goes back to
+// waiting (raised again while held) until the operation releases it.
+void LinuxTerminal::StopIfAsked() {
+  const int signal = stopSignal;
+  if (signal == 0 || screen_ == nullptr) return;
+  stopSignal = 0;
+  if (signal == SIGCONT) {
+    reset_prog_mode();
+    Repaint();
+    return;
+  }
+  if (StopsHeld()) {
+    raise(signal);
+    return;
+  }
+  if (beforeStop_) beforeStop_();
+  renderer.Present();
+  curs_set(1);
+  endwin();
+  ShowCursorAfterCurses();
+  SetTerminalTaken(false);
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  struct sigaction own {};
+  sigaction(signal, &stopping, &own);
+  raise(signal);  // returns on SIGCONT
+  sigaction(signal, &own, nullptr);
+  if (stopSignal == SIGCONT) stopSignal = 0;
+  SetTerminalTaken(true);
+  // The next refresh puts ncurses back in raw mode.
+  Repaint();
+}
+
+void LinuxTerminal::Repaint() {
+  output_.Clear();
+  renderer.RepaintAll();
+  renderer.Present();
+}
+
 // Quit signals only set the flag, and no handler restarts an interrupted call, so a
 // sleep or a wait returns and the program sees the flag.
 void LinuxTerminal::InstallSignalHandlers() {
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+  savedActions_.clear();
+  for (const auto& [signal, handler] : HandledSignals()) {
     struct sigaction action {};
-    action.sa_handler = kHandledSignals[i] == SIGWINCH ? OnResize : OnQuitSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(kHandledSignals[i], &action, &savedActions_[i]);
+    struct sigaction saved {};
+    sigaction(signal, &action, &saved);
+    savedActions_.emplace_back(signal, saved);
   }
+  InstallCrashHandlers();
 }
 
 void LinuxTerminal::RestoreSignalHandlers() {
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i], &savedActions_[i], nullptr);
-  }
+  RestoreCrashHandlers();
+  for (const auto& [signal, saved] : savedActions_) sigaction(signal, &saved, nullptr);
+  savedActions_.clear();
 }
 
 // Last in the file: term.h turns every capability name (tone, bell, lines ...) into a
@@ -199,11 +286,34 @@ int WriteTerminalByte(int byte) {
   return write(STDOUT_FILENO, &c, 1) == 1 ? byte : EOF;
 }
 
+bool Capability(const char* string) {
+  return string != nullptr && string != reinterpret_cast<const char*>(-1);
+}
+
 void ClearTerminalAfterCurses() {
   const char* clear = tigetstr("clear");
-  if (clear != nullptr && clear != reinterpret_cast<const char*>(-1)) {
-    tputs(clear, 1, WriteTerminalByte);
-  }
+  if (Capability(clear)) tputs(clear, 1, WriteTerminalByte);
+}
+
+void ShowCursorAfterCurses() {
+  const char* show = tigetstr("cnorm");
+  if (Capability(show)) tputs(show, 1, WriteTerminalByte);
+}
+
+// Leave the alternate screen, show the cursor, default colours: the terminal's own
+// sequences where it has them, the common ones where it does not.
+void PrepareEmergencyReset() {
+  std::string bytes;
+  const char* leave = tigetstr("rmcup");
+  bytes += Capability(leave) ? leave : "\x1b[?1049l";
+  const char* show = tigetstr("cnorm");
+  bytes += Capability(show) ? show : "\x1b[?25h";
+  const char* plain = tigetstr("sgr0");
+  bytes += Capability(plain) ? plain : "\x1b[0m";
+  const char* colours = tigetstr("op");
+  if (Capability(colours)) bytes += colours;
+  bytes += "\r\n";
+  SetEmergencyTerminalReset(bytes.data(), bytes.size());
 }
 
 }  // namespace

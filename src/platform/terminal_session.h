@@ -15,16 +15,25 @@
 //
 // Start before anything is drawn or read (the memory warning at start-up too): the
 // screen reaches the terminal only through the renderer.
-// SIGTERM, SIGHUP and SIGINT only set a flag (QuitSignalFlag); from then on, and after
-// the terminal has closed, keyboard.QuitRequested() is true, KeyPressed is true and
-// ReadKey returns Esc, so the program's loops wind down to a normal end. Ctrl-C and
-// Ctrl-Z are plain keys (the terminal is in raw mode).
+// The quit signals (process_signals.h) only set a flag (QuitSignalFlag); from then on,
+// and after the terminal has closed, keyboard.QuitRequested() is true, KeyPressed is
+// true and ReadKey returns Esc, so the program's loops wind down to a normal end, after
+// which main() ends the process by that signal (EndingSignal). Ctrl-C and Ctrl-Z are
+// plain keys (the terminal is in raw mode). A stop signal (SIGTSTP, SIGTTIN, SIGTTOU)
+// is acted on at the next key test outside a device operation: the before-stop action
+// (programmer idle), the terminal handed back, the process stopped; on SIGCONT the
+// terminal is taken again and the screen redrawn whole, as it is after a SIGSTOP that
+// was not the program's own. A crash ends through the
+// emergency handler, which resets the terminal from the bytes prepared at Start.
 #pragma once
 
 #include <signal.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/linux_clock.h"
@@ -63,7 +72,7 @@ class NcursesOutput : public TerminalOutput {
   short nextPair_ = 1;
 };
 
-// The flag the quit signals set; non-zero once one arrived. The program's one global.
+// The flag the quit signals set: the first quit signal that arrived, or 0.
 const volatile std::sig_atomic_t& QuitSignalFlag();
 
 class LinuxTerminal {
@@ -86,6 +95,15 @@ class LinuxTerminal {
   // mode, cursor visible, the screen cleared, the signals as before. Safe to repeat.
   void Stop();
 
+  // What to do before the process stops for a stop signal (leave the programmer idle).
+  void SetBeforeStop(std::function<void()> action) { beforeStop_ = std::move(action); }
+  // Stops the process when a stop signal has arrived and no device operation holds it;
+  // returns once it has been continued and the terminal is the program's again.
+  void StopIfAsked();
+  // The signal the process is to end by once wound down: the quit signal that came, or
+  // SIGHUP when the terminal closed; 0 when the program was quit normally.
+  int EndingSignal() const;
+
   // The services, to put into the Context.
   TerminalRenderer renderer;
   LinuxClock clock;
@@ -97,7 +115,10 @@ class LinuxTerminal {
  private:
   void InstallSignalHandlers();
   void RestoreSignalHandlers();
+  // Draws the whole screen again, on a terminal that may show something else.
+  void Repaint();
 
-  struct sigaction savedActions_[4] = {};
+  std::vector<std::pair<int, struct sigaction>> savedActions_;
+  std::function<void()> beforeStop_;
   void* screen_ = nullptr;  // ncurses' SCREEN, kept opaque so no header sees curses.h
 };

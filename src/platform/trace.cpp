@@ -2,6 +2,7 @@
 #include "platform/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,14 +28,47 @@ void AppendHex(std::string& out, uint32_t value, int minDigits) {
   while (count > 0) out += digits[--count];
 }
 
+// Writes all of count bytes with write() alone, going on after short writes.
+void WriteAllNow(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+// Why a trace of this kind of file is refused, or nullptr when it is taken.
+const char* RefusedKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISSOCK(mode)) return "is a socket";
+  if (S_ISDIR(mode)) return "is a directory";
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // O_NONBLOCK so a FIFO without a reader cannot hold up the start; it is cleared once
+  // the file is known to be one the program writes to.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  struct stat info {};
   if (fd < 0) {
-    error = "VELKOR_TRACE: " + path + ": " + std::strerror(errno);
+    const int failure = errno;
+    const char* refused = stat(path.c_str(), &info) == 0 ? RefusedKind(info.st_mode) : nullptr;
+    error = "VELKOR_TRACE: " + path + ": " +
+            (refused != nullptr ? std::string(refused) + " (give a file)" : std::strerror(failure));
     return nullptr;
   }
+  const char* refused = fstat(fd, &info) != 0 ? "cannot be examined" : RefusedKind(info.st_mode);
+  if (refused != nullptr) {
+    error = "VELKOR_TRACE: " + path + ": " + refused + " (give a file)";
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_shared<TraceSink>(fd);
 }
 
@@ -147,6 +181,49 @@ bool TraceSink::Flush() {
   // A file that refuses lines loses them rather than growing the buffer without end.
   buffer_.clear();
   return ok;
+}
+
+void TraceSink::EmergencyFlush() {
+  if (emergencyFlushed_) return;
+  emergencyFlushed_ = true;
+  WriteAllNow(fd_, buffer_.data(), buffer_.size());
+  // clear() keeps the storage: nothing is freed here.
+  buffer_.clear();
+}
+
+void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
+  EmergencyFlush();
+  char line[16];
+  size_t length = 0;
+  line[length++] = kind;
+  line[length++] = ' ';
+  char digits[4];
+  int count = 0;
+  do {
+    digits[count++] = kHex[address & 0x0F];
+    address = static_cast<uint16_t>(address >> 4);
+  } while (address != 0);
+  while (count > 0) line[length++] = digits[--count];
+  line[length++] = ' ';
+  line[length++] = kHex[value >> 4];
+  line[length++] = kHex[value & 0x0F];
+  line[length++] = '\n';
+  WriteAllNow(fd_, line, length);
+}
+
+void TracePort::FlushRecords() {
+  sink_->Flush();
+  inner_->FlushRecords();
+}
+
+void TracePort::EmergencyFlush() {
+  sink_->EmergencyFlush();
+  inner_->EmergencyFlush();
+}
+
+void TracePort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  sink_->EmergencyRegister('w', static_cast<uint16_t>(base + offset), value);
+  inner_->EmergencyWrite(base, offset, value);
 }
 
 void TracePort::WriteData(uint16_t base, uint8_t value) {

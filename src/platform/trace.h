@@ -11,9 +11,11 @@
 //   ! TEXT      a violation of the hardware's rules that the simulated programmer saw,
 //               next to the access that broke it (what, and at which device address)
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
-// buffered and written out in large pieces, at Flush and when the last wrapper goes.
-// During a device operation the buffer is written out only between bytes, and room is
-// reserved ahead, so recording a programming pulse neither writes nor allocates.
+// buffered and written out in large pieces, at Flush (the end of every device operation)
+// and when the last wrapper goes. During a device operation the buffer is written out
+// only between bytes, and room is reserved ahead, so recording a programming pulse
+// neither writes nor allocates. The emergency handler writes the buffer and its own
+// lines straight to the file.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,10 @@
 // The trace file, shared by the wrappers that write to it.
 class TraceSink {
  public:
-  // Opens path for appending (creating it when missing); nullptr and error on failure.
+  // Opens path for appending (creating it when missing) without waiting for a reader;
+  // nullptr and error on failure, and for a FIFO, a socket or a directory, which could
+  // hold the program up or cannot hold a trace (a character device such as /dev/null
+  // is taken).
   static std::shared_ptr<TraceSink> Open(const std::string& path, std::string& error);
   explicit TraceSink(int fd) : fd_(fd) {}
   ~TraceSink();
@@ -52,6 +57,11 @@ class TraceSink {
   // Writes the buffer out when it is large.
   void BetweenBytes();
 
+  // For the emergency handler: the buffered lines, once, then register lines one at a
+  // time, with write() alone.
+  void EmergencyFlush();
+  void EmergencyRegister(char kind, uint16_t address, uint8_t value);
+
  private:
   void MaybeFlush();
   void EndWait();
@@ -61,6 +71,7 @@ class TraceSink {
   int64_t waitMs_ = 0;
   bool waiting_ = false;
   bool held_ = false;
+  volatile bool emergencyFlushed_ = false;
 };
 
 class TracePort : public PortIo {
@@ -78,6 +89,10 @@ class TracePort : public PortIo {
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
   bool Available(uint16_t base, std::string& reason) override;
+  void FlushRecords() override;
+  void EmergencyFlush() override;
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
   bool Flush() { return sink_->Flush(); }
   PortIo& Inner() { return *inner_; }

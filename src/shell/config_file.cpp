@@ -1,7 +1,9 @@
 // Reading and writing the settings file. Lines may end in CR LF or LF alone. Each
 // number is read from the start of its line: blanks skipped, the number ends at a blank
 // or the line end, the rest of the line is ignored. A line missing because the file
-// ends early counts as 0 (or an empty name).
+// ends early counts as 0 (or an empty name). The file is read in small pieces and no
+// further than its fourth line, and only a bounded part of each line is kept, so a huge
+// file costs neither time nor memory.
 #include "shell/config_file.h"
 
 #include <cstdint>
@@ -20,41 +22,73 @@ constexpr uint16_t kStartUpPortBase = 0x378;
 constexpr size_t kNameLength = 255;
 constexpr int kLineCount = 4;
 
-// The whole file; nothing when it cannot be read.
-std::optional<std::string> ReadWhole(InputFile& file) {
-  std::string text;
-  uint8_t chunk[4096];
-  int got;
-  while ((got = file.Read(chunk, sizeof chunk)) > 0) text.append(chunk, chunk + got);
-  if (got < 0) return std::nullopt;
-  return text;
-}
+constexpr size_t kNumberKept = 32;
+constexpr int kReadPiece = 4096;
 
-// The first four lines without their line ends; missing lines are absent.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size() && lines.size() < kLineCount) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+// One line as far as it is kept: a number line from its first non-blank character, at
+// most kNumberKept characters; the name line at most kNameLength + 1 characters (room for
+// a carriage return that ends it). whole: the line ended within what was kept.
+struct KeptLine {
+  std::string text;
+  bool whole = true;
+};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Reads the first four lines in pieces, keeping a bounded part of each and skipping the
+// rest as it goes by; stops at the end of the fourth line. Missing lines are absent;
+// nothing when the file cannot be read.
+class LineReader {
+ public:
+  std::optional<std::vector<KeptLine>> ReadFrom(InputFile& file) {
+    uint8_t piece[kReadPiece];
+    while (lines_.size() < kLineCount) {
+      const int got = file.Read(piece, sizeof piece);
+      if (got < 0) return std::nullopt;
+      if (got == 0) break;
+      for (int i = 0; i < got && lines_.size() < kLineCount; ++i) Take(static_cast<char>(piece[i]));
+    }
+    if (started_ && lines_.size() < kLineCount) EndLine();
+    return std::move(lines_);
+  }
+
+ private:
+  void Take(char c) {
+    started_ = true;
+    if (c == '\n') {
+      EndLine();
+      return;
+    }
+    const bool nameLine = lines_.size() == 2;
+    if (!nameLine && current_.text.empty() && current_.whole && IsBlank(c)) return;
+    const size_t keep = nameLine ? kNameLength + 1 : kNumberKept;
+    if (current_.text.size() < keep) {
+      current_.text += c;
+    } else {
+      current_.whole = false;
+    }
+  }
+  void EndLine() {
+    if (current_.whole && !current_.text.empty() && current_.text.back() == '\r') {
+      current_.text.pop_back();
+    }
+    lines_.push_back(std::move(current_));
+    current_ = KeptLine{};
+    started_ = false;
+  }
+
+  std::vector<KeptLine> lines_;
+  KeptLine current_;
+  bool started_ = false;
+};
+
 // The number that starts a line, when it is one in [low, high]: a sign, digits, then a
-// blank or the line end. A missing line is 0.
-std::optional<int32_t> NumberOfLine(const std::vector<std::string>& lines, size_t index,
+// blank or the line end. A missing line is 0; a token longer than what was kept is none.
+std::optional<int32_t> NumberOfLine(const std::vector<KeptLine>& lines, size_t index,
                                     int32_t low, int32_t high) {
   if (index >= lines.size()) return 0;
-  const std::string& line = lines[index];
+  const std::string& line = lines[index].text;
   size_t at = 0;
-  while (at < line.size() && IsBlank(line[at])) ++at;
   bool negative = at < line.size() && line[at] == '-';
   if (at < line.size() && (line[at] == '-' || line[at] == '+')) ++at;
   size_t digits = at;
@@ -64,6 +98,7 @@ std::optional<int32_t> NumberOfLine(const std::vector<std::string>& lines, size_
     if (value > INT32_MAX) return std::nullopt;
   }
   if (at == digits || (at < line.size() && !IsBlank(line[at]))) return std::nullopt;
+  if (at == line.size() && !lines[index].whole) return std::nullopt;
   if (negative) value = -value;
   if (value < low || value > high) return std::nullopt;
   return static_cast<int32_t>(value);
@@ -75,17 +110,18 @@ std::optional<ConfigSettings> ReadConfig(Context& ctx) {
   if (!FileExists(ctx, kConfigFileName)) return std::nullopt;
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(kConfigFileName);
   if (!file) return std::nullopt;
-  std::optional<std::string> text = ReadWhole(*file);
+  std::optional<std::vector<KeptLine>> read = LineReader().ReadFrom(*file);
   file.reset();
-  if (!text) return std::nullopt;
-  std::vector<std::string> lines = SplitLines(*text);
+  if (!read) return std::nullopt;
+  const std::vector<KeptLine>& lines = *read;
 
   ConfigSettings settings;
   settings.portBase =
       static_cast<uint16_t>(NumberOfLine(lines, 0, 0, 65535).value_or(kStartUpPortBase));
   // A negative index stands for no device, as an unreadable one does.
   settings.deviceIndex = static_cast<int16_t>(NumberOfLine(lines, 1, 0, 32767).value_or(0));
-  settings.dataFileName = lines.size() > 2 ? lines[2].substr(0, kNameLength) : std::string();
+  settings.dataFileName =
+      lines.size() > 2 ? lines[2].text.substr(0, kNameLength) : std::string();
   settings.idCheck = NumberOfLine(lines, 3, 0, 255).value_or(0) != 0;
   return settings;
 }

@@ -65,7 +65,10 @@ RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
   ctx.files.RemoveStaleTemporaries();
   ctx.state.lastBlock = 63;
   CheckMemory(ctx);
-  AllocateBuffer(ctx.state);
+  if (!AllocateBuffer(ctx.state)) {
+    return {kSetUpFailure, "cannot allocate the memory image of " +
+                               std::to_string(BufferCapacity(ctx.state)) + " bytes"};
+  }
   FillBuffer(ctx.state);
   SetUpScreenAndDefaults(ctx, arguments);
   LoadConfig(ctx);

@@ -8,8 +8,12 @@
 
 #include "shell/context.h"
 
-// How a run ended: the exit code (0 on quit) and, when the settings could not be
-// written on the way out, a line for the operator once the screen is gone.
+// The exit code of a run that could not be set up (the memory image not allocated).
+constexpr int kSetUpFailure = 2;
+
+// How a run ended: the exit code (0 on quit, kSetUpFailure when it could not start) and,
+// when the settings could not be written on the way out or the run could not start, a
+// line for the operator once the screen is gone.
 struct RunOutcome {
   int exitCode = 0;
   std::string farewell;

@@ -4,6 +4,8 @@
 // prepares and checks (images, type records, the CRC the panel must show).
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,12 +87,17 @@ class Scenario {
  public:
   // The environment of every run: the simulated programmer with a 64 KiB chip kept in
   // chip.bin, strict, so any broken rule of the hardware fails the exit status, plus
-  // the scenario's own settings.
+  // the scenario's own settings, which replace those of the same name.
   std::vector<std::string> Environment() const {
     std::vector<std::string> environment = PtyHarness::DefaultEnvironment(dir.Path());
-    environment.insert(environment.end(),
-                       {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=64K",
-                        "VELKOR_SIM_STRICT=1"});
+    for (const char* setting : {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
+                                "VELKOR_SIM_SIZE=64K", "VELKOR_SIM_STRICT=1"}) {
+      const std::string name(setting, std::strchr(setting, '=') + 1);
+      const bool replaced = std::any_of(settings.begin(), settings.end(), [&](auto& own) {
+        return own.rfind(name, 0) == 0;
+      });
+      if (!replaced) environment.push_back(setting);
+    }
     environment.insert(environment.end(), settings.begin(), settings.end());
     return environment;
   }

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/cp437.h"
 
@@ -33,6 +35,34 @@ int PaletteIndex(const VTermColor& colour, bool foreground) {
   return -2;  // a direct RGB colour; the programs under test do not send them
 }
 
+// In the job-control shell: puts the job in a process group of its own in the
+// terminal's foreground, then runs it.
+[[noreturn]] void BecomeForegroundJob(const std::function<void()>& child) {
+  setpgid(0, 0);
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(STDIN_FILENO, getpid());
+  signal(SIGTTOU, SIG_DFL);
+  child();
+  _exit(127);
+}
+
+// The job-control shell: runs the job and ends as it ended, by its exit code or its
+// signal. A stopped job is simply waited for until it has been continued and ends.
+[[noreturn]] void RunJob(const std::function<void()>& child) {
+  const pid_t job = fork();
+  if (job == 0) BecomeForegroundJob(child);
+  if (job < 0) _exit(127);
+  setpgid(job, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  const int ending = WTERMSIG(status);
+  signal(ending, SIG_DFL);
+  kill(getpid(), ending);
+  _exit(128 + ending);
+}
+
 // Answers the terminal's replies (cursor reports and the like) back to the program.
 void WriteToProgram(const char* bytes, size_t count, void* user) {
   int fd = *static_cast<int*>(user);
@@ -50,6 +80,9 @@ struct PtyCallbacks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) {
       static_cast<PtyHarness*>(user)->cursorVisible_ = value->boolean != 0;
+    }
+    if (prop == VTERM_PROP_ALTSCREEN) {
+      static_cast<PtyHarness*>(user)->altScreen_ = value->boolean != 0;
     }
     return 1;
   }
@@ -131,6 +164,13 @@ bool PtyHarness::Launch(const std::function<void()>& child, int columns, int row
   child_ = forkpty(&master_, nullptr, nullptr, &size);
   if (child_ < 0) return false;
   if (child_ == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (const auto& [resource, value] : limits_) {
+      rlimit limit{value, value};
+      setrlimit(resource, &limit);
+    }
+    if (asJob_) RunJob(child);
     child();
     _exit(127);
   }
@@ -221,8 +261,28 @@ void PtyHarness::Resize(int columns, int rows) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void PtyHarness::SetLimit(int resource, rlim_t value) { limits_.emplace_back(resource, value); }
+
+pid_t PtyHarness::Target() const {
+  if (!asJob_) return child_;
+  const pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  return group > 0 && group != child_ ? -group : -1;
+}
+
 void PtyHarness::Signal(int signal) {
-  if (child_ > 0 && !exited_) kill(child_, signal);
+  const pid_t target = Target();
+  if (child_ > 0 && !exited_ && target != -1) kill(target, signal);
+}
+
+bool PtyHarness::Stopped() const {
+  const pid_t target = Target();
+  if (target == -1 || exited_) return false;
+  const pid_t pid = target < 0 ? -target : target;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
 void PtyHarness::CloseTerminal() {
@@ -254,4 +314,9 @@ bool PtyHarness::WaitForExit(int timeoutMs) {
 int PtyHarness::ExitCode() const {
   if (!exited_ || !WIFEXITED(status_)) return -1;
   return WEXITSTATUS(status_);
+}
+
+int PtyHarness::TermSignal() const {
+  if (!exited_ || !WIFSIGNALED(status_)) return -1;
+  return WTERMSIG(status_);
 }

@@ -3,12 +3,14 @@
 // as a person at the terminal would see them. Positions are 1-based, column then row.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -34,6 +36,16 @@ class PtyHarness {
   // A plain environment for a UTF-8 xterm: TERM, LANG, PATH, HOME.
   static std::vector<std::string> DefaultEnvironment(const std::string& home);
 
+  // Before Start: the child runs with this resource limit (soft and hard). Core files
+  // are always off.
+  void SetLimit(int resource, rlim_t value);
+  // Before Start: the program runs as the foreground job of a small job-control shell,
+  // in a process group of its own, so the stop signals stop it as they would under a
+  // shell. Signal then goes to the job.
+  void RunAsJob() { asJob_ = true; }
+  // True when the program (the job, or the child) is stopped.
+  bool Stopped() const;
+
   // Starts program with args (argv[0] is the program) in directory, with exactly the
   // given environment, on a terminal of the given size. False when it cannot start.
   bool Start(const std::string& program, const std::vector<std::string>& args,
@@ -47,6 +59,8 @@ class PtyHarness {
 
   // Sends bytes as typed keys.
   void Send(std::string_view bytes);
+  // Shows bytes on the screen as if another program had written them to the terminal.
+  void Display(std::string_view bytes) { Feed(bytes.data(), bytes.size()); }
   // Reads the program's output for up to timeoutMs, until condition holds; then reads
   // on until the program has been quiet for a moment, so the screen is whole.
   bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
@@ -68,6 +82,8 @@ class PtyHarness {
   // The whole screen, one line per row, for failure messages.
   std::string ScreenText() const;
   bool CursorVisible() const { return cursorVisible_; }
+  // True while the terminal shows its alternate screen.
+  bool AltScreen() const { return altScreen_; }
   int Bells() const { return bells_; }
 
   // Changes the terminal's size; the program gets SIGWINCH.
@@ -79,9 +95,13 @@ class PtyHarness {
   bool WaitForExit(int timeoutMs);
   // The exit code, or -1 when the program ended by a signal or has not ended.
   int ExitCode() const;
+  // The signal that ended the program, or -1 when it exited or has not ended.
+  int TermSignal() const;
 
  private:
   bool Launch(const std::function<void()>& child, int columns, int rows);
+  // The process group or process that Signal reaches.
+  pid_t Target() const;
   void Feed(const char* bytes, size_t count);
   friend struct PtyCallbacks;
 
@@ -94,5 +114,8 @@ class PtyHarness {
   int columns_ = 80;
   int rows_ = 25;
   bool cursorVisible_ = true;
+  bool altScreen_ = false;
   int bells_ = 0;
+  bool asJob_ = false;
+  std::vector<std::pair<int, rlim_t>> limits_;
 };

@@ -1,8 +1,10 @@
-// A quit signal in the middle of programming, sent to build/velkor on a pseudo-terminal
-// with the port traced: the program stops programming at the byte it was working,
-// winds down and exits; the trace ends with the programmer idle, the chip holds the
-// image up to where programming stopped and is blank after it, the terminal is handed
-// back, and no temporary file is left behind.
+// Signals sent to build/velkor on a pseudo-terminal in the middle of programming, with
+// the port traced. A quit signal stops programming at the byte being worked; the
+// program winds down (programmer idle, settings written, terminal handed back) and ends
+// by the signal. A crash signal ends it at once through the emergency handler, which
+// still leaves the programmer idle and the terminal usable. A stop signal waits for the
+// end of the operation, then the program stops with the programmer idle and the
+// terminal handed back, and takes the terminal again when continued.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -80,9 +82,12 @@ int32_t ProgressAddress(const PtyHarness& pty) {
   return static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 16));
 }
 
-// The terminal as it was before the program: cursor shown, screen cleared.
-void ExpectTerminalRestored(const PtyHarness& pty) {
+// The terminal handed back: the primary screen with the cursor shown; cleared too after
+// a wind-down (the emergency handler leaves what was there).
+void ExpectTerminalRestored(const PtyHarness& pty, bool cleared) {
   EXPECT_TRUE(pty.CursorVisible());
+  EXPECT_FALSE(pty.AltScreen());
+  if (!cleared) return;
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(pty.Row(row), std::string(80, ' ')) << "row " << row;
   }
@@ -114,41 +119,148 @@ void ExpectProgrammedThenBlank(const std::string& chip, const std::string& image
       << "bytes from " << Hex(static_cast<uint32_t>(programmed), 6) << " on are not blank";
 }
 
-class QuitSignalE2e : public testing::TestWithParam<int> {};
-
-TEST_P(QuitSignalE2e, DuringProgrammingLeavesTheProgrammerIdleAndTheChipConsistent) {
-  Scenario run;
-  const std::string image = Image(kChipBytes);
-  run.settings.push_back("VELKOR_TRACE=trace.txt");
-  run.dir.WriteFile("data.bin", image);
-  run.dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C512", 16, 1));  // 1 ms pulses
-  run.dir.WriteFile("CONFIG.VLK", "888\r\n1\r\ndata.bin\r\n0\r\n");
-  ASSERT_TRUE(run.Start()) << run.Screen();
-  ASSERT_TRUE(run.WaitForMessage("File loaded OK.")) << run.Screen();
-  ASSERT_TRUE(run.Press("p", "Program the device using current options, Y/N ?")) << run.Screen();
-  run.Type("y");
-  ASSERT_TRUE(run.pty->WatchUntil(
-      [&] { return ProgressAddress(*run.pty) > kProgrammedBeforeSignal; }, kChipMs))
-      << run.Screen();
-  ASSERT_LT(ProgressAddress(*run.pty), kChipBytes - 0x1000) << "programming nearly done";
-
-  run.pty->Signal(GetParam());
-  ASSERT_TRUE(run.pty->WaitForExit(kStepMs)) << run.Screen();
-  EXPECT_EQ(run.pty->ExitCode(), 0);
-
-  ExpectTerminalRestored(*run.pty);
-  ExpectProgrammerIdle(run.dir.ReadFile("trace.txt"));
-  ExpectProgrammedThenBlank(run.dir.ReadFile("chip.bin"), image,
-                            static_cast<size_t>(kProgrammedBeforeSignal));
-  EXPECT_TRUE(run.dir.ReadFile("data.bin") == image) << "the data file changed";
-  EXPECT_EQ(run.dir.ReadFile("CONFIG.VLK"), "888\r\n1\r\ndata.bin\r\n0\r\n");
-  EXPECT_EQ(run.dir.Names(), (std::set<std::string>{"CONFIG.VLK", "TYPEFILE.VLK", "chip.bin",
-                                                    "data.bin", "trace.txt"}));
+// Every byte of the chip is either the image's (programmed) or blank (not yet).
+void ExpectEveryByteOldOrNew(const std::string& chip, const std::string& image) {
+  ASSERT_EQ(chip.size(), image.size());
+  for (size_t k = 0; k < chip.size(); ++k) {
+    ASSERT_TRUE(chip[k] == image[k] || chip[k] == '\xFF') << "byte " << Hex(k, 6);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalE2e, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "Sigterm" : "Sighup");
-                         });
+// The settings as the test leaves them, and as the program writes them back: a wind-down
+// writes them, an emergency end does not.
+const char kConfigOnDisk[] = "888 port\r\n1\r\ndata.bin\r\n0\r\n";
+const char kConfigWritten[] = "888\r\n1\r\ndata.bin\r\n0\r\n";
+const std::set<std::string> kFilesAfterwards = {"CONFIG.VLK", "TYPEFILE.VLK", "chip.bin",
+                                                "data.bin", "trace.txt"};
+
+// A scenario with a 64 KiB device of 1 ms pulses, its image loaded, programming under
+// way past the first bytes.
+struct ProgrammingRun {
+  explicit ProgrammingRun(int32_t deviceBytes = kChipBytes, uint8_t sizeCode = 16)
+      : image(Image(deviceBytes)) {
+    run.settings.push_back("VELKOR_TRACE=trace.txt");
+    run.settings.push_back("VELKOR_SIM_SIZE=" + std::to_string(deviceBytes / 1024) + "K");
+    run.dir.WriteFile("data.bin", image);
+    run.dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C512", sizeCode, 1));
+    run.dir.WriteFile("CONFIG.VLK", kConfigOnDisk);
+  }
+  // Starts the program (as a job of its own when asked) and programming.
+  void StartProgramming(bool asJob = false) {
+    ASSERT_TRUE(Start(asJob)) << run.Screen();
+    ASSERT_TRUE(run.WaitForMessage("File loaded OK.")) << run.Screen();
+    ASSERT_TRUE(run.Press("p", "Program the device using current options, Y/N ?")) << run.Screen();
+    run.Type("y");
+    ASSERT_TRUE(run.pty->WatchUntil(
+        [&] { return ProgressAddress(*run.pty) > kProgrammedBeforeSignal; }, kChipMs))
+        << run.Screen();
+    ASSERT_LT(ProgressAddress(*run.pty), static_cast<int32_t>(image.size()) - 0x1000)
+        << "programming nearly done";
+  }
+  bool Start(bool asJob) {
+    if (!asJob) return run.Start();
+    run.pty = std::make_unique<PtyHarness>();
+    run.pty->RunAsJob();
+    if (!run.pty->Start(VELKOR_BINARY, {}, run.Environment(), run.dir.Path())) return false;
+    return run.pty->WaitUntil(
+        [&] { return run.pty->Row(kLastMessageRow).find("Last Message : ") == 4; }, kStartMs);
+  }
+  std::string Chip() const { return run.dir.ReadFile("chip.bin"); }
+  std::string Trace() const { return run.dir.ReadFile("trace.txt"); }
+
+  Scenario run;
+  std::string image;
+};
+
+// The test name of a signal parameter: TERM, HUP, ... or Sig35.
+std::string SignalName(const testing::TestParamInfo<int>& param) {
+  const char* name = sigabbrev_np(param.param);
+  return name != nullptr ? name : "Sig" + std::to_string(param.param);
+}
+
+class QuitSignalE2e : public testing::TestWithParam<int> {};
+
+TEST_P(QuitSignalE2e, DuringProgrammingWindsDownAndEndsByTheSignal) {
+  ProgrammingRun p;
+  ASSERT_NO_FATAL_FAILURE(p.StartProgramming());
+
+  p.run.pty->Signal(GetParam());
+  ASSERT_TRUE(p.run.pty->WaitForExit(kStepMs)) << p.run.Screen();
+  EXPECT_EQ(p.run.pty->TermSignal(), GetParam());
+
+  ExpectTerminalRestored(*p.run.pty, true);
+  ExpectProgrammerIdle(p.Trace());
+  const std::string chip = p.Chip();
+  ExpectProgrammedThenBlank(chip.substr(0, p.image.size()), p.image,
+                            static_cast<size_t>(kProgrammedBeforeSignal));
+  EXPECT_TRUE(p.run.dir.ReadFile("data.bin") == p.image) << "the data file changed";
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
+  EXPECT_EQ(p.run.dir.Names(), kFilesAfterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalE2e,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGXCPU, SIGRTMIN + 1),
+                         SignalName);
+
+class CrashSignalE2e : public testing::TestWithParam<int> {};
+
+TEST_P(CrashSignalE2e, DuringProgrammingLeavesTheProgrammerIdleAndTheTerminalUsable) {
+  ProgrammingRun p;
+  ASSERT_NO_FATAL_FAILURE(p.StartProgramming());
+
+  p.run.pty->Signal(GetParam());
+  ASSERT_TRUE(p.run.pty->WaitForExit(kStepMs)) << p.run.Screen();
+  EXPECT_EQ(p.run.pty->TermSignal(), GetParam());
+
+  ExpectTerminalRestored(*p.run.pty, false);
+  ExpectProgrammerIdle(p.Trace());
+  ExpectEveryByteOldOrNew(p.Chip(), p.image);
+  EXPECT_NE(FirstDifference(p.Chip(), p.image), 0u) << "nothing was programmed";
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigOnDisk);
+  EXPECT_EQ(p.run.dir.Names(), kFilesAfterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalE2e, testing::Values(SIGSEGV, SIGABRT, SIGBUS),
+                         SignalName);
+
+// SIGTSTP in the middle of programming: the device is programmed to its end, then the
+// program stops with the programmer idle and the terminal handed back; SIGCONT brings
+// the screen back as it was, and Q still ends the program normally.
+TEST(StopSignalE2e, WaitsForTheOperationThenStopsAndComesBackOnContinue) {
+  ProgrammingRun p(8192, 13);  // an 8 KiB device: programming takes seconds
+  ASSERT_NO_FATAL_FAILURE(p.StartProgramming(true));
+
+  p.run.pty->Signal(SIGTSTP);
+  ASSERT_TRUE(p.run.pty->WatchUntil([&] { return p.run.pty->Stopped(); }, kChipMs))
+      << p.run.Screen();
+  p.run.pty->Settle();
+  ExpectTerminalRestored(*p.run.pty, false);
+  ExpectProgrammerIdle(p.Trace());
+  const std::string chip = p.Chip();
+  EXPECT_TRUE(chip.compare(0, p.image.size(), p.image) == 0) << "programming did not end";
+  EXPECT_EQ(chip.find_first_not_of('\xFF', p.image.size()), std::string::npos);
+
+  p.run.pty->Signal(SIGCONT);
+  ASSERT_TRUE(p.run.WaitForMessage("Device has been programmed OK.")) << p.run.Screen();
+  EXPECT_TRUE(p.run.pty->AltScreen());
+  EXPECT_FALSE(p.run.pty->CursorVisible());
+  EXPECT_EQ(p.run.pty->Text(5, 4, 1), "A") << p.run.Screen();
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigOnDisk);
+  ASSERT_TRUE(p.run.Quit()) << p.run.Screen();
+  ExpectTerminalRestored(*p.run.pty, true);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
+}
+
+// A terminal that goes away ends the program as SIGHUP does: settings written, status
+// 128 + SIGHUP.
+TEST(ClosedTerminalE2e, EndsAsAfterAHangUp) {
+  ProgrammingRun p;
+  ASSERT_TRUE(p.run.Start()) << p.run.Screen();
+  ASSERT_TRUE(p.run.WaitForMessage("File loaded OK.")) << p.run.Screen();
+  p.run.pty->CloseTerminal();
+  ASSERT_TRUE(p.run.pty->WaitForExit(kStepMs));
+  EXPECT_EQ(p.run.pty->TermSignal(), SIGHUP);
+  EXPECT_EQ(p.run.dir.ReadFile("CONFIG.VLK"), kConfigWritten);
+}
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
+#include "platform/process_signals.h"
 
 namespace {
 
@@ -243,6 +244,47 @@ TEST(OperationPoints, EachOperationStartsIsBetweenBytesAtEveryAddressAndEnds) {
     EXPECT_EQ(clock.operationStarts, c.operations) << c.name;
     EXPECT_EQ(clock.operationEnds, c.operations) << c.name;
     EXPECT_EQ(clock.betweenBytes, 0x30 * c.operations) << c.name;
+  }
+}
+
+// From its set-up to its end an operation holds job-control stops, so the process is
+// never stopped in the middle of a byte; at its end the port's records are written out.
+TEST(OperationFrame, HoldsStopsFromSetUpToFinishAndWritesTheRecordsOutAtTheEnd) {
+  OperationRig rig;
+  rig.state().endAddress = 3;
+  ASSERT_FALSE(StopsHeld());
+  SetUpProgrammer(rig.ctx(), {});
+  EXPECT_TRUE(StopsHeld());
+  bool heldThroughout = true;
+  WalkAddresses(rig.ctx(), [&](int32_t, BufferPosition) {
+    heldThroughout = heldThroughout && StopsHeld();
+    return true;
+  });
+  EXPECT_TRUE(heldThroughout);
+  EXPECT_EQ(rig.trace->flushes, 0);
+  FinishOperation(rig.ctx(), "done", 3, EndBeep::Quiet);
+  EXPECT_FALSE(StopsHeld());
+  EXPECT_EQ(rig.trace->flushes, 1);
+}
+
+TEST(OperationFrame, EveryOperationLetsStopsThroughAgainWhenItEnds) {
+  struct Case {
+    const char* name;
+    void (*run)(OperationRig&);
+  };
+  const Case cases[] = {
+      {"blank check", [](OperationRig& r) { BlankCheck(r.ctx()); }},
+      {"read", [](OperationRig& r) { r.Answers("Y"); ReadDevice(r.ctx()); }},
+      {"verify", [](OperationRig& r) { VerifyDevice(r.ctx(), true); }},
+      {"program", [](OperationRig& r) { ProgramDevice(r.ctx(), true); }},
+  };
+  for (const Case& c : cases) {
+    OperationRig rig;
+    rig.state().endAddress = 0x0F;
+    rig.trace->recording = false;
+    c.run(rig);
+    EXPECT_FALSE(StopsHeld()) << c.name;
+    EXPECT_GE(rig.trace->flushes, 1) << c.name;
   }
 }
 

@@ -55,7 +55,13 @@ class TracingPort : public PortIo {
   bool Available(uint16_t base, std::string& reason) override {
     return inner_->Available(base, reason);
   }
+  void FlushRecords() override {
+    ++flushes;
+    inner_->FlushRecords();
+  }
 
+  // How often the records were written out.
+  int flushes = 0;
   // Off: nothing is recorded (for long walks whose trace does not matter).
   bool recording = true;
   std::vector<PortEvent> events;

@@ -72,6 +72,19 @@ TEST_F(PpdevTree, AMissingPortDoesNothingAndSaysSo) {
   EXPECT_EQ(reason, "no such port");
 }
 
+// The emergency writes use only the descriptor already open: a port never reached is
+// neither looked for nor opened, and the control value stays the one last known.
+TEST_F(PpdevTree, AnEmergencyOpensNoPortThatWasNeverReached) {
+  AddPort(0, "888\n");
+  PpdevPort port(clock_, paths_);
+  port.EmergencyWrite(0x378, 2, 0x0E);
+  port.EmergencyWrite(0x378, 0, 0x55);
+  EXPECT_EQ(port.EmergencyControl(0x378), 0x0C);
+  port.WriteControl(0x378, 0x04);  // the device file is no port: nothing is claimed
+  port.EmergencyWrite(0x378, 2, 0x0C);
+  EXPECT_EQ(port.EmergencyControl(0x378), 0x04);
+}
+
 TEST_F(PpdevTree, AListedPortWithoutItsDeviceIsNoSuchPort) {
   AddPort(0, "888\n", false);
   PpdevPort port(clock_, paths_);

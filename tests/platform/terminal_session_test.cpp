@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <stdexcept>
+
+#include "platform/process_signals.h"
+#include "platform/temp_directory.h"
 
 #include "e2e/pty_harness.h"
 #include "platform/keyboard.h"
@@ -153,6 +160,19 @@ TEST_F(TerminalSessionTest, ClosedTerminalWindsDown) {
   EXPECT_EQ(pty.ExitCode(), kQuitRequested);
 }
 
+// After a stop that was not its own (SIGSTOP), whatever was drawn over the screen in the
+// meantime is replaced by the program's screen.
+TEST_F(TerminalSessionTest, ContinuedAfterSigstopItDrawsTheScreenAgain) {
+  StartEcho();
+  pty.Signal(SIGSTOP);
+  pty.Display("\x1b[H\x1b[2J[1]+  Stopped");
+  ASSERT_EQ(pty.ScreenText().find("Ready"), std::string::npos);
+  pty.Signal(SIGCONT);
+  ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.ScreenText().find("Stopped"), std::string::npos) << pty.ScreenText();
+  Type("x", "Key 78 #0");
+}
+
 TEST_F(TerminalSessionTest, SmallTerminalShowsANoticeUntilEnlarged) {
   StartEcho(60, 20);
   ASSERT_TRUE(pty.WaitForText("Please enlarge it.", kTimeoutMs)) << pty.ScreenText();
@@ -164,6 +184,69 @@ TEST_F(TerminalSessionTest, SmallTerminalShowsANoticeUntilEnlarged) {
   // Beyond the 80 x 25 screen the terminal stays in its own colours.
   EXPECT_EQ(pty.CellAt(81, 1).background, -1);
   EXPECT_EQ(pty.CellAt(80, 1).background, 4);
+}
+
+// The emergency action of the crash tests: one line to a file named by the test.
+int emergencyMarker = -1;
+void MarkEmergency() {
+  const char line[] = "idle\n";
+  if (write(emergencyMarker, line, sizeof line - 1) < 0) _exit(99);
+}
+
+// Takes the terminal, draws, and then crashes as told: an uncaught exception, or a stack
+// overflow that only a handler on an alternate stack survives.
+enum class Crash { Exception, StackOverflow };
+
+// Deeper than any stack: the base case never comes.
+int Recurse(int depth) {
+  if (depth < 0) return 0;
+  volatile char pad[4096];
+  pad[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + pad[0];
+}
+
+void Throw() { throw std::runtime_error("unexpected"); }
+// An exception that leaves a noexcept function goes to std::terminate, past any handler
+// of the test framework's around the forked child.
+void (*volatile thrower)() = Throw;
+void CallWithoutExceptions() noexcept { thrower(); }
+
+int CrashAfterDrawing(Crash crash, const std::string& marker) {
+  Console console;
+  LinuxTerminal terminal(console);
+  std::string reason;
+  if (!terminal.Start(reason)) return kNoTerminal;
+  emergencyMarker = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  SetEmergencyAction(MarkEmergency);
+  console.SetCursorShape(0x20, 0);
+  console.Write("Ready");
+  terminal.renderer.Present();
+  terminal.keyboard.ReadKey();
+  if (crash == Crash::Exception) CallWithoutExceptions();
+  return Recurse(0);
+}
+
+TEST(TerminalSessionCrash, RunsTheEmergencyActionAndResetsTheTerminalBeforeEnding) {
+  struct Case {
+    Crash crash;
+    int signal;
+  };
+  const Case cases[] = {{Crash::Exception, SIGABRT}, {Crash::StackOverflow, SIGSEGV}};
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string marker = dir.Path() + "/marker";
+    PtyHarness pty;
+    ASSERT_TRUE(pty.StartFunction([&] { return CrashAfterDrawing(c.crash, marker); }, kXterm));
+    ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
+    EXPECT_TRUE(pty.AltScreen());
+    EXPECT_FALSE(pty.CursorVisible());
+    pty.Send("x");
+    ASSERT_TRUE(pty.WaitForExit(kTimeoutMs)) << c.signal;
+    EXPECT_EQ(pty.TermSignal(), c.signal);
+    EXPECT_FALSE(pty.AltScreen()) << c.signal;
+    EXPECT_TRUE(pty.CursorVisible()) << c.signal;
+    EXPECT_EQ(dir.ReadFile("marker"), "idle\n") << c.signal;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "hardware/programmer_port.h"
 #include "hardware/timing.h"
 #include "platform/recording_port.h"
+#include "platform/temp_directory.h"
 #include "platform/test_platform.h"
 #include "shell/screen_primitives.h"
 
@@ -140,6 +144,53 @@ TEST(TraceSink, AnUnopenableFileIsReported) {
   std::string error;
   EXPECT_EQ(TraceSink::Open("/nonexistent/dir/trace.txt", error), nullptr);
   EXPECT_EQ(error.rfind("VELKOR_TRACE: /nonexistent/dir/trace.txt: ", 0), 0u) << error;
+}
+
+// A FIFO (with no reader, which would hold up a blocking open), a socket and a directory
+// are refused at once with what they are; a character device is taken.
+TEST(TraceSink, RefusesFifosSocketsAndDirectoriesButTakesCharacterDevices) {
+  TempDirectory dir;
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir.Path() + "/socket";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    std::string path;
+    const char* refusal;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {fifo, "is a FIFO"},
+      {socketPath, "is a socket"},
+      {dir.Path(), "is a directory"},
+      {"/dev/null", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto sink = TraceSink::Open(c.path, error);
+    if (c.refusal == nullptr) {
+      ASSERT_NE(sink, nullptr) << c.path << ": " << error;
+      sink->Line("beep");
+      EXPECT_TRUE(sink->Flush()) << c.path;
+    } else {
+      EXPECT_EQ(sink, nullptr) << c.path;
+      EXPECT_EQ(error, "VELKOR_TRACE: " + c.path + ": " + c.refusal + " (give a file)");
+    }
+  }
+  close(listener);
+}
+
+// The emergency path writes what was buffered, then its own lines straight away, in the
+// format of the others.
+TEST_F(TraceFile, EmergencyLinesFollowTheBufferedOnes) {
+  auto sink = OpenSink();
+  sink->Register('w', 0x378, 0x41);
+  sink->EmergencyRegister('w', 0x37a, 0x0e);
+  sink->EmergencyRegister('w', 0x378, 0x81);
+  EXPECT_EQ(Contents(), "w 378 41\nw 37a 0e\nw 378 81\n");
 }
 
 }  // namespace

@@ -71,6 +71,16 @@ const ConfigCase kCases[] = {
     {"long name", "888\r\n0\r\n" + kLongName + "\r\n0\r\n", 0x378, 0, kLongName.substr(0, 255),
      false, kUntouched, "No filename or device selected.",
      "888\r\n0\r\n" + kLongName.substr(0, 255) + "\r\n0\r\n"},
+    {"long rests of the number lines", "956 " + std::string(9000, 'x') + "\r\n" +
+     std::string(5000, ' ') + "2" + std::string(5000, ' ') + "\r\n\r\n1 " + kLongName + "\r\n",
+     0x3BC, 2, "", true, kBlank, "", "956\r\n2\r\n\r\n1\r\n"},
+    {"a number token too long to keep", std::string(40, '0') + "956\r\n2\r\n\r\n1\r\n", 0x378, 2,
+     "", true, kBlank, "", "888\r\n2\r\n\r\n1\r\n"},
+    {"a name of 255 and a carriage return", "888\r\n0\r\n" + kLongName.substr(0, 255) +
+     "\r\n0\r\n", 0x378, 0, kLongName.substr(0, 255), false, kUntouched,
+     "No filename or device selected.", "888\r\n0\r\n" + kLongName.substr(0, 255) + "\r\n0\r\n"},
+    {"lines beyond the fourth", "632\r\n2\r\n\r\n1\r\n9999 more\r\n" + kLongName, 0x278, 2, "",
+     true, kBlank, "", "632\r\n2\r\n\r\n1\r\n"},
 };
 
 // Ten device types of 8 KiB and up; a data file ROMS\IMAGE.BIN of "DATA".

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::string reason;
   if (!terminal.Start(reason)) {
     std::fprintf(stderr, "velkor: %s\n", reason.c_str());
-    return 1;
+    return 2;
   }
 
   PosixFileSystem files;

@@ -48,6 +48,8 @@ void EndCursesAtExit() {
 
 // Clears the terminal directly, after ncurses has ended (defined at the end of the file).
 void ClearTerminalAfterCurses();
+// True when the terminal started can place the cursor anywhere (defined at the end).
+bool TerminalAddressesCursor();
 
 }  // namespace
 
@@ -144,6 +146,16 @@ bool LinuxTerminal::Start(std::string& reason) {
     reason = std::string("cannot drive the terminal type \"") + (type ? type : "") + "\"";
     return false;
   }
+  // A terminal that cannot place the cursor (TERM=dumb) could show no screen at all.
+  if (!TerminalAddressesCursor()) {
+    endwin();
+    delscreen(screen);
+    RestoreSignalHandlers();
+    const char* type = std::getenv("TERM");
+    reason = std::string("the terminal type \"") + (type ? type : "") +
+             "\" cannot place the cursor; a full-screen terminal is needed";
+    return false;
+  }
   screen_ = screen;
   // Raw: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, not signals or flow control.
   raw();
@@ -197,6 +209,11 @@ namespace {
 int WriteTerminalByte(int byte) {
   const char c = static_cast<char>(byte);
   return write(STDOUT_FILENO, &c, 1) == 1 ? byte : EOF;
+}
+
+bool TerminalAddressesCursor() {
+  const char* move = tigetstr("cup");
+  return move != nullptr && move != reinterpret_cast<const char*>(-1);
 }
 
 void ClearTerminalAfterCurses() {

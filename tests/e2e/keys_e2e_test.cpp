@@ -100,6 +100,27 @@ TEST(KeysE2e, KeysTypedOnATooSmallTerminalDoNothing) {
   EXPECT_EQ(pty.ExitCode(), 0);
 }
 
+// The terminal sends Alt+key as Esc and the key: one extended key, which the main menu
+// takes whole and ignores. Alt+Q must not quit, Alt+H not change the port.
+TEST(KeysE2e, AltKeysRunNoCommand) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
+  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  const std::string port = pty.Text(21, 19, 3);
+  const std::string idCheck = IdCheck(pty);
+  pty.Send("\x1bq\x1bh\x1bi\x1b" "b\x1b" "1");
+  Idle(pty, 500);
+  EXPECT_FALSE(pty.WaitForExit(100)) << "Alt+Q ended the program";
+  EXPECT_EQ(pty.Text(21, 19, 3), port) << pty.ScreenText();
+  EXPECT_EQ(IdCheck(pty), idCheck);
+  EXPECT_EQ(pty.Text(20, 22, 40), std::string(40, ' ')) << "a command ran";
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 0);
+}
+
 TEST(KeysE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
   TempDirectory directory;
   ASSERT_FALSE(directory.Path().empty());

@@ -1,5 +1,6 @@
-// The key-waiting test as a device operation calls it, once a byte, with the real
-// clock and a real (empty) input descriptor: it must stay well under 100 ns a call.
+// The key-waiting tests with the real clock and a real (empty) input descriptor: the
+// one a device operation makes once a byte must stay well under 100 ns a call; the
+// idle loop's, which asks the terminal every time, is made once per idle call.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ class NullOutput : public TerminalOutput {
   void Flush() override {}
 };
 
-void BM_KeyPressedWithNothingTyped(benchmark::State& state) {
+template <bool kBetweenBytes>
+void KeyTestWithNothingTyped(benchmark::State& state) {
   Console console;
   NullOutput output;
   TerminalRenderer renderer(console, output);
@@ -33,9 +35,21 @@ void BM_KeyPressedWithNothingTyped(benchmark::State& state) {
   }
   FdKeyInput input(pipeEnds[0], quitFlag);
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
-  for (auto _ : state) benchmark::DoNotOptimize(keyboard.KeyPressed());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kBetweenBytes ? keyboard.KeyPressedBetweenBytes()
+                                           : keyboard.KeyPressed());
+  }
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+}
+
+void BM_KeyPressedBetweenBytesWithNothingTyped(benchmark::State& state) {
+  KeyTestWithNothingTyped<true>(state);
+}
+BENCHMARK(BM_KeyPressedBetweenBytesWithNothingTyped);
+
+void BM_KeyPressedWithNothingTyped(benchmark::State& state) {
+  KeyTestWithNothingTyped<false>(state);
 }
 BENCHMARK(BM_KeyPressedWithNothingTyped);
 

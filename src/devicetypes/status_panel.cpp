@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/screen_name.h"
 #include "shell/screen_primitives.h"
 
 namespace {
@@ -53,7 +54,8 @@ void DeviceLines(Context& ctx) {
   PanelLine(ctx, 30, 8, "Pulse Retry : ", std::to_string(d.pulseRetries) + " times");
   PanelLine(ctx, 30, 9, "Final Pulse : ", FinalPulseText(d));
   PanelLine(ctx, 30, 10, "Algorithm   : ", AlgorithmText(s));
-  std::string name = s.dataFileName.empty() ? "No file selected" : s.dataFileName;
+  // Shown as the directory listing shows names; dataFileName itself keeps its bytes.
+  std::string name = s.dataFileName.empty() ? "No file selected" : ScreenName(s.dataFileName);
   PanelLine(ctx, 30, 11, "Filename    : ", FitFrom(44, name));
   PanelLine(ctx, 30, 12, "Free space  : ", std::to_string(ctx.files.FreeBytes()) + " bytes");
 }

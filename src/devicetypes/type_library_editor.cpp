@@ -95,16 +95,17 @@ void SetFieldValue(DeviceType& type, Field field, int value) {
   }
 }
 
-// One step of + (up) or -, clamped to [low, high]. A value outside the bounds (from a
-// file made elsewhere) goes to the nearer bound on the key that points into the range
-// and stays on the other.
-int Stepped(int value, int low, int high, bool up) {
-  if (up) {
-    if (value < low) return low;
-    return value < high ? value + 1 : value;
+// One step of + (up) or -: add 1 while below high, subtract 1 while above low. A value
+// outside the bounds (from a file made elsewhere) moves by the same rule, so it comes
+// back one step at a time from above with - and from below with +. Vcc offers only
+// its two values: 5 becomes 6, 6 becomes 5, any other value stays.
+int Stepped(const Column& column, int value, bool up) {
+  if (column.field == Field::Vcc) {
+    if (up) return value == column.low ? column.high : value;
+    return value == column.high ? column.low : value;
   }
-  if (value > high) return high;
-  return value > low ? value - 1 : value;
+  if (up) return value < column.high ? value + 1 : value;
+  return value > column.low ? value - 1 : value;
 }
 
 std::string RightAligned(std::string text, int width) {
@@ -127,7 +128,8 @@ std::string CellText(const ProgramState& s, const DeviceType* type, const Column
   switch (column.field) {
     case Field::Description: return RightAligned(Description(*type), column.width);
     case Field::Size:
-      return RightAligned(IsKnownSizeCode(type->sizeCode) ? s.sizeNames[type->sizeCode] : "??",
+      // The name table's entry (empty below 13); "??" only past the table's end.
+      return RightAligned(type->sizeCode < s.sizeNames.size() ? s.sizeNames[type->sizeCode] : "??",
                           column.width);
     case Field::Pulse: return value == 0 ? " 0.1" : NumberCell(value, column.width);
     case Field::Vcc:
@@ -220,7 +222,7 @@ void ChangeField(Context& ctx, const EditorCursor& cursor, bool up) {
   const Column& column = kColumns[cursor.cursorColumn - 1];
   if (column.field == Field::Description) return;
   int value = FieldValue(type, column.field);
-  SetFieldValue(type, column.field, Stepped(value, column.low, column.high, up));
+  SetFieldValue(type, column.field, Stepped(column, value, up));
 }
 
 // Types a new description in place over the cursor's row. False when ESC ends it,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/screen_name.h"
 #include "shell/context.h"
 
 // Lists the current directory page by page, each page ended by "Press any key for
@@ -15,9 +16,5 @@ void ShowDirectory(Context& ctx);
 // longer than 12 characters shows its first 11 and 0xAF in column 12.
 std::string DirectoryRow(const DirectoryEntry& entry);
 
-// A file name as the screen can show it: UTF-8 becomes code page 437 where the
-// character exists there, every other character, control codes and bytes that are not
-// UTF-8 become '?'.
-std::string ScreenName(std::string_view name);
 
 constexpr uint8_t kNameCutMarker = 0xAF;  // the double right angle quote of code page 437

@@ -60,7 +60,7 @@ void ShowProgress(Context& ctx, int32_t address) {
 }
 
 bool StopRequested(Context& ctx) {
-  if (!ctx.keyboard.KeyPressed()) return false;
+  if (!ctx.keyboard.KeyPressedBetweenBytes()) return false;
   uint8_t key = ctx.keyboard.ReadKey();
   if (key == 0) ctx.keyboard.ReadKey();  // the second code of an extended key
   return key == KeyCode::Esc;

@@ -25,8 +25,9 @@ bool RequireBufferRange(Context& ctx);
 // panel's "Current Address" value, in the colours in effect.
 void ShowProgress(Context& ctx, int32_t address);
 
-// The stop test between bytes: one key-waiting test; a waiting key is read (an
-// extended key whole) and true is returned only for Esc.
+// The stop test between bytes: one key-waiting test; the key waiting is read (an
+// extended key whole), one per call in the order typed, and true is returned only for
+// Esc. An Esc still undecided (it may yet be an Alt key) is decided here.
 bool StopRequested(Context& ctx);
 
 // Waits for one key and returns it upper-cased; an extended key is read whole and

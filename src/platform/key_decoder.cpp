@@ -47,6 +47,14 @@ constexpr NumberKey kNumberKeys[] = {
     {23, MoreKeys::F11},     {24, MoreKeys::F12},
 };
 
+// Alt with a letter: the PC's scan code of the letter, by keyboard row.
+constexpr uint8_t kAltLetterCodes[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // A-M
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // N-Z
+};
+// Alt with a digit: 1 to 9, then 0.
+constexpr uint8_t kAltDigitOne = 0x78, kAltDigitZero = 0x81;
+
 // The Linux console's F1-F5: CSI [ A .. CSI [ E.
 constexpr uint8_t kLinuxFunctionKeys[] = {MoreKeys::F1, MoreKeys::F2, MoreKeys::F3,
                                           MoreKeys::F4, MoreKeys::F5};
@@ -123,20 +131,29 @@ void KeyDecoder::FeedGround(uint8_t byte) {
 }
 
 // The byte after an Esc: '[' or 'O' starts a sequence, another Esc means the first was
-// the Esc key, anything else is the Esc key followed by that key.
+// the Esc key, anything else is Alt with that key, one extended key (terminals send
+// Alt+x as Esc x). A UTF-8 character's later bytes are then dropped by the ground
+// state, so none of them acts as a key either.
 void KeyDecoder::FeedEscape(uint8_t byte) {
   parameters_.clear();
-  if (byte == '[') {
-    state_ = State::Csi;
-    return;
-  }
-  if (byte == 'O') {
-    state_ = State::Ss3;
-    return;
-  }
-  keys_.push_back(KeyCode::Esc);
   state_ = State::Ground;
-  FeedGround(byte);
+  switch (byte) {
+    case '[': state_ = State::Csi; return;
+    case 'O': state_ = State::Ss3; return;
+    case 0x1B:
+      keys_.push_back(KeyCode::Esc);
+      state_ = State::Escape;
+      return;
+    default: PushExtended(AltKeyCode(byte)); return;
+  }
+}
+
+uint8_t KeyDecoder::AltKeyCode(uint8_t byte) {
+  const uint8_t letter = UpCase(byte);
+  if (letter >= 'A' && letter <= 'Z') return kAltLetterCodes[letter - 'A'];
+  if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(kAltDigitOne + (byte - '1'));
+  if (byte == '0') return kAltDigitZero;
+  return kAltOtherCode;
 }
 
 // Collects parameter bytes until the final byte of a CSI or SS3 sequence.

@@ -63,25 +63,59 @@ void TerminalKeyboard::SetStopHandling(const volatile std::sig_atomic_t& stopFla
 
 bool TerminalKeyboard::KeyPressed() {
   if (stopFlag_ != nullptr && *stopFlag_ != 0) onStop_();
-  if (decoder_.HasKey() || QuitRequested()) return true;
-  if (--callsUntilClockCheck_ > 0) return false;
-  callsUntilClockCheck_ = kCallsPerClockCheck;
+  if (QuitRequested() || handOver_) return true;
   const uint64_t now = clock_.NowMs();
-  renderer_.PresentIfDue(now);
-  if (now - lastPollMs_ < kPollIntervalMs) return false;
   Poll(now);
-  return decoder_.HasKey() || QuitRequested();
+  renderer_.PresentIfDue(now);
+  handOver_ = decoder_.HasKey() && KeysMayAct();
+  return handOver_ || QuitRequested();
+}
+
+// The stop test takes Esc whatever the terminal's size, and any other key it reads is
+// ignored, so the size is not asked here.
+bool TerminalKeyboard::KeyPressedBetweenBytes() {
+  if (stopFlag_ != nullptr && *stopFlag_ != 0) onStop_();
+  if (!decoder_.HasKey() && !QuitRequested()) {
+    const uint64_t now = clock_.NowMs();
+    renderer_.PresentIfDue(now);
+    if (now - lastPollMs_ >= kPollIntervalMs || decoder_.EscPending()) Poll(now);
+    if (decoder_.EscPending()) DecideEsc();
+  }
+  handOver_ = decoder_.HasKey();
+  return handOver_ || QuitRequested();
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
+  if (handOver_ && decoder_.HasKey()) return TakeKey();
   for (;;) {
     if (stopFlag_ != nullptr && *stopFlag_ != 0) onStop_();
     if (QuitRequested()) return KeyCode::Esc;
-    if (decoder_.HasKey()) return decoder_.TakeKey();
+    if (decoder_.HasKey() && KeysMayAct()) return TakeKey();
     renderer_.Present();
     input_.Wait(decoder_.Pending() ? decoder_.MsUntilSettled() : kIdleWakeMs);
     Poll(clock_.NowMs());
   }
+}
+
+// The programmer is between bytes here, so waiting the few milliseconds it takes to
+// tell Esc from Alt or a sequence holds no pulse.
+void TerminalKeyboard::DecideEsc() {
+  while (decoder_.EscPending() && !decoder_.HasKey() && !QuitRequested()) {
+    input_.Wait(decoder_.MsUntilSettled());
+    Poll(clock_.NowMs());
+  }
+}
+
+bool TerminalKeyboard::KeysMayAct() {
+  if (renderer_.ScreenShown()) return true;
+  decoder_.DropKeys();
+  return false;
+}
+
+uint8_t TerminalKeyboard::TakeKey() {
+  const uint8_t code = decoder_.TakeKey();
+  handOver_ = code == 0;
+  return code;
 }
 
 void TerminalKeyboard::Poll(uint64_t nowMs) {

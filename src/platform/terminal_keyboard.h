@@ -1,8 +1,12 @@
 // The keyboard on a terminal: bytes from the terminal go through the KeyDecoder into a
-// queue of PC key codes. KeyPressed is cheap enough for every byte of a device
-// operation: it tests the queue at every call and asks the terminal only at a bounded
-// rate. ReadKey shows the screen before it waits. Once the program is asked to end (a
-// signal, or the terminal closed) every call answers Esc at once.
+// queue of PC key codes. KeyPressed asks the terminal at every call (the idle loop
+// makes one call per idle call of the programmer). KeyPressedBetweenBytes is cheap
+// enough for every byte of a device operation: it tests the queue at every call and
+// asks the terminal at most once a millisecond. ReadKey shows the screen before it
+// waits. While the terminal is too small to show the screen, keys are read and dropped
+// (a command typed blind could program a device); only the operations' stop test still
+// takes Esc. Once the program is asked to end (a signal, or the terminal closed) every
+// call answers Esc at once.
 #pragma once
 
 #include <csignal>
@@ -43,9 +47,8 @@ class FdKeyInput : public KeyInput {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // KeyPressed reads the clock once in this many calls...
-  static constexpr int kCallsPerClockCheck = 8;
-  // ...and asks the terminal when this much time has passed since it last did.
+  // KeyPressedBetweenBytes asks the terminal when this much time has passed since it
+  // last did.
   static constexpr uint64_t kPollIntervalMs = 1;
   // ReadKey wakes this often while it waits, to notice a resized terminal.
   static constexpr int kIdleWakeMs = 250;
@@ -55,6 +58,7 @@ class TerminalKeyboard : public Keyboard {
                    const volatile std::sig_atomic_t& quitFlag);
 
   bool KeyPressed() override;
+  bool KeyPressedBetweenBytes() override;
   uint8_t ReadKey() override;
   bool QuitRequested() override { return quitFlag_ != 0 || closed_; }
   // True once the terminal has closed (end of input, or EIO).
@@ -62,10 +66,17 @@ class TerminalKeyboard : public Keyboard {
   // While stopFlag is non-zero, every key test first calls onStop, which stops the
   // process when that is allowed.
   void SetStopHandling(const volatile std::sig_atomic_t& stopFlag, std::function<void()> onStop);
+  void ShowScreen() override { renderer_.Present(); }
 
  private:
   // Feeds the decoder with what the terminal has sent, and the time since last asked.
   void Poll(uint64_t nowMs);
+  // Waits, at most the rest of the Esc time, until a held-back lone Esc is decided.
+  void DecideEsc();
+  // True when the keys decoded may act: the screen can be seen. Otherwise drops them.
+  bool KeysMayAct();
+  // Takes the next code, noting when it is the first of an extended key.
+  uint8_t TakeKey();
 
   KeyInput& input_;
   TerminalRenderer& renderer_;
@@ -75,6 +86,8 @@ class TerminalKeyboard : public Keyboard {
   bool closed_ = false;
   const volatile std::sig_atomic_t* stopFlag_ = nullptr;
   std::function<void()> onStop_;
-  int callsUntilClockCheck_ = kCallsPerClockCheck;
+  // The next code is handed over whatever happens meanwhile: a key a key-waiting test
+  // has reported, or the second code of an extended key.
+  bool handOver_ = false;
   uint64_t lastPollMs_ = 0;
 };

@@ -65,6 +65,11 @@ void TerminalRenderer::PresentIfDue(uint64_t nowMs) {
   Present();
 }
 
+bool TerminalRenderer::ScreenShown() {
+  if (showingNotice_ || output_.Size() != size_) Present();
+  return !showingNotice_;
+}
+
 void TerminalRenderer::Bell() {
   Present();
   output_.Bell();

@@ -49,6 +49,10 @@ class TerminalRenderer {
   // Present, but only when the last frame of this kind is kFrameIntervalMs old; for
   // the key-waiting test that operations call at every byte. nowMs is monotonic.
   void PresentIfDue(uint64_t nowMs);
+  // True when the operator can see the screen: the terminal holds 80 x 25 and the
+  // screen has been drawn on it since it became large enough (drawn now if need be).
+  // Asks the terminal for its size.
+  bool ScreenShown();
   // Rings the terminal's bell, after the screen as drawn so far.
   void Bell();
   // The next Present sends the whole screen, for a terminal that lost what it showed.

@@ -78,6 +78,8 @@ void PrepareEmergencyReset();
 // Shows the cursor directly, after ncurses has ended: leaving the alternate screen may
 // bring back the cursor state saved on entering it (defined at the end).
 void ShowCursorAfterCurses();
+// True when the terminal started can place the cursor anywhere (defined at the end).
+bool TerminalAddressesCursor();
 
 }  // namespace
 
@@ -175,6 +177,16 @@ bool LinuxTerminal::Start(std::string& reason) {
     RestoreSignalHandlers();
     const char* type = std::getenv("TERM");
     reason = std::string("cannot drive the terminal type \"") + (type ? type : "") + "\"";
+    return false;
+  }
+  // A terminal that cannot place the cursor (TERM=dumb) could show no screen at all.
+  if (!TerminalAddressesCursor()) {
+    endwin();
+    delscreen(screen);
+    RestoreSignalHandlers();
+    const char* type = std::getenv("TERM");
+    reason = std::string("the terminal type \"") + (type ? type : "") +
+             "\" cannot place the cursor; a full-screen terminal is needed";
     return false;
   }
   screen_ = screen;
@@ -289,6 +301,8 @@ int WriteTerminalByte(int byte) {
 bool Capability(const char* string) {
   return string != nullptr && string != reinterpret_cast<const char*>(-1);
 }
+
+bool TerminalAddressesCursor() { return Capability(tigetstr("cup")); }
 
 void ClearTerminalAfterCurses() {
   const char* clear = tigetstr("clear");

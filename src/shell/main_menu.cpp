@@ -243,6 +243,8 @@ void MainMenu(Context& ctx) {
   for (;;) {
     DrawMenuScreen(ctx, clear);
     ShowStatusPanel(ctx);
+    // The operator sees what the last key did now, not after the socket's waits.
+    ctx.keyboard.ShowScreen();
     clear = false;
     IdleUntilKey(ctx);
     uint8_t key = UpCase(ctx.keyboard.ReadKey());

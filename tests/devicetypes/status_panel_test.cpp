@@ -9,6 +9,7 @@
 
 #include "devicetypes/fixtures.h"
 #include "devicetypes/type_library.h"
+#include "platform/screen_name.h"
 #include "platform/test_platform.h"
 #include "shell/screen_primitives.h"
 
@@ -160,6 +161,28 @@ TEST(ShowStatusPanel, DescriptionComesFromTheLibraryParametersFromTheSelection) 
   ShowStatusPanel(t.ctx);
   EXPECT_EQ(ScreenText(t.console, 44, 4, 8), "Renamed.");
   EXPECT_EQ(ScreenText(t.console, 44, 6, 4), "6V  ");
+}
+
+// A UTF-8 name shows as the directory listing shows it; the name itself is kept as is.
+TEST(ShowStatusPanel, AUtf8FileNameShowsAsTheListingShowsIt) {
+  struct Case {
+    const char* name;
+    const char* shown;  // as the screen shows it, in UTF-8
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9.bin", "caf\xc3\xa9.bin."},        // é exists in code page 437
+      {"\xe2\x82\xac.bin", "?.bin."},                  // the euro sign does not
+      {"bad\xff.bin", "bad?.bin."},                     // not UTF-8
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    Prepare(t, kCases[1]);
+    t.state.dataFileName = c.name;
+    ShowStatusPanel(t.ctx);
+    const int length = static_cast<int>(ScreenName(c.name).size()) + 1;
+    EXPECT_EQ(ScreenText(t.console, 44, 11, length), c.shown) << c.name;
+    EXPECT_EQ(t.state.dataFileName, c.name);
+  }
 }
 
 }  // namespace

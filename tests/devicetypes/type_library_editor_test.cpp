@@ -168,7 +168,9 @@ int Stored(const DeviceType& t, int column) {
   return values[column - 1];
 }
 
-TEST(TypeLibraryEditor, OutOfRangeValuesShowSafelyAndStepIntoTheRange) {
+// A value out of a column's bounds moves by the column's own rule ("add 1 while below
+// the top", "subtract 1 while above the bottom"; Vcc only 5 and 6), not onto a bound.
+TEST(TypeLibraryEditor, OutOfRangeValuesShowSafelyAndMoveByTheColumnsRule) {
   struct Case {
     TypeFields fields;
     int column;
@@ -176,13 +178,15 @@ TEST(TypeLibraryEditor, OutOfRangeValuesShowSafelyAndStepIntoTheRange) {
     int stored;
   };
   const Case cases[] = {
-      {{.sizeCode = 25}, 2, '-', 19},        {{.sizeCode = 25}, 2, '+', 25},
-      {{.sizeCode = 5}, 2, '+', 13},         {{.sizeCode = 5}, 2, '-', 5},
-      {{.pulseWidth = 40000}, 3, '-', 99},   {{.pulseWidth = 40000}, 3, '+', 40000},
-      {{.vccVolts = 250}, 4, '-', 6},        {{.vccVolts = 250}, 4, '+', 250},
-      {{.vccVolts = 0}, 4, '+', 5},          {{.vccVolts = 0}, 4, '-', 0},
-      {{.pulseRetries = 255}, 5, '-', 99},   {{.finalPulseFactor = 150}, 6, '-', 99},
-      {{.algorithm = 200}, 7, '-', 2},       {{.algorithm = 200}, 7, '+', 200},
+      {{.sizeCode = 25}, 2, '-', 24},         {{.sizeCode = 25}, 2, '+', 25},
+      {{.sizeCode = 5}, 2, '+', 6},           {{.sizeCode = 5}, 2, '-', 5},
+      {{.pulseWidth = 40000}, 3, '-', 39999}, {{.pulseWidth = 40000}, 3, '+', 40000},
+      {{.vccVolts = 250}, 4, '-', 250},       {{.vccVolts = 250}, 4, '+', 250},
+      {{.vccVolts = 12}, 4, '-', 12},         {{.vccVolts = 12}, 4, '+', 12},
+      {{.vccVolts = 0}, 4, '+', 0},           {{.vccVolts = 0}, 4, '-', 0},
+      {{.pulseRetries = 150}, 5, '-', 149},   {{.pulseRetries = 150}, 5, '+', 150},
+      {{.finalPulseFactor = 150}, 6, '-', 149}, {{.algorithm = 7}, 7, '-', 6},
+      {{.algorithm = 200}, 7, '-', 199},      {{.algorithm = 200}, 7, '+', 200},
   };
   for (const Case& c : cases) {
     TypeFileBench b;
@@ -213,8 +217,25 @@ TEST(TypeLibraryEditor, OutOfRangeValuesShowSafelyAndStepIntoTheRange) {
   RunEditor(b, "\x1b");
   EXPECT_EQ(ScreenRow(b.t.console, 3), "║  " + std::string(35, 'Z') +
                                            "║  ??║???? ║?? ║ 255 ║ 255 ║?? ║ ff ║ ff ║");
-  EXPECT_EQ(CellAt(b.t.console, 2, 2), "  ??");
   EXPECT_EQ(RecordBytes(odd), before);
+}
+
+// The size cell shows the name table's entry: empty for the codes below 13, "??" only
+// for codes past the table.
+TEST(TypeLibraryEditor, SizeCellShowsTheNameTablesEntry) {
+  struct Case {
+    uint8_t sizeCode;
+    const char* shown;
+  };
+  const Case cases[] = {{0, "    "}, {12, "    "}, {13, " 64K"}, {19, "  4M"}, {20, "  ??"},
+                        {255, "  ??"}};
+  for (const Case& c : cases) {
+    TypeFileBench b;
+    b.t.state.typeCount = 1;
+    b.t.state.TypeLibrary[1] = MakeType({.description = "Odd", .sizeCode = c.sizeCode});
+    RunEditor(b, "\x1b");
+    EXPECT_EQ(CellAt(b.t.console, 1, 2), c.shown) << int{c.sizeCode};
+  }
 }
 
 TEST(TypeLibraryEditor, DescriptionEntry) {

@@ -93,13 +93,44 @@ TEST(KeyDecoder, EscAndTime) {
       {"lone esc after 50 ms", {{"\x1b", 50}}, {27}},
       {"lone esc not yet at 49 ms", {{"\x1b", 49}}, {}},
       {"esc in small steps", {{"\x1b", 20}, {"", 20}, {"", 10}}, {27}},
-      {"esc then letter", {{"\x1bq"}}, {27, 'q'}},
+      {"esc then letter is alt", {{"\x1bq"}}, Ext(0x10)},
+      {"esc then letter a little later", {{"\x1b", 49}, {"q"}}, Ext(0x10)},
+      {"esc then letter too late", {{"\x1b", 50}, {"q"}}, {27, 'q'}},
       {"esc esc", {{"\x1b\x1b", 50}}, {27, 27}},
+      {"esc esc, second not yet settled", {{"\x1b\x1b", 49}}, {27}},
+      {"esc esc then letter", {{"\x1b\x1bq"}}, {27, 0, 0x10}},
       {"esc then late bracket", {{"\x1b", 60}, {"[A"}}, {27, '[', 'A'}},
       {"split CSI", {{"\x1b", 10}, {"[", 10}, {"A"}}, Ext(ExtendedKey::Up)},
       {"split number", {{"\x1b[1", 20}, {"8~"}}, Ext(ExtendedKey::F7)},
       {"split UTF-8", {{"\xc3", 5}, {"\xa9"}}, {0x82}},
       {"stalled sequence dropped", {{"\x1b[", 50}, {"A"}}, {'A'}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.steps), c.keys) << c.name;
+}
+
+// Alt with a key is one extended key: a letter its PC scan code by keyboard row, a
+// digit 0x78..0x81, anything else a code no screen acts on; none of its bytes is a key.
+TEST(KeyDecoder, AltKeys) {
+  const uint8_t other = KeyDecoder::kAltOtherCode;
+  const Case cases[] = {
+      {"alt q", {{"\x1bq"}}, Ext(0x10)},
+      {"alt p", {{"\x1bp"}}, Ext(0x19)},
+      {"alt a", {{"\x1b" "a"}}, Ext(0x1E)},
+      {"alt l", {{"\x1bl"}}, Ext(0x26)},
+      {"alt z", {{"\x1bz"}}, Ext(0x2C)},
+      {"alt m", {{"\x1bm"}}, Ext(0x32)},
+      {"alt h", {{"\x1bh"}}, Ext(0x23)},
+      {"alt shift h", {{"\x1bH"}}, Ext(0x23)},
+      {"alt 1", {{"\x1b" "1"}}, Ext(0x78)},
+      {"alt 9", {{"\x1b" "9"}}, Ext(0x80)},
+      {"alt 0", {{"\x1b" "0"}}, Ext(0x81)},
+      {"alt minus", {{"\x1b-"}}, Ext(other)},
+      {"alt enter", {{"\x1b\r"}}, Ext(other)},
+      {"alt backspace", {{"\x1b\x7f"}}, Ext(other)},
+      {"ctrl alt c", {{"\x1b\x03"}}, Ext(other)},
+      {"alt e acute, no byte left over", {{"\x1b\xc3\xa9" "x"}}, {0, other, 'x'}},
+      {"alt shift o stalled", {{"\x1bO", 50}, {"x"}}, {'x'}},
+      {"alt q then letter", {{"\x1bqq"}}, {0, 0x10, 'q'}},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.steps), c.keys) << c.name;
 }
@@ -129,6 +160,24 @@ TEST(KeyDecoder, TellsHowLongUntilSettled) {
   decoder.Feed('[');
   EXPECT_EQ(decoder.MsUntilSettled(), KeyDecoder::kEscTimeoutMs);
   EXPECT_FALSE(decoder.HasKey());
+}
+
+TEST(KeyDecoder, TellsWhenALoneEscIsHeldBack) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.EscPending());
+  decoder.Feed(0x1B);
+  EXPECT_TRUE(decoder.EscPending());
+  decoder.Feed(0x1B);  // the first is the Esc key, the second may still start something
+  EXPECT_TRUE(decoder.HasKey());
+  EXPECT_TRUE(decoder.EscPending());
+  decoder.Feed('[');
+  EXPECT_FALSE(decoder.EscPending());
+  EXPECT_TRUE(decoder.Pending());
+  decoder.DropKeys();
+  EXPECT_FALSE(decoder.HasKey());
+  decoder.Feed('A');
+  EXPECT_EQ(decoder.TakeKey(), 0);
+  EXPECT_EQ(decoder.TakeKey(), ExtendedKey::Up);
 }
 
 }  // namespace

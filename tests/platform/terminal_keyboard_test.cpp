@@ -2,53 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "platform/recording_terminal.h"
 #include "platform/test_platform.h"
+#include "platform/timed_key_input.h"
 
 namespace {
-
-// Terminal bytes that arrive at given moments of the virtual clock. Waiting moves the
-// clock on to the next arrival or to the end of the wait.
-class TimedInput : public KeyInput {
- public:
-  explicit TimedInput(VirtualClock& clock) : clock_(clock) {}
-  void Arrive(uint64_t atMs, std::string bytes) { arrivals_.push_back({atMs, std::move(bytes)}); }
-  void CloseAt(uint64_t atMs) { closeAtMs_ = atMs; }
-
-  int ReadAvailable(uint8_t* into, int size) override {
-    ++reads;
-    if (clock_.NowMs() >= closeAtMs_) return -1;
-    int count = 0;
-    while (!arrivals_.empty() && arrivals_.front().atMs <= clock_.NowMs() && count < size) {
-      std::string& bytes = arrivals_.front().bytes;
-      into[count++] = static_cast<uint8_t>(bytes.front());
-      bytes.erase(0, 1);
-      if (bytes.empty()) arrivals_.pop_front();
-    }
-    return count;
-  }
-  void Wait(int timeoutMs) override {
-    ++waits;
-    uint64_t until = clock_.NowMs() + static_cast<uint64_t>(timeoutMs);
-    if (!arrivals_.empty() && arrivals_.front().atMs < until) until = arrivals_.front().atMs;
-    if (until > clock_.NowMs()) clock_.AdvanceUs((until - clock_.NowMs()) * 1000);
-  }
-
-  int reads = 0;
-  int waits = 0;
-
- private:
-  struct Arrival {
-    uint64_t atMs;
-    std::string bytes;
-  };
-  VirtualClock& clock_;
-  std::deque<Arrival> arrivals_;
-  uint64_t closeAtMs_ = UINT64_MAX;
-};
 
 struct KeyboardRig {
   Console console;
@@ -93,17 +53,125 @@ TEST(TerminalKeyboard, KeyTypedDuringAnOperationIsSeenWithinMilliseconds) {
   rig.input.Arrive(20, "\x1b");
   rig.input.Arrive(21, "[B");
   int calls = 0;
-  while (!rig.keyboard.KeyPressed() && calls < 1000000) {
+  while (!rig.keyboard.KeyPressedBetweenBytes() && calls < 1000000) {
     rig.clock.AdvanceUs(1);
     ++calls;
   }
-  // The Esc seen alone at 20 ms waits for the rest of its sequence.
+  // The Esc seen alone at 20 ms is decided there: the rest of its sequence follows.
   EXPECT_GE(rig.clock.NowMs(), 21u);
   EXPECT_LE(rig.clock.NowMs(), 23u);
+  EXPECT_LE(calls, 21000 + 1000);
   EXPECT_EQ(rig.keyboard.ReadKey(), 0);
   EXPECT_EQ(rig.keyboard.ReadKey(), ExtendedKey::Down);
   // About one look at the terminal per millisecond, not one per call.
   EXPECT_LE(rig.input.reads, 30);
+}
+
+// Bytes of 99 ms (a long pulse width): a key is seen at the first test after it came.
+TEST(TerminalKeyboard, KeyTypedDuringSlowBytesIsSeenAtTheNextByte) {
+  KeyboardRig rig;
+  rig.input.Arrive(150, "x");
+  int calls = 1;
+  while (!rig.keyboard.KeyPressedBetweenBytes() && calls < 100) {
+    rig.clock.AdvanceUs(99000);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 3);  // at 0, 99 and 198 ms
+  EXPECT_EQ(rig.keyboard.ReadKey(), 'x');
+}
+
+// Between bytes a lone Esc is decided at once: it waits for what may follow, at most
+// the Esc time, instead of leaving it to later bytes.
+TEST(TerminalKeyboard, BetweenBytesALoneEscIsDecidedThere) {
+  struct Case {
+    const char* name;
+    const char* later;  // arrives 10 ms after the Esc, or nothing
+    std::vector<int> keys;
+    uint64_t decidedAtMs;
+  };
+  const Case cases[] = {
+      {"nothing follows: Esc", nullptr, {KeyCode::Esc}, 5 + KeyDecoder::kEscTimeoutMs},
+      {"a letter: Alt key", "x", {0, 0x2D}, 15},
+      {"another Esc: Esc", "\x1b", {KeyCode::Esc}, 15},
+      {"a sequence: not yet a key", "[", {}, 15},
+  };
+  for (const Case& c : cases) {
+    KeyboardRig rig;
+    rig.input.Arrive(5, "\x1b");
+    if (c.later) rig.input.Arrive(15, c.later);
+    rig.clock.AdvanceUs(5000);
+    EXPECT_EQ(rig.keyboard.KeyPressedBetweenBytes(), !c.keys.empty()) << c.name;
+    EXPECT_EQ(rig.clock.NowMs(), c.decidedAtMs) << c.name;
+    std::vector<int> keys;
+    for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(rig.keyboard.ReadKey());
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+}
+
+// The idle loop tests once per idle call of the programmer (100 ms): each test looks.
+TEST(TerminalKeyboard, KeyPressedLooksAtTheTerminalEveryTime) {
+  KeyboardRig rig;
+  rig.input.Arrive(50, "h");
+  EXPECT_FALSE(rig.keyboard.KeyPressed());
+  rig.clock.AdvanceUs(100000);
+  EXPECT_TRUE(rig.keyboard.KeyPressed());
+  EXPECT_EQ(rig.keyboard.ReadKey(), 'h');
+  EXPECT_EQ(rig.input.reads, 2);
+}
+
+// Keys typed while the terminal cannot show the screen act on nothing: they are read
+// and dropped. Only the stop test still takes Esc.
+TEST(TerminalKeyboard, KeysTypedOnATooSmallTerminalAreDropped) {
+  KeyboardRig rig;
+  rig.console.Write("Menu");
+  rig.terminal.SetSize({70, 20});
+  rig.input.Arrive(0, "py");
+  EXPECT_FALSE(rig.keyboard.KeyPressed());
+  rig.terminal.SetSize({80, 25});
+  rig.input.Arrive(10, "h");
+  rig.clock.AdvanceUs(10000);
+  EXPECT_TRUE(rig.keyboard.KeyPressed());
+  // The screen is back before the key acts.
+  EXPECT_EQ(rig.terminal.Row(0).substr(0, 4), "Menu");
+  EXPECT_EQ(rig.keyboard.ReadKey(), 'h');
+
+  rig.terminal.SetSize({70, 20});
+  rig.input.Arrive(20, "q\x1b\x1b");
+  rig.clock.AdvanceUs(10000);
+  EXPECT_TRUE(rig.keyboard.KeyPressedBetweenBytes());
+  EXPECT_EQ(rig.keyboard.ReadKey(), 'q');  // read and ignored by the stop test
+  EXPECT_TRUE(rig.keyboard.KeyPressedBetweenBytes());
+  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+}
+
+TEST(TerminalKeyboard, ReadKeyDropsKeysUntilTheScreenCanBeSeen) {
+  KeyboardRig rig;
+  rig.terminal.SetSize({70, 20});
+  rig.input.Arrive(0, "y");
+  rig.input.Arrive(600, "n");
+  rig.input.afterWait = [&rig] {
+    if (rig.clock.NowMs() >= 300) rig.terminal.SetSize({80, 25});
+  };
+  EXPECT_EQ(rig.keyboard.ReadKey(), 'n');
+  EXPECT_EQ(rig.clock.NowMs(), 600u);
+}
+
+// An extended key read on a large terminal is handed over whole.
+TEST(TerminalKeyboard, TheSecondCodeFollowsWhateverTheSize) {
+  KeyboardRig rig;
+  rig.input.Arrive(0, "\x1b[A");
+  EXPECT_TRUE(rig.keyboard.KeyPressed());
+  EXPECT_EQ(rig.keyboard.ReadKey(), 0);
+  rig.terminal.SetSize({70, 20});
+  EXPECT_TRUE(rig.keyboard.KeyPressed());
+  EXPECT_EQ(rig.keyboard.ReadKey(), ExtendedKey::Up);
+}
+
+TEST(TerminalKeyboard, ShowScreenPresentsAtOnce) {
+  KeyboardRig rig;
+  rig.console.Write("Drawn");
+  rig.keyboard.ShowScreen();
+  EXPECT_EQ(rig.terminal.Row(0).substr(0, 5), "Drawn");
 }
 
 TEST(TerminalKeyboard, KeyPressedShowsProgressAtAboutThirtyFramesASecond) {
@@ -111,7 +179,7 @@ TEST(TerminalKeyboard, KeyPressedShowsProgressAtAboutThirtyFramesASecond) {
   for (int byte = 0; byte < 100000; ++byte) {  // 1 s of work, 10 us a byte
     rig.console.MoveCursor(1, 1);
     rig.console.WriteNumber(byte);
-    EXPECT_FALSE(rig.keyboard.KeyPressed());
+    EXPECT_FALSE(rig.keyboard.KeyPressedBetweenBytes());
     rig.clock.AdvanceUs(10);
   }
   EXPECT_GE(rig.terminal.flushes, 28);

@@ -4,6 +4,7 @@
 
 #include "buffer/crc.h"
 #include "devicetypes/type_library.h"
+#include "platform/recording_port.h"
 #include "platform/test_platform.h"
 #include "shell/startup.h"
 #include "support/screen_dump.h"
@@ -148,6 +149,55 @@ TEST(MainMenu, PortAndIdCheckShowAtTheNextRedraw) {
   twice.Run("IIq");
   EXPECT_FALSE(twice.t.state.idCheck);
   EXPECT_EQ(twice.t.Text(21, 17, 3), "OFF");
+}
+
+// Notes, each time the menu shows its screen, what the screen says and how many port
+// accesses have been made by then.
+class ShowingKeyboard : public Keyboard {
+ public:
+  ShowingKeyboard(TestPlatform& t, const RecordingPort& port) : t_(t), port_(port) {}
+  bool KeyPressed() override { return t_.keyboard.KeyPressed(); }
+  uint8_t ReadKey() override {
+    accessesAtRead = port_.Events().size();
+    return t_.keyboard.ReadKey();
+  }
+  bool QuitRequested() override { return t_.keyboard.QuitRequested(); }
+  void ShowScreen() override {
+    shown.push_back({t_.Text(21, 17, 3), port_.Events().size() - accessesAtRead});
+  }
+
+  struct Shown {
+    std::string idCheck;
+    size_t accessesSinceKey;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown;
+  size_t accessesAtRead = 0;
+
+ private:
+  TestPlatform& t_;
+  const RecordingPort& port_;
+};
+
+// The key's effect is shown as soon as the menu has drawn it, before the programmer is
+// touched (the read socket configuration waits 200 ms on a selected device).
+TEST(MainMenu, ShowsTheScreenBeforeTheIdleLoopTouchesTheProgrammer) {
+  auto port = std::make_unique<RecordingPort>();
+  const RecordingPort& recorded = *port;
+  TestPlatform t(nullptr, std::move(port));
+  t.StartUpState();
+  LoadTypeLibrary(t.ctx);
+  t.state.TypeLibrary[1].sizeCode = 16;
+  t.state.typeCount = 1;
+  SelectDeviceType(t.ctx, 1);
+  ShowingKeyboard keyboard(t, recorded);
+  Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *t.files,
+              *t.port};
+  t.keyboard.Type("iq");
+  MainMenu(ctx);
+  using Shown = ShowingKeyboard::Shown;
+  EXPECT_EQ(keyboard.shown, (std::vector<Shown>{{"OFF", 0}, {"ON ", 0}}));
+  EXPECT_GT(recorded.Events().size(), 0u);
 }
 
 TEST(MainMenu, ExtendedAndUnknownKeysOnlyRedraw) {

@@ -1,0 +1,140 @@
+// Keys as the operator meets them on a real terminal: a main-menu key shows its effect
+// within a fraction of a second wherever in the idle loop it lands, keys typed while
+// the terminal is too small to show the screen do nothing, and a terminal that cannot
+// place the cursor is refused before the program starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_harness.h"
+#include "platform/temp_directory.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kStartMs = 30000;
+constexpr int kStepMs = 5000;
+// Generous against the idle call of 100 ms and a frame: a pty test on a loaded machine.
+constexpr int kKeyEffectMs = 300;
+
+std::vector<std::string> SimEnvironment(const TempDirectory& directory) {
+  std::vector<std::string> environment = PtyHarness::DefaultEnvironment(directory.Path());
+  environment.push_back("VELKOR_PORT=sim");
+  environment.push_back("VELKOR_SIM_CHIP=" + directory.PathOf("chip.bin"));
+  environment.push_back("VELKOR_SIM_SIZE=8K");
+  environment.push_back("VELKOR_TRACE=" + directory.PathOf("trace.txt"));
+  return environment;
+}
+
+// Reads the program's output for ms milliseconds, whatever it shows.
+void Idle(PtyHarness& pty, int ms) {
+  pty.WatchUntil([] { return false; }, ms);
+}
+
+// The ID check value behind the main menu's "ID Check : " line.
+std::string IdCheck(const PtyHarness& pty) { return pty.Text(21, 17, 3); }
+
+// Each press lands at another point of the idle loop's 100 ms idle call, and at least
+// 400 ms after the last one took effect, so none falls in the menu's own redraw.
+TEST(KeysE2e, AMainMenuKeyShowsItsEffectAtOnce) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
+  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  Idle(pty, 500);
+  const int offsetsMs[] = {0, 20, 40, 60, 80, 10, 30, 50, 70, 90};
+  std::string latencies;
+  for (int offset : offsetsMs) {
+    Idle(pty, 400 + offset);
+    const std::string before = IdCheck(pty);
+    const auto sent = SteadyClock::now();
+    pty.Send("i");
+    ASSERT_TRUE(pty.WatchUntil([&] { return IdCheck(pty) != before; }, kStepMs))
+        << pty.ScreenText();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        SteadyClock::now() - sent).count();
+    latencies += std::to_string(ms) + " ";
+    EXPECT_LT(ms, kKeyEffectMs) << "press at offset " << offset;
+  }
+  RecordProperty("latencies_ms", latencies);
+  std::printf("main-menu key latencies (ms): %s\n", latencies.c_str());
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 0);
+}
+
+// H, I, P then Y, and Q typed blind change nothing and program nothing.
+TEST(KeysE2e, KeysTypedOnATooSmallTerminalDoNothing) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
+  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  const std::string port = pty.Text(21, 19, 3);
+  const std::string idCheck = IdCheck(pty);
+  const std::string message = pty.Row(22);
+
+  pty.Resize(70, 20);
+  ASSERT_TRUE(pty.WaitForText("enlarge", kStepMs)) << pty.ScreenText();
+  pty.Send("hipyq");
+  Idle(pty, 600);
+  pty.Resize(80, 25);
+  ASSERT_TRUE(pty.WaitForText("Options", kStepMs)) << pty.ScreenText();
+  Idle(pty, 300);
+  EXPECT_EQ(pty.Text(21, 19, 3), port) << pty.ScreenText();
+  EXPECT_EQ(IdCheck(pty), idCheck);
+  EXPECT_EQ(pty.Row(22), message);
+  EXPECT_FALSE(pty.WaitForExit(100)) << "Q typed blind ended the program";
+
+  // Keys act again once the screen can be seen.
+  pty.Send("h");
+  ASSERT_TRUE(pty.WatchUntil([&] { return pty.Text(21, 19, 3) != port; }, kStepMs))
+      << pty.ScreenText();
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 0);
+}
+
+// The terminal sends Alt+key as Esc and the key: one extended key, which the main menu
+// takes whole and ignores. Alt+Q must not quit, Alt+H not change the port.
+TEST(KeysE2e, AltKeysRunNoCommand) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
+  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  const std::string port = pty.Text(21, 19, 3);
+  const std::string idCheck = IdCheck(pty);
+  pty.Send("\x1bq\x1bh\x1bi\x1b" "b\x1b" "1");
+  Idle(pty, 500);
+  EXPECT_FALSE(pty.WaitForExit(100)) << "Alt+Q ended the program";
+  EXPECT_EQ(pty.Text(21, 19, 3), port) << pty.ScreenText();
+  EXPECT_EQ(IdCheck(pty), idCheck);
+  EXPECT_EQ(pty.Text(20, 22, 40), std::string(40, ' ')) << "a command ran";
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 0);
+}
+
+TEST(KeysE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TempDirectory directory;
+  ASSERT_FALSE(directory.Path().empty());
+  std::vector<std::string> environment = SimEnvironment(directory);
+  for (std::string& entry : environment) {
+    if (entry.rfind("TERM=", 0) == 0) entry = "TERM=dumb";
+  }
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, environment, directory.Path()));
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 2);
+  EXPECT_NE(pty.ScreenText().find("cannot place the cursor"), std::string::npos)
+      << pty.ScreenText();
+  EXPECT_EQ(directory.ReadFile("trace.txt"), "") << "the port was touched";
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the library and its type's whole range selected, the data file loaded exactly when a
 // device and an existing file are named (the image blank otherwise), the name within
 // 255 characters, and settings that come back unchanged after a save and a new load.
+// The image is two blocks: the seed data file fills one and the other must stay blank.
 #include "fuzz/config_file_entry.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "shell/config_file.h"
 
 namespace {
+
+constexpr uint8_t kImageLastBlock = 1;
 
 struct Settings {
   uint16_t portBase;
@@ -30,7 +33,7 @@ struct ConfigRun {
     AddSeedFiles(*files);
     files->SetFile(kConfigFileName, config);
     t = std::make_unique<TestPlatform>(std::move(owned));
-    t->StartUpState();
+    StartUpWithImage(*t, kImageLastBlock);
     LoadTypeLibrary(t->ctx);
     LoadConfig(t->ctx);
   }

@@ -4,7 +4,10 @@
 
 #include "platform/cp437.h"
 
-void TerminalMirror::Clear() { cells_.fill(MirroredCell{}); }
+void TerminalMirror::Clear() {
+  cells_.fill(MirroredCell{});
+  ++changes_;
+}
 
 bool TerminalMirror::Inside(int column, int row, int width) const {
   return column >= 0 && row >= 0 && row < size.rows && column + width <= size.columns;
@@ -23,6 +26,7 @@ void TerminalMirror::PutCell(int column, int row, char32_t character,
   if (column < Console::kColumns && row < Console::kRows) {
     cells_[row * Console::kColumns + column] = {character, style};
   }
+  ++changes_;
 }
 
 void TerminalMirror::PutText(int column, int row, std::string_view text) {
@@ -36,6 +40,7 @@ void TerminalMirror::PlaceCursor(int column, int row, bool visible) {
   cursorColumn_ = column;
   cursorRow_ = row;
   cursorVisible_ = visible;
+  ++changes_;
 }
 
 std::string TerminalMirror::CheckMatches(const Console& console) const {

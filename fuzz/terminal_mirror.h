@@ -23,6 +23,8 @@ class TerminalMirror : public TerminalOutput {
   void Bell() override {}
   void Flush() override {}
 
+  // Counts everything sent that changes what the terminal shows.
+  uint64_t Changes() const { return changes_; }
   // The first thing sent outside the terminal, or the empty text.
   const std::string& OutOfBounds() const { return outOfBounds_; }
   // The cells, cursor and cursor visibility the terminal shows match the console;
@@ -41,5 +43,6 @@ class TerminalMirror : public TerminalOutput {
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
   bool cursorVisible_ = false;
+  uint64_t changes_ = 0;
   std::string outOfBounds_;
 };

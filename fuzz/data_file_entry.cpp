@@ -33,7 +33,7 @@ SetUp ReadSetUp(const uint8_t*& data, size_t& size) {
   static constexpr uint8_t kLastBlocks[] = {1, 0, 2, 3};
   setUp.sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
   setUp.lastBlock = kLastBlocks[(options >> 3) & 0x03];
-  setUp.checksum = (options & 0x40) != 0;
+  setUp.checksum = (options & 0xC0) == 0xC0;
   if ((options & 0x20) && size > 0) {
     setUp.readFailsAfter = static_cast<int64_t>(*data++) * 1024;
     --size;

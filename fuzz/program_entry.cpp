@@ -120,31 +120,13 @@ struct ProgramRig {
     if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
   }
 
-  // What the console and the mirror show has changed unless this has.
-  struct ScreenMark {
-    uint64_t console, mirror;
-    int column, row;
-    bool cursorVisible;
-    bool operator==(const ScreenMark&) const = default;
-  };
-  ScreenMark Mark() const {
-    return {console.Version(), mirror.Changes(), console.CursorColumn(), console.CursorRow(),
-            console.CursorVisible()};
-  }
-
   // Shows the console on the mirror terminal as the real one would be shown before a
   // key is waited for; what it shows must be the console whenever the screen fits.
-  // When neither side has changed since they last matched, they still match.
   std::string CheckTerminal() {
     mirror.size = TerminalSizeAt(terminal, keyReads++);
     renderer.Present();
     if (!mirror.OutOfBounds().empty()) return mirror.OutOfBounds();
-    if (!FitsScreen(mirror.size)) return "";
-    ScreenMark now = Mark();
-    if (now == lastMatched) return "";
-    std::string broken = mirror.CheckMatches(console);
-    if (broken.empty()) lastMatched = now;
-    return broken;
+    return FitsScreen(mirror.size) ? mirror.CheckMatches(console) : "";
   }
 
   // Runs at every key read: the first broken invariant is kept, and the program is
@@ -180,7 +162,6 @@ struct ProgramRig {
   TerminalMirror mirror;
   TerminalRenderer renderer;
   int keyReads = 0;
-  ScreenMark lastMatched{~0ull, ~0ull, 0, 0, false};
   VirtualClock clock;
   FuzzKeyboard keyboard;
   StridingTicks ticks;

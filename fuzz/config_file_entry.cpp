@@ -2,6 +2,7 @@
 // the library and its type's whole range selected, the data file loaded exactly when a
 // device and an existing file are named (the image blank otherwise), the name within
 // 255 characters, and settings that come back unchanged after a save and a new load.
+// The image is two blocks: the seed data file fills one and the other must stay blank.
 #include "fuzz/config_file_entry.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "shell/config_file.h"
 
 namespace {
+
+constexpr uint8_t kImageLastBlock = 1;
+constexpr uint16_t kStartUpPortBase = 0x378;
 
 struct Settings {
   uint16_t portBase;
@@ -30,13 +34,23 @@ struct ConfigRun {
     AddSeedFiles(*files);
     files->SetFile(kConfigFileName, config);
     t = std::make_unique<TestPlatform>(std::move(owned));
-    t->StartUpState();
+    StartUpWithImage(*t, kImageLastBlock);
     LoadTypeLibrary(t->ctx);
     LoadConfig(t->ctx);
   }
   Settings Current() const {
     const ProgramState& s = t->state;
     return {s.portBase, s.deviceIndex, s.dataFileName, s.idCheck};
+  }
+  // Loads CONFIG.VLK once more, from the settings as start-up has them: everything
+  // else the load reads (the library, the files, the image's size) is as it was.
+  void LoadAgain() {
+    ProgramState& s = t->state;
+    s.portBase = kStartUpPortBase;
+    s.deviceIndex = 0;
+    s.dataFileName.clear();
+    s.idCheck = false;
+    LoadConfig(t->ctx);
   }
 
   MemoryFileSystem* files = nullptr;
@@ -66,17 +80,18 @@ std::string CheckSelected(const ProgramState& s) {
 }  // namespace
 
 std::string FuzzConfigFile(const uint8_t* data, size_t size) {
-  ConfigRun first(MemoryFileSystem::Bytes(data, data + size));
-  const ProgramState& s = first.t->state;
+  ConfigRun run(MemoryFileSystem::Bytes(data, data + size));
+  const ProgramState& s = run.t->state;
   std::string broken = FirstBroken({CheckStateBounds(s), CheckAddressRange(s)});
   if (broken.empty()) broken = CheckSelected(s);
-  if (broken.empty()) broken = CheckImage(first);
+  if (broken.empty()) broken = CheckImage(run);
   if (!broken.empty()) return broken;
 
-  const MemoryFileSystem::Bytes* saved =
-      SaveConfig(first.t->ctx) ? first.files->File(kConfigFileName) : nullptr;
-  if (saved == nullptr) return "CONFIG.VLK was not saved";
-  ConfigRun second(*saved);
-  if (!(second.Current() == first.Current())) return "the settings changed on their way back";
-  return "";
+  Settings loaded = run.Current();
+  if (!SaveConfig(run.t->ctx) || run.files->File(kConfigFileName) == nullptr) {
+    return "CONFIG.VLK was not saved";
+  }
+  run.LoadAgain();
+  if (!(run.Current() == loaded)) return "the settings changed on their way back";
+  return FirstBroken({CheckStateBounds(s), CheckAddressRange(s)});
 }

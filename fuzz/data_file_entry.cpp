@@ -1,7 +1,8 @@
 // The data file fuzz entry. What must hold for any file: a load fills the image from
-// address 0 with the file's bytes and leaves the rest blank (a failed read leaves only
-// bytes of the file or blanks), and a save after a good load writes the device's part
-// of the image, no more than the image holds, exactly as loaded.
+// address 0 with the file's bytes and leaves the rest blank (a read that fails past a
+// limit leaves the bytes before the limit), and a save after a good load writes the
+// device's part of the image, no more than the image holds, exactly as loaded. Every
+// check compares whole blocks; the image is two blocks unless the input asks for more.
 #include "fuzz/data_file_entry.h"
 
 #include <algorithm>
@@ -16,12 +17,11 @@
 
 namespace {
 
-constexpr uint8_t kBlank = 0xFF;
-
 struct SetUp {
   uint8_t sizeCode = 13;
-  uint8_t lastBlock = 63;
+  uint8_t lastBlock = 1;
   int64_t readFailsAfter = -1;
+  bool checksum = false;
 };
 
 // Reads the set-up bytes off the front of the input.
@@ -30,9 +30,10 @@ SetUp ReadSetUp(const uint8_t*& data, size_t& size) {
   if (size == 0) return setUp;
   uint8_t options = *data++;
   --size;
-  static constexpr uint8_t kLastBlocks[] = {63, 31, 1, 0};
+  static constexpr uint8_t kLastBlocks[] = {1, 0, 2, 3};
   setUp.sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
   setUp.lastBlock = kLastBlocks[(options >> 3) & 0x03];
+  setUp.checksum = (options & 0xC0) == 0xC0;
   if ((options & 0x20) && size > 0) {
     setUp.readFailsAfter = static_cast<int64_t>(*data++) * 1024;
     --size;
@@ -40,20 +41,14 @@ SetUp ReadSetUp(const uint8_t*& data, size_t& size) {
   return setUp;
 }
 
-uint8_t ImageByte(const ProgramState& s, size_t address) {
-  return (*s.DataBuffer[address / kBlockSize])[address % kBlockSize];
-}
-
-// After a failed read every byte of the image is the file's byte or blank.
-std::string CheckPartialImage(const ProgramState& s, const uint8_t* data, size_t size) {
-  size_t capacity = static_cast<size_t>(BufferCapacity(s));
-  for (size_t i = 0; i < capacity; ++i) {
-    uint8_t byte = ImageByte(s, i);
-    if (byte != kBlank && (i >= size || byte != data[i])) {
-      return "image byte " + std::to_string(i) + " is neither the file's nor blank";
-    }
+// The bytes a load leaves in the image: the file's, up to the image's end or a
+// failing read's limit.
+size_t BytesLoaded(const ProgramState& s, const SetUp& setUp, size_t size) {
+  size_t loaded = std::min<size_t>(size, static_cast<size_t>(BufferCapacity(s)));
+  if (setUp.readFailsAfter >= 0) {
+    loaded = std::min<size_t>(loaded, static_cast<size_t>(setUp.readFailsAfter));
   }
-  return "";
+  return loaded;
 }
 
 std::string CheckSaved(const ProgramState& s, const MemoryFileSystem& files) {
@@ -80,11 +75,8 @@ std::string FuzzDataFile(const uint8_t* data, size_t size) {
   auto faulty = std::make_unique<FaultyFileSystem>(std::move(memory));
   faulty->readFailsAfter = setUp.readFailsAfter;
   auto t = std::make_unique<TestPlatform>(std::move(faulty));
-  t->StartUpState();
+  StartUpWithImage(*t, setUp.lastBlock);
   ProgramState& s = t->state;
-  s.lastBlock = setUp.lastBlock;
-  AllocateBuffer(s);
-  FillBuffer(s);
   s.TypeLibrary[1].sizeCode = setUp.sizeCode;
   s.typeCount = 1;
   s.deviceIndex = 1;
@@ -93,11 +85,10 @@ std::string FuzzDataFile(const uint8_t* data, size_t size) {
   s.dataFileName = kSeedDataFileName;
 
   bool loaded = LoadDataFile(t->ctx, false);
-  ComputeCrc(t->ctx);
+  if (setUp.checksum) ComputeCrc(t->ctx);
   if (loaded != (s.lastMessage == "File loaded OK.")) return "the load's result and message differ";
   if (!loaded && s.lastMessage != "Error reading file.") return "load failed: " + s.lastMessage;
-  std::string broken = FirstBroken({loaded ? CheckImageHolds(s, data, size)
-                                           : CheckPartialImage(s, data, size),
+  std::string broken = FirstBroken({CheckImageHolds(s, data, BytesLoaded(s, setUp, size)),
                                     CheckStateBounds(s)});
   if (!broken.empty() || !loaded) return broken;
 

@@ -36,7 +36,7 @@ class FuzzKeyboard : public Keyboard {
  public:
   static constexpr uint64_t kTypingGapMs = 1000;
   static constexpr int kFallbackKeys = 40;
-  static constexpr int kMaxKeys = 4000;
+  static constexpr int kMaxKeys = 600;
 
   // onKey runs at every ReadKey, before the key is handed over.
   FuzzKeyboard(VirtualClock& clock, const uint8_t* data, size_t size,

@@ -34,6 +34,22 @@ int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size) {
   std::abort();
 }
 
+void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) {
+  ProgramState& s = t.state;
+  s.lastBlock = lastBlock;
+  AllocateBuffer(s);
+  FillBuffer(s);
+  s.ColorScheme = {15, 15, 9, 7, 11, 14};
+  s.portBase = 0x378;
+  s.deviceIndex = 0;
+  s.deviceBytes = 1;
+  s.startAddress = 0;
+  s.endAddress = 0;
+  // The screen stays as made, empty: what the loaders show is drawn over it.
+  t.console.SetForeground(15);
+  t.console.SetBackground(9);
+}
+
 uint32_t StridingTicks::ReadTicks() {
   clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 8) + 1);
   return static_cast<uint32_t>(static_cast<double>(clock_.NowUs()) * kTicksPerSecond / 1e6);
@@ -56,17 +72,21 @@ MemoryFileSystem::Bytes TypeFileBytes(const std::vector<DeviceType>& types) {
   return bytes;
 }
 
-MemoryFileSystem::Bytes SeedDataFile() {
-  MemoryFileSystem::Bytes bytes(kBlockSize);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    // Mostly a counting pattern, with blank stretches a programmer skips over.
-    bytes[i] = (i % 512) < 64 ? 0xFF : static_cast<uint8_t>(i * 7);
-  }
-  return bytes;
+const MemoryFileSystem::Bytes& SeedDataFile() {
+  static const MemoryFileSystem::Bytes kBytes = [] {
+    MemoryFileSystem::Bytes bytes(kBlockSize);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      // Mostly a counting pattern, with blank stretches a programmer skips over.
+      bytes[i] = (i % 512) < 64 ? 0xFF : static_cast<uint8_t>(i * 7);
+    }
+    return bytes;
+  }();
+  return kBytes;
 }
 
 void AddSeedFiles(MemoryFileSystem& files) {
-  files.SetFile("TYPEFILE.VLK", TypeFileBytes(SeedDeviceTypes()));
+  static const MemoryFileSystem::Bytes kTypeFile = TypeFileBytes(SeedDeviceTypes());
+  files.SetFile("TYPEFILE.VLK", kTypeFile);
   files.SetFile(kSeedDataFileName, SeedDataFile());
   files.AddDirectory("IMAGES");
 }

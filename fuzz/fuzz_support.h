@@ -37,13 +37,18 @@ class StridingTicks : public TickSource {
   VirtualClock& clock_;
 };
 
+// As TestPlatform::StartUpState, but with an image of blocks 0..lastBlock and the
+// screen left empty: a loader needs no more than a block or two, and a small image
+// keeps each run quick.
+void StartUpWithImage(TestPlatform& t, uint8_t lastBlock);
+
 // A few 8 KiB device types that differ in pulse, supply, retries and algorithm.
 std::vector<DeviceType> SeedDeviceTypes();
 // The records of types as TYPEFILE.VLK holds them.
 MemoryFileSystem::Bytes TypeFileBytes(const std::vector<DeviceType>& types);
-// An 8 KiB image with a pattern in it, stored as this name.
+// An 8 KiB image with a pattern in it, stored as this name; made once per process.
 constexpr const char* kSeedDataFileName = "DATA.BIN";
-MemoryFileSystem::Bytes SeedDataFile();
+const MemoryFileSystem::Bytes& SeedDataFile();
 // Puts the seed type library, the seed data file and one subdirectory into files.
 void AddSeedFiles(MemoryFileSystem& files);
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "devicetypes/type_library.h"
+#include "fuzz/budgeted_port.h"
 #include "fuzz/fuzz_keyboard.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/terminal_mirror.h"
@@ -18,8 +20,14 @@ namespace {
 
 constexpr uint16_t kSimBase = 0x378;
 constexpr int32_t kChipBytes = 8192;
-constexpr int32_t kBadCell = 0x100;  // DATA.BIN holds 0 there
+constexpr int32_t kBadCell = 0x80;  // DATA.BIN holds 0x80 there
 constexpr int64_t kLowMemory = 500000;
+// The seed types' size: 256 bytes, so that a device operation walks few addresses.
+constexpr uint8_t kSmallSizeCode = 8;
+// Port accesses a run may make (some forty whole operations on a 256-byte device);
+// then the program is asked to end, and must within kWindDownAccesses more.
+constexpr int64_t kPortBudget = 400000;
+constexpr int64_t kWindDownAccesses = 20000;
 
 // The terminal sizes a resizing terminal goes through, in turn.
 constexpr TerminalSize kTerminalSizes[] = {
@@ -70,6 +78,19 @@ std::unique_ptr<SimPort> MakeSim(VirtualClock& clock, const SetUp& setUp) {
   return CreateSimPort(clock, settings, error);
 }
 
+// The seed types made small, then one of them at its 8 KiB (a size the socket knows)
+// for an input that selects it.
+const MemoryFileSystem::Bytes& ProgramTypeFile() {
+  static const MemoryFileSystem::Bytes kBytes = [] {
+    std::vector<DeviceType> types = SeedDeviceTypes();
+    DeviceType full = types.front();
+    for (DeviceType& type : types) type.sizeCode = kSmallSizeCode;
+    types.push_back(full);
+    return TypeFileBytes(types);
+  }();
+  return kBytes;
+}
+
 // Enough small files that the directory listing takes more than one page, with names
 // longer than its column and names in UTF-8.
 void AddListingFiles(MemoryFileSystem& files) {
@@ -89,9 +110,12 @@ struct ProgramRig {
         keyboard(clock, keys, keyCount, [this] { CheckAtKey(); }),
         ticks(clock),
         sim(MakeSim(clock, setUp)),
-        ctx{state, console, keyboard, clock, ticks, tone, memory, files, *sim} {
+        port(sim ? static_cast<PortIo&>(*sim) : absent, kPortBudget,
+             [this] { keyboard.RequestQuit(); }),
+        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port} {
     if (setUp.lowMemory) memory.available = kLowMemory;
     AddSeedFiles(files);
+    files.SetFile(kTypeFileName, ProgramTypeFile());
     AddListingFiles(files);
     if (setUp.config) files.SetFile("CONFIG.VLK", "888\r\n1\r\nDATA.BIN\r\n0\r\n");
     if (sim) sim->SetViolationSink([this](std::string_view line) { OnViolation(line); });
@@ -137,6 +161,13 @@ struct ProgramRig {
 
   std::string CheckEnd(const RunOutcome& outcome);
 
+  // The run ended within its bound: the port budget and a short wind-down after it.
+  std::string CheckCost() const {
+    if (port.Accesses() <= kPortBudget + kWindDownAccesses) return "";
+    return std::to_string(port.Accesses() - kPortBudget) +
+           " port accesses after the program was asked to end";
+  }
+
   ProgramState state;
   Console console;
   TerminalMode terminal;
@@ -150,6 +181,8 @@ struct ProgramRig {
   FixedMemory memory;
   MemoryFileSystem files;
   std::unique_ptr<SimPort> sim;
+  AbsentPort absent;
+  BudgetedPort port;
   Context ctx;
   std::string broken;
   bool cursorHidden = false;
@@ -196,7 +229,7 @@ std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
   std::string shown = mirror.CheckMatches(console);
   return FirstBroken({CheckIdleProgrammer(state, *sim), CheckShellScreen(console),
                       shown.empty() ? "" : "at the end, " + shown, CheckScreen(console),
-                      CheckAddressRange(state), CheckStateBounds(state)});
+                      CheckAddressRange(state), CheckStateBounds(state), CheckCost()});
 }
 
 }  // namespace

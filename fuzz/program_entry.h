@@ -1,6 +1,9 @@
 // The whole program driven by a fuzzer's key stream over the test platform and the
 // simulated programmer (an in-memory 8 KiB chip), with the invariants checked after
-// every key and the programmer's idle state checked when the program has ended.
+// every key and the programmer's idle state checked when the program has ended. The
+// type library's first four types are 256-byte devices, so an operation walks few
+// addresses; the fifth is an 8 KiB one. A run makes at most a fixed number of port
+// accesses: then the program is asked to end, and must end soon after.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,14 @@
 // with the console through the same character and colour tables the renderer uses.
 #include "fuzz/terminal_mirror.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
-void TerminalMirror::Clear() { cells_.fill(MirroredCell{}); }
+void TerminalMirror::Clear() {
+  cells_.fill(MirroredCell{});
+  rowsWritten_ = ~0u;
+}
 
 bool TerminalMirror::Inside(int column, int row, int width) const {
   return column >= 0 && row >= 0 && row < size.rows && column + width <= size.columns;
@@ -22,6 +27,7 @@ void TerminalMirror::PutCell(int column, int row, char32_t character,
   if (!Inside(column, row, 1)) return NoteOutside("a cell", column, row);
   if (column < Console::kColumns && row < Console::kRows) {
     cells_[row * Console::kColumns + column] = {character, style};
+    rowsWritten_ |= 1u << row;
   }
 }
 
@@ -38,21 +44,37 @@ void TerminalMirror::PlaceCursor(int column, int row, bool visible) {
   cursorVisible_ = visible;
 }
 
-std::string TerminalMirror::CheckMatches(const Console& console) const {
-  for (int row = 0; row < Console::kRows; ++row) {
-    for (int column = 0; column < Console::kColumns; ++column) {
-      const Cell& cell = console.At(column + 1, row + 1);
-      const MirroredCell& shown = cells_[row * Console::kColumns + column];
-      if (shown.character != Cp437ToUnicode(cell.character) ||
-          !(shown.style == StyleForAttribute(cell.attribute, Depth()))) {
-        return "the terminal shows another cell at column " + std::to_string(column + 1) +
-               ", row " + std::to_string(row + 1);
-      }
+std::string TerminalMirror::CheckRow(const Console& console, int row) const {
+  for (int column = 0; column < Console::kColumns; ++column) {
+    const Cell& cell = console.At(column + 1, row + 1);
+    const MirroredCell& shown = cells_[row * Console::kColumns + column];
+    if (shown.character != Cp437ToUnicode(cell.character) ||
+        !(shown.style == StyleForAttribute(cell.attribute, Depth()))) {
+      return "the terminal shows another cell at column " + std::to_string(column + 1) +
+             ", row " + std::to_string(row + 1);
     }
+  }
+  return "";
+}
+
+std::string TerminalMirror::CheckMatches(const Console& console) {
+  for (int row = 0; row < Console::kRows; ++row) {
+    const Cell* now = &console.At(1, row + 1);
+    const Cell* then = &matched_[row * Console::kColumns];
+    bool unchanged = haveMatched_ && !(rowsWritten_ & (1u << row)) &&
+                     std::equal(now, now + Console::kColumns, then);
+    if (unchanged) continue;
+    std::string broken = CheckRow(console, row);
+    if (!broken.empty()) return broken;
   }
   if (cursorColumn_ != console.CursorColumn() - 1 || cursorRow_ != console.CursorRow() - 1 ||
       cursorVisible_ != console.CursorVisible()) {
     return "the terminal's cursor is not the console's";
   }
+  for (int row = 1; row <= Console::kRows; ++row) {
+    std::copy_n(&console.At(1, row), Console::kColumns, &matched_[(row - 1) * Console::kColumns]);
+  }
+  haveMatched_ = true;
+  rowsWritten_ = 0;
   return "";
 }

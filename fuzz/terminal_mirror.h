@@ -26,8 +26,9 @@ class TerminalMirror : public TerminalOutput {
   // The first thing sent outside the terminal, or the empty text.
   const std::string& OutOfBounds() const { return outOfBounds_; }
   // The cells, cursor and cursor visibility the terminal shows match the console;
-  // only meaningful while the terminal is at least 80 x 25.
-  std::string CheckMatches(const Console& console) const;
+  // only meaningful while the terminal is at least 80 x 25. A row that neither side
+  // has changed since the last match still matches and is not compared again.
+  std::string CheckMatches(const Console& console);
 
  private:
   struct MirroredCell {
@@ -35,6 +36,7 @@ class TerminalMirror : public TerminalOutput {
     TerminalStyle style;
   };
   bool Inside(int column, int row, int width) const;
+  std::string CheckRow(const Console& console, int row) const;
   void NoteOutside(const char* what, int column, int row);
 
   std::array<MirroredCell, Console::kColumns * Console::kRows> cells_{};
@@ -42,4 +44,9 @@ class TerminalMirror : public TerminalOutput {
   int cursorRow_ = 0;
   bool cursorVisible_ = false;
   std::string outOfBounds_;
+  // What was last found to match: the console's cells then, and since then the rows
+  // the renderer has written here (bit r for row r).
+  std::array<Cell, Console::kColumns * Console::kRows> matched_{};
+  bool haveMatched_ = false;
+  uint32_t rowsWritten_ = 0;
 };

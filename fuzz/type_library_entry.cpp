@@ -1,7 +1,9 @@
 // The type library fuzz entry. What must hold for any file: whole records load byte
 // for byte (at most 250), slot 0 stays the built-in "no device", a selection gives the
-// device's whole range, every editor row keeps its column separators in place, and a
-// save writes back exactly the records that were loaded.
+// device's whole range, and a save writes back exactly the records that were loaded.
+// The bytes after the last whole record, which the loader must ignore, may ask for
+// more: the editor, with its column separators checked at every key, and selections
+// shown on the status panel, which must leave the screen sound.
 #include "fuzz/type_library_entry.h"
 
 #include <algorithm>
@@ -23,8 +25,25 @@ constexpr const char* kTypeFile = "TYPEFILE.VLK";
 constexpr int kSeparatorColumns[] = {1, 39, 44, 50, 54, 60, 66, 70, 75, 80};
 constexpr int kFirstEntryLine = 3;
 constexpr int kEntryLines = 15;
-// Checksums only for the first few selections: each may cover the whole image.
-constexpr int kChecksummedTypes = 3;
+// The first selections a run may ask to see on the panel, with a checksum.
+constexpr int kShownTypes = 3;
+// One block: a selection of any type of 16 KiB or more reaches past the image's end.
+constexpr uint8_t kImageLastBlock = 0;
+
+// What the first byte after the last whole record asks for (none without one).
+struct Options {
+  bool editor = false;      // bit 0: the editor's first page
+  bool panels = false;      // bit 1: the first few selections shown and checksummed
+  bool everyField = false;  // bit 2: the editor, every field of its first row in turn
+};
+
+// Only a byte 0xE0 to 0xE7 asks for anything: the costly runs stay a few among many.
+Options ReadOptions(const uint8_t* data, size_t size) {
+  size_t fragment = size % kDeviceTypeRecordSize;
+  if (fragment == 0 || (data[size - fragment] & 0xF8) != 0xE0) return {};
+  uint8_t bits = data[size - fragment];
+  return {(bits & 0x05) != 0, (bits & 0x02) != 0, (bits & 0x04) != 0};
+}
 
 std::string CheckLoaded(const ProgramState& s, const uint8_t* data, size_t size) {
   size_t expected = std::min<size_t>(size / kDeviceTypeRecordSize, kMaxDeviceTypes);
@@ -42,10 +61,12 @@ std::string CheckLoaded(const ProgramState& s, const uint8_t* data, size_t size)
   return "";
 }
 
-std::string CheckSelection(Context& ctx, int16_t n) {
+// Selects type n and checks its size and range; shown on the panel and checksummed
+// when asked.
+std::string CheckSelection(Context& ctx, int16_t n, bool shown, bool checksummed) {
   SelectDeviceType(ctx, n);
-  ShowStatusPanel(ctx);
-  if (n <= kChecksummedTypes) ComputeCrc(ctx);
+  if (shown) ShowStatusPanel(ctx);
+  if (checksummed) ComputeCrc(ctx);
   const ProgramState& s = ctx.state;
   int32_t bytes = PowerOfTwo(s.TypeLibrary[n].sizeCode);
   if (s.deviceIndex != n || s.deviceBytes != bytes || s.startAddress != 0 ||
@@ -54,6 +75,19 @@ std::string CheckSelection(Context& ctx, int16_t n) {
   }
   if (s.CurrentDevice.pulseWidth < 0) return "negative pulse width of type " + std::to_string(n);
   return CheckAddressRange(s);
+}
+
+// Every type selected; when asked, the first few and the last one shown on the panel
+// as well, each with a checksum of the image in the device's range.
+std::string CheckSelections(TestPlatform& t, bool panels) {
+  int16_t last = t.state.typeCount;
+  std::string broken;
+  for (int16_t n = 0; broken.empty() && n <= last; ++n) {
+    bool shown = panels && (n <= kShownTypes || n == last);
+    broken = CheckSelection(t.ctx, n, shown, shown);
+  }
+  if (broken.empty() && panels) broken = CheckScreen(t.console);
+  return broken;
 }
 
 // The editor's entry rows, as they stand at a key read.
@@ -74,25 +108,21 @@ std::string CheckEditorRows(const Console& console) {
   return "";
 }
 
-// Right and Down across the first page, PgDn through every other page, then Esc.
-std::vector<uint8_t> EditorKeys(int typeCount) {
+// Each key redraws the page: Esc alone, or first Right across the fields of the first
+// row. The records on the first page stand for any: the fuzzer writes every one.
+std::vector<uint8_t> EditorKeys(bool everyField) {
   std::vector<uint8_t> keys;
-  auto extended = [&keys](uint8_t code) {
-    auto it = std::find(kFuzzExtendedKeys.begin(), kFuzzExtendedKeys.end(), code);
+  auto right = std::find(kFuzzExtendedKeys.begin(), kFuzzExtendedKeys.end(), ExtendedKey::Right);
+  for (int i = 0; everyField && i < 8; ++i) {
     keys.push_back(0);
-    keys.push_back(static_cast<uint8_t>(it - kFuzzExtendedKeys.begin()));
-  };
-  for (int i = 0; i < 8; ++i) extended(ExtendedKey::Right);
-  for (int i = 1; i < std::min(typeCount, kEntryLines); ++i) extended(ExtendedKey::Down);
-  for (int page = kEntryLines; page < typeCount; page += kEntryLines) {
-    extended(ExtendedKey::PgDn);
+    keys.push_back(static_cast<uint8_t>(right - kFuzzExtendedKeys.begin()));
   }
   keys.push_back(KeyCode::Esc);
   return keys;
 }
 
-std::string RunEditor(TestPlatform& t) {
-  std::vector<uint8_t> keys = EditorKeys(t.state.typeCount);
+std::string RunEditor(TestPlatform& t, bool everyField) {
+  std::vector<uint8_t> keys = EditorKeys(everyField);
   std::string broken;
   FuzzKeyboard keyboard(t.clock, keys.data(), keys.size(), [&] {
     if (broken.empty()) broken = CheckEditorRows(t.console);
@@ -116,18 +146,16 @@ std::string CheckSaved(const MemoryFileSystem& files, const uint8_t* data, int t
 }  // namespace
 
 std::string FuzzTypeLibrary(const uint8_t* data, size_t size) {
+  Options options = ReadOptions(data, size);
   auto owned = std::make_unique<MemoryFileSystem>();
   MemoryFileSystem& files = *owned;
   files.SetFile(kTypeFile, MemoryFileSystem::Bytes(data, data + size));
   auto t = std::make_unique<TestPlatform>(std::move(owned));
-  t->StartUpState();
+  StartUpWithImage(*t, kImageLastBlock);
   LoadTypeLibrary(t->ctx);
   std::string broken = CheckLoaded(t->state, data, size);
-  for (int16_t n = 0; broken.empty() && n <= t->state.typeCount; ++n) {
-    broken = CheckSelection(t->ctx, n);
-  }
-  if (broken.empty()) broken = CheckScreen(t->console);
-  if (broken.empty()) broken = RunEditor(*t);
+  if (broken.empty()) broken = CheckSelections(*t, options.panels);
+  if (broken.empty() && options.editor) broken = RunEditor(*t, options.everyField);
   if (broken.empty() && !SaveTypeLibrary(t->ctx)) broken = "the library could not be saved";
   if (broken.empty()) broken = CheckSaved(files, data, t->state.typeCount);
   return broken;

@@ -1,6 +1,7 @@
 // Replays every committed input of every fuzz target through the target's own entry:
 // the seed corpus under fuzz/corpus/<target>/ and each input that once broke an
-// invariant, kept under fuzz/regressions/<target>/.
+// invariant, kept under fuzz/regressions/<target>/. The whole-program entry holds each
+// run to its bound (its port budget and a short wind-down after it) as an invariant.
 #include <gtest/gtest.h>
 
 #include <algorithm>

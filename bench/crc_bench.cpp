@@ -2,7 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "buffer/crc.h"
-#include "platform/test_platform.h"
+#include "buffer/data_buffer.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "counting_port.h"
 #include "platform/linux_clock.h"
 #include "platform/realtime.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

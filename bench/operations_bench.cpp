@@ -11,7 +11,7 @@
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
 #include "counting_port.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "devicetypes/type_library.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "shell/config_file.h"
 
 namespace {

@@ -10,10 +10,11 @@
 #include <memory>
 
 #include "buffer/crc.h"
+#include "buffer/data_buffer.h"
 #include "files/data_file.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/faulty_file_system.h"
-#include "platform/test_platform.h"
+#include "testing/faulty_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "platform/keyboard.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 // The extended keys the second byte picks from (by its value modulo their number):
 // the ones the program acts on, and three it must ignore (F1, Insert, Delete).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "buffer/data_buffer.h"
 #include "hardware/timing.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_platform.h"
-#include "shell/program_state.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_platform.h"
+#include "core/program_state.h"
 
 // The body of a fuzz target: runs one input, returns the first broken invariant in a
 // line of text, or the empty text when every one held.

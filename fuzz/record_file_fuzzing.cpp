@@ -12,8 +12,8 @@
 #include "buffer/data_buffer.h"
 #include "files/data_file.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_platform.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "buffer/crc.h"
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "devicetypes/type_library.h"
 #include "devicetypes/type_library_editor.h"
 #include "fuzz/fuzz_keyboard.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

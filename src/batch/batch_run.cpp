@@ -10,7 +10,7 @@
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
-#include "files/file_exists.h"
+#include "core/file_exists.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
@@ -22,7 +22,7 @@
 #include "operations/verify_device.h"
 #include "platform/cp437.h"
 #include "shell/config_file.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 #include "shell/startup.h"
 
 namespace {

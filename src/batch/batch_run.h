@@ -9,7 +9,7 @@
 #include <string>
 
 #include "batch/batch_options.h"
-#include "shell/context.h"
+#include "core/context.h"
 
 // The exit statuses.
 namespace BatchStatus {

@@ -1,7 +1,7 @@
 // The answering keyboard.
 #include "batch/headless_keyboard.h"
 
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "shell/program_state.h"
+#include "core/program_state.h"
 
 // How the options answer the questions.
 struct BatchAnswers {

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "batch/headless_keyboard.h"
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "buffer/parse_hex.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "shell/program_state.h"
+#include "core/program_state.h"
 
 // The short name of the step a wait message stands for; empty for any other text.
 std::string_view StepOfMessage(std::string_view message);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // The rules an entered address must keep: a start inside the device and below the end,
 // an end inside the device and above the start.

@@ -8,7 +8,7 @@
 
 #include "buffer/data_buffer.h"
 #include "buffer/parse_hex.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

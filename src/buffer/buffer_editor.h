@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Runs the editor (edit true, main menu key E) or the display (edit false, key D) until
 // ESC. Shows buffer addresses 0..deviceBytes - 1, and only blocks that are allocated.

@@ -1,6 +1,7 @@
 // CRC-16/XMODEM: polynomial 0x1021, most significant bit first, initial 0, no final
 // exclusive-or, table driven.
 #include "buffer/crc.h"
+#include "buffer/data_buffer.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Entry i: the CRC register after the single byte i from a zero register.
 extern const std::array<uint16_t, 256> kCrcTable;

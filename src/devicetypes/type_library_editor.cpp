@@ -9,7 +9,7 @@
 #include <string>
 
 #include "devicetypes/type_library.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

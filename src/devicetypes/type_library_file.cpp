@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "devicetypes/type_library.h"
-#include "files/file_exists.h"
-#include "shell/screen_primitives.h"
+#include "core/file_exists.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "buffer/data_buffer.h"
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "files/data_file_format.h"
-#include "files/file_exists.h"
+#include "core/file_exists.h"
 #include "files/text_data_file.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

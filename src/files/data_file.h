@@ -3,7 +3,7 @@
 // HEX or S-record extension, the same bytes as text records (text_data_file.h).
 #pragma once
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Loads the data file into the DataBuffer (the rest 0xFF). ask: the operator started
 // it, so the load is confirmed first and success beeps. True when the file was read.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/screen_name.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

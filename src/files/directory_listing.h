@@ -6,7 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/screen_name.h"
-#include "shell/context.h"
+#include "core/context.h"
 
 // Lists the current directory page by page, each page ended by "Press any key for
 // more..." and one key. An empty or unreadable directory draws nothing.

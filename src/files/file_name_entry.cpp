@@ -3,8 +3,8 @@
 // name is valid or that the file exists.
 #include "files/file_name_entry.h"
 
-#include "devicetypes/status_panel.h"
-#include "shell/screen_primitives.h"
+#include "screen/status_panel.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Lets the operator type a name of up to 35 characters (codes 0x21..0x5F after the
 // letters are upper-cased). Enter: returns the text typed and sets lastMessage to

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "buffer/data_buffer.h"
-#include "shell/program_state.h"
+#include "core/program_state.h"
 
 StagedImage::StagedImage(uint64_t deviceBytes, uint64_t capacity)
     : deviceBytes_(std::max<uint64_t>(deviceBytes, 1)), capacity_(capacity) {}

@@ -9,7 +9,7 @@
 #include "files/intel_hex.h"
 #include "files/record_text.h"
 #include "files/s_records.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

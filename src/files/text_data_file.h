@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/data_file_format.h"
-#include "shell/context.h"
+#include "core/context.h"
 
 // Loads dataFileName, named for a text form, once the load's questions are passed.
 // nullopt when the file turns out not to be of that form (it is then a raw image);

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // The three latches, by the control-register line that clocks them.
 enum class Latch { Socket, Signal, Data };

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 constexpr uint8_t kFirstSizeCode = 13;
 constexpr uint8_t kLastSizeCode = 19;

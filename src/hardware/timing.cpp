@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

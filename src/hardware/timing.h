@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Iterations per measuring pass.
 constexpr int32_t kCalibrationLoopLength = 1000;

@@ -3,7 +3,7 @@
 // only to have a later one refuse.
 #include "operations/auto_program.h"
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "operations/blank_check.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"

@@ -2,9 +2,9 @@
 // not ask for a device type; without a port it refuses before touching anything.
 #include "operations/blank_check.h"
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "operations/operation_frame.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 bool BlankCheck(Context& ctx) {
   if (!RequirePort(ctx)) return false;

@@ -2,11 +2,11 @@
 // progress, the stop test, the answer key, the set-up and the outcome.
 #include "operations/operation_frame.h"
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
 #include "platform/process_signals.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

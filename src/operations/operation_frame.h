@@ -10,7 +10,7 @@
 
 #include "buffer/data_buffer.h"
 #include "hardware/programmer_port.h"
-#include "shell/context.h"
+#include "core/context.h"
 
 // True when a device type is selected; otherwise lastMessage := "No device type
 // selected.", a beep, and false. Draws nothing.

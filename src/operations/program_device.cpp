@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
 #include "operations/operation_frame.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Programs data into the cell at the address counter's current address: pulses and
 // reads back up to pulseRetries times (at least once). With algorithm 0 each attempt

@@ -2,9 +2,10 @@
 // with a device type selected, a port present and a range that fits the buffer.
 #include "operations/read_device.h"
 
-#include "devicetypes/status_panel.h"
+#include "buffer/data_buffer.h"
 #include "operations/operation_frame.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
+#include "screen/status_panel.h"
 
 void ReadDevice(Context& ctx) {
   Beep(ctx);

@@ -1,7 +1,7 @@
 // Reading a device into the DataBuffer.
 #pragma once
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Asks first; on Y copies startAddress..endAddress into buffer indices 0 onwards, the
 // rest of the buffer 0xFF. Esc stops it at the byte just read.

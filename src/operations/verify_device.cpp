@@ -2,9 +2,9 @@
 // the wait message. Only a complete run resets the programmer.
 #include "operations/verify_device.h"
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "operations/operation_frame.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 bool VerifyDevice(Context& ctx, bool atSixVolts) {
   if (!RequireDevice(ctx)) return false;

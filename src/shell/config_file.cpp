@@ -14,7 +14,7 @@
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
-#include "files/file_exists.h"
+#include "core/file_exists.h"
 
 namespace {
 

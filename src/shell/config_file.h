@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 constexpr const char* kConfigFileName = "CONFIG.VLK";
 

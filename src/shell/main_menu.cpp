@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 #include "buffer/address_entry.h"
 #include "buffer/buffer_editor.h"
 #include "buffer/crc.h"
@@ -22,7 +22,7 @@
 #include "operations/verify_device.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 const char kTitleText[] =
     " Velkor - Version 2.00    EPROM programmer control    (c) the Velkor developers";

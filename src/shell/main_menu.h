@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Draws the menu, keeps the programmer idle while it waits, runs one command per key;
 // returns when the operator presses Q (or the program is asked to end).

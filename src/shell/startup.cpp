@@ -9,7 +9,7 @@
 #include "hardware/timing.h"
 #include "shell/config_file.h"
 #include "shell/main_menu.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

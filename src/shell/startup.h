@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // The exit code of a run that could not be set up (the memory image not allocated).
 constexpr int kSetUpFailure = 2;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "batch/headless_keyboard.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "platform/sim_port.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "testing/test_platform.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

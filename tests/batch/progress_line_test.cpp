@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "devicetypes/status_panel.h"
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "screen/status_panel.h"
+#include "testing/test_platform.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

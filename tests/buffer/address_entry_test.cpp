@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "buffer/crc.h"
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "buffer/data_buffer.h"
+#include "screen/screen_primitives.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
+#include "buffer/data_buffer.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/test_platform.h"
+#include "buffer/data_buffer.h"
+#include "testing/test_platform.h"
 
 namespace {
 

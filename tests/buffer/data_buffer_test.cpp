@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/program_state.h"
+#include "core/program_state.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 #include "platform/console.h"
 #include "support/screen_dump.h"
-#include "platform/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 // A TestPlatform in the start-up state whose current directory is a fresh temporary
 // one, reached through a FaultyFileSystem (faults) over the Linux file system.

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "devicetypes/type_library.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_platform.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

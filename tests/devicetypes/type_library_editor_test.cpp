@@ -8,7 +8,7 @@
 
 #include "devicetypes/fixtures.h"
 #include "devicetypes/type_library.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "devicetypes/fixtures.h"
-#include "devicetypes/status_panel.h"
-#include "shell/screen_primitives.h"
+#include "screen/status_panel.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 #include "e2e/pty_harness.h"
 #include "platform/temp_directory.h"
 

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/screen_watcher.h"
-#include "platform/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
+#include "testing/faulty_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "files/screen_watcher.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/screen_watcher.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 class ScreenWatchingKeyboard : public Keyboard {
  public:

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_platform.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 
 #include <random>
 
+#include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_platform.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/recording_port.h"
-#include "platform/test_platform.h"
+#include "testing/recording_port.h"
+#include "testing/test_platform.h"
 
 struct RecordingPlatform {
   RecordingPlatform()

@@ -10,7 +10,7 @@
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
 #include "platform/sim_port.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 // The loop counts a calibration at 1 us per iteration gives (0.1 ms and 5 us), told to
 // the port as the calibration would tell it.

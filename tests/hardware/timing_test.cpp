@@ -7,7 +7,7 @@
 
 #include "hardware/recording_platform.h"
 #include "platform/linux_clock.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

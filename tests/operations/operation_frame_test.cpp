@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "buffer/data_buffer.h"
 #include "operation_rig.h"
 #include "operations/auto_program.h"
 #include "operations/blank_check.h"

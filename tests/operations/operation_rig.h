@@ -13,9 +13,9 @@
 #include "devicetypes/type_library.h"
 #include "hardware/programmer_port.h"
 #include "hardware/sim_platform.h"
-#include "platform/recording_port.h"
+#include "testing/recording_port.h"
 #include "platform/sim_port.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 // Forwards every access to the port it wraps and records it as a PortEvent.
 class TracingPort : public PortIo {

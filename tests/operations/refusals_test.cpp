@@ -3,6 +3,7 @@
 // buffer and the hardware as they were, with its message and one beep of its own.
 #include <gtest/gtest.h>
 
+#include "buffer/data_buffer.h"
 #include "operation_rig.h"
 #include "operations/auto_program.h"
 #include "operations/program_device.h"

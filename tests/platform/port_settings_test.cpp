@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "platform/trace.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/recording_terminal.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "platform/timed_key_input.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/terminal_keyboard.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 class TimedInput : public KeyInput {
  public:

@@ -13,10 +13,10 @@
 
 #include "hardware/programmer_port.h"
 #include "hardware/timing.h"
-#include "platform/recording_port.h"
+#include "testing/recording_port.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "testing/test_platform.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

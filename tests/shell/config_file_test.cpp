@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "devicetypes/type_library.h"
-#include "platform/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <set>
 #include <string>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 #include "files/screen_watcher.h"
-#include "platform/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "shell/startup.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "buffer/crc.h"
 #include "devicetypes/type_library.h"
-#include "platform/recording_port.h"
-#include "platform/test_platform.h"
+#include "testing/recording_port.h"
+#include "testing/test_platform.h"
 #include "shell/startup.h"
 #include "support/screen_dump.h"
 

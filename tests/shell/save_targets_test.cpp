@@ -31,9 +31,9 @@
 #include "platform/posix_file_system.h"
 #include "platform/run_in_child.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "shell/config_file.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

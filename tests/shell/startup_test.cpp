@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 #include "platform/posix_file_system.h"
 #include "platform/sim_port.h"
 #include "platform/temp_directory.h"
 #include "platform/temporary_files.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "devicetypes/device_type.h"
-#include "platform/memory_file_system.h"
+#include "core/device_type.h"
+#include "testing/memory_file_system.h"
 #include "platform/sim_port.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 #include "shell/startup.h"
 #include "support/mutant_port.h"
 

@@ -14,8 +14,8 @@
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
 #include "platform/sim_port.h"
-#include "shell/context.h"
-#include "shell/program_state.h"
+#include "core/context.h"
+#include "core/program_state.h"
 
 class VirtualClock : public Clock, public TickSource {
  public:

@@ -1,11 +1,11 @@
 // Draws the status panel. It keeps no state and writes over what is on the screen;
 // only the end of the last-message row is cleared.
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 
 #include <string>
 
 #include "platform/screen_name.h"
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The six screen and message helpers. They use the console and the tone only.
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 void WriteAt(Context& ctx, int column, int row, std::string_view text) {
   ctx.console.MoveCursor(column, row);

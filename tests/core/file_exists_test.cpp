@@ -1,10 +1,10 @@
-#include "files/file_exists.h"
+#include "core/file_exists.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/posix_file_system.h"
 #include "platform/temp_directory.h"
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Test doubles of the platform services.
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 #include "buffer/data_buffer.h"
 

@@ -2,7 +2,7 @@
 // the two setting values in the menu box.
 #pragma once
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Draws the whole panel from the state; leaves the normal colours in force.
 void ShowStatusPanel(Context& ctx);

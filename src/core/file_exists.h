@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // True when name, taken relative to the current directory (or absolute), names an
 // existing ordinary file; a directory, a device or an empty name gives false. Opens

@@ -1,6 +1,6 @@
 // The in-memory file system: a map of names to contents, readers that work on a copy,
 // and writers that keep their bytes aside until Commit puts them in place.
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "shell/screen_primitives.h"
+#include "screen/screen_primitives.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/test_platform.h"
+#include "testing/test_platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The recording test port.
-#include "platform/recording_port.h"
+#include "testing/recording_port.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The failing wrappers around the inner file system's files.
-#include "platform/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The status panel drawn over a screen of dots, so every cell it writes (and every cell
 // it leaves alone) shows in the golden rows.
-#include "devicetypes/status_panel.h"
+#include "screen/status_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "devicetypes/fixtures.h"
 #include "devicetypes/type_library.h"
 #include "platform/screen_name.h"
-#include "platform/test_platform.h"
-#include "shell/screen_primitives.h"
+#include "testing/test_platform.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 

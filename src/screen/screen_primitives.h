@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "core/context.h"
 
 // Moves the cursor to column and row (ignored when off the screen) and writes text.
 void WriteAt(Context& ctx, int column, int row, std::string_view text);

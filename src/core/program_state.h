@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "buffer/data_buffer.h"
-#include "devicetypes/device_type.h"
+#include "core/data_blocks.h"
+#include "core/device_type.h"
 
 // The selected device type's parameters, copied out of the library on selection.
 struct CurrentDeviceParameters {

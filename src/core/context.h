@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
-#include "shell/program_state.h"
+#include "core/program_state.h"
 
 struct Context {
   ProgramState& state;

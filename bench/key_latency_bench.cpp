@@ -20,7 +20,7 @@ namespace {
 class NullOutput : public TerminalOutput {
  public:
   TerminalSize Size() override { return {80, 25}; }
-  ColourDepth Depth() const override { return ColourDepth::Sixteen; }
+  ColorDepth Depth() const override { return ColorDepth::Sixteen; }
   void Clear() override {}
   void PutCell(int, int, char32_t, const TerminalStyle&) override {}
   void PutText(int, int, std::string_view) override {}

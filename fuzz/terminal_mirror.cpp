@@ -1,5 +1,5 @@
 // The mirror terminal: a grid of what was sent, its bounds checks, and the comparison
-// with the console through the same character and colour tables the renderer uses.
+// with the console through the same character and color tables the renderer uses.
 #include "fuzz/terminal_mirror.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@ class TerminalMirror : public TerminalOutput {
   TerminalSize size{Console::kColumns, Console::kRows};
 
   TerminalSize Size() override { return size; }
-  ColourDepth Depth() const override { return ColourDepth::Sixteen; }
+  ColorDepth Depth() const override { return ColorDepth::Sixteen; }
   void Clear() override;
   void PutCell(int column, int row, char32_t character, const TerminalStyle& style) override;
   void PutText(int column, int row, std::string_view text) override;

@@ -136,7 +136,7 @@ struct TestPlatform {
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block
-  // blank image, the name tables, the colour set, port 0x378, no device.
+  // blank image, the name tables, the color set, port 0x378, no device.
   void StartUpState();
   // The simulated programmer when it is the port, else nullptr: its violations, their
   // count and list, are what a test of a whole run checks.

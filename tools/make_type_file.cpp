@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "devicetypes/device_type.h"
+#include "core/device_type.h"
 
 namespace {
 

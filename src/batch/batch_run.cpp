@@ -67,7 +67,7 @@ void StartUp(Context& ctx) {
   CheckMemory(ctx);
   AllocateBuffer(s);
   FillBuffer(s);
-  s.ColorScheme = kColourSet;
+  s.ColorScheme = kColorSet;
   LoadTypeLibrary(ctx);
   s.dataFileName.clear();
   s.lastMessage.clear();

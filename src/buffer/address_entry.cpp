@@ -1,5 +1,5 @@
 // The start and end address entry: one hexadecimal field on the status panel, edited in
-// place in the highlight colours. The two routines differ only in their row, the
+// place in the highlight colors. The two routines differ only in their row, the
 // address they change and the rule it must keep; the loop is written once.
 #include "buffer/address_entry.h"
 

@@ -85,7 +85,7 @@ std::string PageRowText(int32_t address, const uint8_t* bytes) {
   return text;
 }
 
-// Writes one page row, the cell of highlightColumn (if any) in the highlight colours.
+// Writes one page row, the cell of highlightColumn (if any) in the highlight colors.
 void WritePageRow(Context& ctx, int screenRow, const std::string& text, int highlightColumn,
                   bool asciiWindow) {
   const auto& scheme = ctx.state.ColorScheme;

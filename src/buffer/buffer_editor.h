@@ -14,6 +14,6 @@ void BufferEditor(Context& ctx, bool edit);
 // sixteen (onlyRow -1) or the one row onlyRow, with the byte in column highlightColumn
 // (-1 for none) highlighted in the hexadecimal or, with asciiWindow, the character
 // column. Draws nothing for a block that is not allocated or a page outside its block.
-// Leaves the normal colours in force.
+// Leaves the normal colors in force.
 void ShowBufferRows(Context& ctx, int32_t blockIndex, int32_t pageOffset, int16_t onlyRow,
                     int16_t highlightColumn, bool asciiWindow);

@@ -142,7 +142,7 @@ std::string CellText(const ProgramState& s, const DeviceType* type, const Column
   return std::string(column.width, ' ');
 }
 
-// One entry row on its screen line, the cursor's cell in the highlight colours.
+// One entry row on its screen line, the cursor's cell in the highlight colors.
 void DrawRow(Context& ctx, const EditorCursor& cursor, int row) {
   const ProgramState& s = ctx.state;
   const auto& scheme = s.ColorScheme;

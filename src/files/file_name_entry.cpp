@@ -1,5 +1,5 @@
 // The file name field: the text, a full block standing for the cursor and one blank,
-// in the highlight colours at the panel's file name value. No check is made that the
+// in the highlight colors at the panel's file name value. No check is made that the
 // name is valid or that the file exists.
 #include "files/file_name_entry.h"
 

@@ -22,7 +22,7 @@ bool RequireDevice(Context& ctx);
 bool RequireBufferRange(Context& ctx);
 
 // Counts one call; at every tenth writes address as six hex digits over the status
-// panel's "Current Address" value, in the colours in effect.
+// panel's "Current Address" value, in the colors in effect.
 void ShowProgress(Context& ctx, int32_t address);
 
 // The stop test between bytes: one key-waiting test; the key waiting is read (an

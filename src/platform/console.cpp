@@ -66,12 +66,12 @@ void Console::ClearToEndOfRow() {
   ++version_;
 }
 
-void Console::SetForeground(int colour) {
-  attribute_ = static_cast<uint8_t>((attribute_ & 0x70) | (colour & 0x0F));
+void Console::SetForeground(int color) {
+  attribute_ = static_cast<uint8_t>((attribute_ & 0x70) | (color & 0x0F));
 }
 
-void Console::SetBackground(int colour) {
-  attribute_ = static_cast<uint8_t>((attribute_ & 0x0F) | ((colour & 0x07) << 4));
+void Console::SetBackground(int color) {
+  attribute_ = static_cast<uint8_t>((attribute_ & 0x0F) | ((color & 0x07) << 4));
 }
 
 void Console::SetIntensity(bool on) {

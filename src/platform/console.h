@@ -34,8 +34,8 @@ class Console {
   // Clears from the cursor to the end of its row in the current attribute.
   void ClearToEndOfRow();
 
-  void SetForeground(int colour);   // 0..15
-  void SetBackground(int colour);   // only the low three bits count
+  void SetForeground(int color);   // 0..15
+  void SetBackground(int color);   // only the low three bits count
   void SetIntensity(bool on);       // bit 3 of the foreground alone
   uint8_t Attribute() const { return attribute_; }
 

@@ -43,7 +43,7 @@ using EmergencyAction = void (*)();
 void SetEmergencyAction(EmergencyAction action);
 
 // The terminal the emergency handler puts back: the bytes that leave the alternate
-// screen, show the cursor and select the default colours, and the terminal settings and
+// screen, show the cursor and select the default colors, and the terminal settings and
 // descriptor flags from before the program took the terminal. Copied; at most 255 bytes.
 void SetEmergencyTerminalReset(const char* bytes, size_t length);
 // Records the terminal's settings and descriptor flags as they are now, to be restored.

@@ -80,7 +80,7 @@ void TerminalRenderer::Bell() {
 // terminal.
 void TerminalRenderer::SendCells(bool all) {
   if (all) output_.Clear();
-  const ColourDepth depth = output_.Depth();
+  const ColorDepth depth = output_.Depth();
   for (int row = 1; row <= Console::kRows; ++row) {
     for (int column = 1; column <= Console::kColumns; ++column) {
       const Cell& cell = console_.At(column, row);

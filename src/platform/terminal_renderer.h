@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/colour_map.h"
+#include "platform/color_map.h"
 #include "platform/console.h"
 
 struct TerminalSize {
@@ -23,11 +23,11 @@ class TerminalOutput {
   virtual ~TerminalOutput() = default;
   // The terminal's size now (it may have changed since the last call).
   virtual TerminalSize Size() = 0;
-  virtual ColourDepth Depth() const = 0;
-  // Blanks the whole terminal in its default colours.
+  virtual ColorDepth Depth() const = 0;
+  // Blanks the whole terminal in its default colors.
   virtual void Clear() = 0;
   virtual void PutCell(int column, int row, char32_t character, const TerminalStyle& style) = 0;
-  // Plain ASCII text in the terminal's default colours.
+  // Plain ASCII text in the terminal's default colors.
   virtual void PutText(int column, int row, std::string_view text) = 0;
   virtual void PlaceCursor(int column, int row, bool visible) = 0;
   virtual void Bell() = 0;

@@ -58,12 +58,12 @@ void SelectUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// Colour pair 0, used for clearing and notices and outside the 80 x 25 screen, keeps
-// the terminal's own colours.
-ColourDepth DetectColourDepth() {
-  if (!has_colors() || start_color() != OK) return ColourDepth::Monochrome;
+// Color pair 0, used for clearing and notices and outside the 80 x 25 screen, keeps
+// the terminal's own colors.
+ColorDepth DetectColorDepth() {
+  if (!has_colors() || start_color() != OK) return ColorDepth::Monochrome;
   use_default_colors();
-  return COLORS >= 16 ? ColourDepth::Sixteen : ColourDepth::Eight;
+  return COLORS >= 16 ? ColorDepth::Sixteen : ColorDepth::Eight;
 }
 
 // For exit() from anywhere: the terminal goes back to normal mode at least.
@@ -196,7 +196,7 @@ bool LinuxTerminal::Start(std::string& reason) {
   nonl();
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  output_.Activate(DetectColourDepth());
+  output_.Activate(DetectColorDepth());
   std::atexit(EndCursesAtExit);
   PrepareEmergencyReset();
   SetTerminalTaken(true);
@@ -314,7 +314,7 @@ void ShowCursorAfterCurses() {
   if (Capability(show)) tputs(show, 1, WriteTerminalByte);
 }
 
-// Leave the alternate screen, show the cursor, default colours: the terminal's own
+// Leave the alternate screen, show the cursor, default colors: the terminal's own
 // sequences where it has them, the common ones where it does not.
 void PrepareEmergencyReset() {
   std::string bytes;
@@ -324,8 +324,8 @@ void PrepareEmergencyReset() {
   bytes += Capability(show) ? show : "\x1b[?25h";
   const char* plain = tigetstr("sgr0");
   bytes += Capability(plain) ? plain : "\x1b[0m";
-  const char* colours = tigetstr("op");
-  if (Capability(colours)) bytes += colours;
+  const char* colors = tigetstr("op");
+  if (Capability(colors)) bytes += colors;
   bytes += "\r\n";
   SetEmergencyTerminalReset(bytes.data(), bytes.size());
 }

@@ -45,14 +45,14 @@ class NcursesOutput : public TerminalOutput {
  public:
   explicit NcursesOutput(int fd) : fd_(fd) {}
   // Output goes to ncurses only between these two; before and after it is dropped.
-  void Activate(ColourDepth depth) {
+  void Activate(ColorDepth depth) {
     depth_ = depth;
     active_ = true;
   }
   void Deactivate() { active_ = false; }
 
   TerminalSize Size() override;
-  ColourDepth Depth() const override { return depth_; }
+  ColorDepth Depth() const override { return depth_; }
   void Clear() override;
   void PutCell(int column, int row, char32_t character, const TerminalStyle& style) override;
   void PutText(int column, int row, std::string_view text) override;
@@ -61,13 +61,13 @@ class NcursesOutput : public TerminalOutput {
   void Flush() override;
 
  private:
-  // The colour pair of a foreground and background, made when first asked for.
+  // The color pair of a foreground and background, made when first asked for.
   short PairFor(int foreground, int background);
 
   int fd_;
   bool active_ = false;
   bool cursorVisible_ = true;
-  ColourDepth depth_ = ColourDepth::Monochrome;
+  ColorDepth depth_ = ColorDepth::Monochrome;
   short pairs_[16][8] = {};
   short nextPair_ = 1;
 };
@@ -88,7 +88,7 @@ class LinuxTerminal {
   LinuxTerminal& operator=(const LinuxTerminal&) = delete;
 
   // Takes over the terminal on standard input and output: UTF-8 locale, signal
-  // handlers, ncursesw in raw mode without echo, colours. False, with a reason for
+  // handlers, ncursesw in raw mode without echo, colors. False, with a reason for
   // the operator, when there is no usable terminal.
   bool Start(std::string& reason);
   // Shows the console's last state, then hands the terminal back as it was: normal

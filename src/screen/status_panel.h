@@ -4,7 +4,7 @@
 
 #include "core/context.h"
 
-// Draws the whole panel from the state; leaves the normal colours in force.
+// Draws the whole panel from the state; leaves the normal colors in force.
 void ShowStatusPanel(Context& ctx);
 
 // Where the panel's value fields start, for the routines that edit or overwrite them.

@@ -23,11 +23,11 @@ const char* const kMemoryWarning[] = {
     "Press any key to continue",
 };
 
-// Console, colours and the settings of a fresh run (steps before the configuration).
+// Console, colors and the settings of a fresh run (steps before the configuration).
 void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& arguments) {
   ProgramState& s = ctx.state;
   ctx.console.SetCursorShape(0x20, 0);
-  s.ColorScheme = kColourSet;
+  s.ColorScheme = kColorSet;
   if (!arguments.empty() && arguments[0] == "M") s.ColorScheme = kMonochromeSet;
   SetColors(ctx, s.ColorScheme[ColorRole::Normal], s.ColorScheme[ColorRole::Background]);
   ctx.console.ClearScreen();

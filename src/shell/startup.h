@@ -27,6 +27,6 @@ RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments);
 // image.
 void CheckMemory(Context& ctx);
 
-// The colour sets by role.
-constexpr std::array<uint8_t, 6> kColourSet = {15, 15, 9, 7, 11, 14};
+// The color sets by role.
+constexpr std::array<uint8_t, 6> kColorSet = {15, 15, 9, 7, 11, 14};
 constexpr std::array<uint8_t, 6> kMonochromeSet = {7, 0, 0, 7, 7, 7};

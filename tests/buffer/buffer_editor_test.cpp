@@ -34,7 +34,7 @@ constexpr Key kUp{true, ExtendedKey::Up}, kDown{true, ExtendedKey::Down};
 constexpr Key kLeft{true, ExtendedKey::Left}, kRight{true, ExtendedKey::Right};
 constexpr Key kTab{false, KeyCode::Tab}, kEsc{false, KeyCode::Esc};
 
-constexpr uint8_t kNormal = 0x1F;     // white on blue with the colour set
+constexpr uint8_t kNormal = 0x1F;     // white on blue with the color set
 constexpr uint8_t kHighlight = 0x7F;  // white on light grey
 
 void Queue(ScriptedKeyboard& keyboard, const std::vector<Key>& keys) {
@@ -93,7 +93,7 @@ struct EditorBench {
     return (*t.state.DataBuffer[index / kBlockSize])[index % kBlockSize];
   }
 
-  // The cells of the page rows drawn in any colours but the normal ones, as
+  // The cells of the page rows drawn in any colors but the normal ones, as
   // "column,row" runs: "12,3+2" is two cells from column 12 of row 3.
   std::string Highlighted() const {
     std::string runs;
@@ -266,7 +266,7 @@ TEST(ShowBufferRows, BytesShowAsHexDigitsAndCharacters) {
   }
 }
 
-TEST(ShowBufferRows, DrawsOnlyTheRowAskedForAndRestoresTheColours) {
+TEST(ShowBufferRows, DrawsOnlyTheRowAskedForAndRestoresTheColors) {
   EditorBench bench(32768);
   ShowBufferRows(bench.t.ctx, 2, 7936, 15, 4, true);
   EXPECT_EQ(bench.t.Text(1, 18, 10), "\xBA 005ff0 \xBA");
@@ -403,7 +403,7 @@ TEST(BufferEditor, DisplayModeHelpLines) {
   for (int row = 23; row <= 25; ++row) EXPECT_EQ(bench.t.Row(row), std::string(80, ' '));
 }
 
-TEST(BufferEditor, ColoursOfTheScreen) {
+TEST(BufferEditor, ColorsOfTheScreen) {
   EditorBench bench(32768);
   bench.Run(true, {kRight});
   const struct {

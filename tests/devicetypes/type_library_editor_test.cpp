@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kCellStarts[9] = {2, 40, 45, 51, 55, 61, 67, 71, 76};
 constexpr int kCellWidths[9] = {37, 4, 4, 2, 4, 4, 2, 3, 3};
-constexpr uint8_t kHighlight = 0x7F;  // colour 1 on colour 3 of the colour set
+constexpr uint8_t kHighlight = 0x7F;  // color 1 on color 3 of the color set
 
 // Queues a key script: '^' Up, 'v' Down, '<' Left, '>' Right, '[' PgUp, ']' PgDn and
 // '~' F10 are extended keys; every other character is typed as it is.

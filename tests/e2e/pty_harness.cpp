@@ -27,12 +27,12 @@ int MsLeft(SteadyClock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-int PaletteIndex(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+int PaletteIndex(const VTermColor& color, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
     return -1;
   }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;  // a direct RGB colour; the programs under test do not send them
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  return -2;  // a direct RGB color; the programs under test do not send them
 }
 
 // In the job-control shell: puts the job in a process group of its own in the

@@ -16,8 +16,8 @@
 struct VTerm;
 struct VTermScreen;
 
-// One cell as the terminal shows it. Colours are palette indexes (0..255), -1 for the
-// terminal's default colour.
+// One cell as the terminal shows it. Colors are palette indexes (0..255), -1 for the
+// terminal's default color.
 struct ScreenCell {
   char32_t character = U' ';
   int foreground = -1;

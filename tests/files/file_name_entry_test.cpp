@@ -61,12 +61,12 @@ TEST(EditFileName, FieldShowsTextCursorAndBlankInHighlightThenEmpties) {
                                "A" + block + " " + std::string(33, ' ')};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(keys.screens[i][10].substr(43, 36), shown[i]) << i;
   EXPECT_EQ(t.Text(44, 11, 35), std::string(35, ' '));
-  // The field empties in the foreground on the background colour (15 on 9 gives 15 on 1).
+  // The field empties in the foreground on the background color (15 on 9 gives 15 on 1).
   EXPECT_EQ(t.console.At(44, 11).attribute, 0x1F);
   EXPECT_EQ(t.console.At(78, 11).attribute, 0x1F);
 }
 
-TEST(EditFileName, AFullNamePutsTheCursorInColumn79InHighlightColours) {
+TEST(EditFileName, AFullNamePutsTheCursorInColumn79InHighlightColors) {
   TestPlatform t;
   t.StartUpState();
   t.keyboard.Type(std::string(35, 'q') + "\x1b");

@@ -16,7 +16,7 @@ struct RecordedCell {
 class RecordingTerminal : public TerminalOutput {
  public:
   explicit RecordingTerminal(TerminalSize size = {80, 25},
-                             ColourDepth depth = ColourDepth::Sixteen)
+                             ColorDepth depth = ColorDepth::Sixteen)
       : size_(size), depth_(depth) {
     Clear();
     clears = 0;
@@ -24,7 +24,7 @@ class RecordingTerminal : public TerminalOutput {
 
   void SetSize(TerminalSize size) { size_ = size; }
   TerminalSize Size() override { return size_; }
-  ColourDepth Depth() const override { return depth_; }
+  ColorDepth Depth() const override { return depth_; }
   void Clear() override {
     grid_.assign(static_cast<size_t>(size_.columns * size_.rows), RecordedCell{});
     ++clears;
@@ -71,6 +71,6 @@ class RecordingTerminal : public TerminalOutput {
 
  private:
   TerminalSize size_;
-  ColourDepth depth_;
+  ColorDepth depth_;
   std::vector<RecordedCell> grid_;
 };

@@ -50,7 +50,7 @@ TEST(TerminalRenderer, SendsOnlyChangedCells) {
   renderer.Present();
   EXPECT_EQ(terminal.cellsPut, 0);
 
-  // A colour change alone is a change.
+  // A color change alone is a change.
   console.MoveCursor(10, 5);
   console.SetForeground(12);
   console.Write("A");
@@ -146,9 +146,9 @@ TEST(TerminalRenderer, BellRingsAfterTheScreenAsDrawn) {
   EXPECT_EQ(tail, (std::vector<std::string>{"flush 2004", "bell", "flush 2004"}));
 }
 
-TEST(TerminalRenderer, EightColourTerminalShowsIntensityAsBold) {
+TEST(TerminalRenderer, EightColorTerminalShowsIntensityAsBold) {
   Console console;
-  RecordingTerminal terminal({80, 25}, ColourDepth::Eight);
+  RecordingTerminal terminal({80, 25}, ColorDepth::Eight);
   TerminalRenderer renderer(console, terminal);
   console.SetForeground(11);
   console.Write("T");

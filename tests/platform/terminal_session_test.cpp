@@ -84,7 +84,7 @@ class TerminalSessionTest : public testing::Test {
   PtyHarness pty;
 };
 
-TEST_F(TerminalSessionTest, DrawsCodePage437InPcColoursWithTheCursorHidden) {
+TEST_F(TerminalSessionTest, DrawsCodePage437InPcColorsWithTheCursorHidden) {
   StartEcho();
   EXPECT_EQ(pty.Text(2, 3, 4), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97");  // ╔══╗
   const ScreenCell frame = pty.CellAt(2, 3);
@@ -95,7 +95,7 @@ TEST_F(TerminalSessionTest, DrawsCodePage437InPcColoursWithTheCursorHidden) {
   EXPECT_FALSE(pty.CursorVisible());
 }
 
-TEST_F(TerminalSessionTest, EightColourTerminalShowsIntensityAsBold) {
+TEST_F(TerminalSessionTest, EightColorTerminalShowsIntensityAsBold) {
   ASSERT_TRUE(pty.StartFunction(EchoKeys, {"TERM=xterm", "LANG=C.UTF-8"}));
   ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
   const ScreenCell frame = pty.CellAt(2, 3);
@@ -104,7 +104,7 @@ TEST_F(TerminalSessionTest, EightColourTerminalShowsIntensityAsBold) {
   EXPECT_EQ(frame.background, 4);
 }
 
-TEST_F(TerminalSessionTest, MonochromeTerminalShowsCharactersWithoutColour) {
+TEST_F(TerminalSessionTest, MonochromeTerminalShowsCharactersWithoutColor) {
   ASSERT_TRUE(pty.StartFunction(EchoKeys, {"TERM=vt220", "LANG=C.UTF-8"}));
   ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
   EXPECT_EQ(pty.Text(2, 3, 1), "\xE2\x95\x94");
@@ -181,7 +181,7 @@ TEST_F(TerminalSessionTest, SmallTerminalShowsANoticeUntilEnlarged) {
   ASSERT_TRUE(pty.WaitForText("Ready", kTimeoutMs)) << pty.ScreenText();
   EXPECT_EQ(pty.ScreenText().find("enlarge"), std::string::npos);
   EXPECT_EQ(pty.Text(2, 3, 1), "\xE2\x95\x94");
-  // Beyond the 80 x 25 screen the terminal stays in its own colours.
+  // Beyond the 80 x 25 screen the terminal stays in its own colors.
   EXPECT_EQ(pty.CellAt(81, 1).background, -1);
   EXPECT_EQ(pty.CellAt(80, 1).background, 4);
 }

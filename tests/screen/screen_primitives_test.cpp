@@ -57,9 +57,9 @@ TEST(ShowMessage, CentresOnRow24) {
     EXPECT_EQ(t.console.At(c.firstColumn, kMessageRow).character, 'x') << c.length;
     EXPECT_EQ(t.console.At(c.firstColumn + c.length - 1, kMessageRow).character, 'x');
     EXPECT_EQ(t.console.At(c.firstColumn + c.length, kMessageRow).character, ' ');
-    // Highlight colours on the text, white on light grey with the colour set.
+    // Highlight colors on the text, white on light grey with the color set.
     EXPECT_EQ(t.console.At(c.firstColumn, kMessageRow).attribute, 0x7F);
-    // The normal colours are in force afterwards.
+    // The normal colors are in force afterwards.
     EXPECT_EQ(t.console.Attribute(), 0x1F);
   }
 }

@@ -130,7 +130,7 @@ TEST(ShowStatusPanel, DrawsTheWholePanelAndLeavesEveryOtherCell) {
   }
 }
 
-TEST(ShowStatusPanel, LabelsDimValuesBrightMessageLineInItsOwnColour) {
+TEST(ShowStatusPanel, LabelsDimValuesBrightMessageLineInItsOwnColor) {
   TestPlatform t;
   Prepare(t, kCases[1]);
   ShowStatusPanel(t.ctx);

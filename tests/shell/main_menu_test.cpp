@@ -67,7 +67,7 @@ const char* const kMenuAttributes[25] = {
     "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc",
 };
 
-// Attribute legend of the fixture for one colour set.
+// Attribute legend of the fixture for one color set.
 struct Legend {
   uint8_t title, frame, bright, dim, normal;
   uint8_t Of(char letter) const {
@@ -81,9 +81,9 @@ struct Legend {
   }
 };
 
-// Runs the main menu on a fresh start-up state with the given colour set and keys.
+// Runs the main menu on a fresh start-up state with the given color set and keys.
 struct MenuRun {
-  explicit MenuRun(std::array<uint8_t, 6> scheme = kColourSet) {
+  explicit MenuRun(std::array<uint8_t, 6> scheme = kColorSet) {
     t.StartUpState();
     LoadTypeLibrary(t.ctx);
     t.state.ColorScheme = scheme;
@@ -107,7 +107,7 @@ void ExpectScreen(const TestPlatform& t, const Legend& legend) {
   }
 }
 
-TEST(MainMenu, FirstScreenInColour) {
+TEST(MainMenu, FirstScreenInColor) {
   MenuRun run;
   run.Run("q");
   ExpectScreen(run.t, Legend{0x1B, 0x1E, 0x1F, 0x17, 0x1F});

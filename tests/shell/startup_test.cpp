@@ -1,5 +1,5 @@
 // The whole program from its entry routine on the test platform: start-up order, the
-// memory check, the colour sets, and what quitting leaves behind.
+// memory check, the color sets, and what quitting leaves behind.
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ TEST(Startup, OnlyCapitalMSelectsMonochrome) {
     TempDirectory directory;
     Started run(directory);
     run.Run("q", c.arguments);
-    EXPECT_EQ(run.t.state.ColorScheme, c.monochrome ? kMonochromeSet : kColourSet);
+    EXPECT_EQ(run.t.state.ColorScheme, c.monochrome ? kMonochromeSet : kColorSet);
   }
 }
 

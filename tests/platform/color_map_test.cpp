@@ -1,25 +1,25 @@
-#include "platform/colour_map.h"
+#include "platform/color_map.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ColourMap, PcColoursOntoAnsi) {
+TEST(ColorMap, PcColorsOntoAnsi) {
   // PC: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey.
   // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white.
   const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcToAnsiColour(pc), ansi[pc]) << pc;
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcToAnsiColor(pc), ansi[pc]) << pc;
 }
 
-TEST(ColourMap, StylesByDepth) {
+TEST(ColorMap, StylesByDepth) {
   struct Case {
     uint8_t attribute;
-    ColourDepth depth;
+    ColorDepth depth;
     TerminalStyle style;
   };
-  using D = ColourDepth;
+  using D = ColorDepth;
   const Case cases[] = {
-      // White on blue, the colour set's normal text.
+      // White on blue, the color set's normal text.
       {0x1F, D::Sixteen, {15, 4, false, false}},
       {0x1F, D::Eight, {7, 4, true, false}},
       {0x1F, D::Monochrome, {-1, -1, true, false}},
@@ -27,7 +27,7 @@ TEST(ColourMap, StylesByDepth) {
       {0x1E, D::Sixteen, {11, 4, false, false}},
       {0x1E, D::Eight, {3, 4, true, false}},
       {0x1B, D::Sixteen, {14, 4, false, false}},
-      // White on light grey: the colour set's highlight.
+      // White on light grey: the color set's highlight.
       {0x7F, D::Sixteen, {15, 7, false, false}},
       {0x7F, D::Monochrome, {-1, -1, false, true}},
       // The monochrome set: light grey on black, black on light grey.

@@ -14,9 +14,11 @@
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
 #include "batch/quit_signals.h"
+#include "hardware/emergency_idle.h"
 #include "platform/linux_clock.h"
 #include "platform/port_settings.h"
 #include "platform/posix_file_system.h"
+#include "platform/process_signals.h"
 
 namespace {
 
@@ -27,8 +29,6 @@ void WriteError(std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   }
 
   InstallQuitSignals();
+  // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
+  InstallCrashHandlers();
   MonotonicClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
   LinuxMemory memory;
   PosixFileSystem files;
   Context ctx{*state, console, keyboard, clock, ticks, *setup.tone, memory, files, *setup.port};
+  ArmEmergencyIdle(*setup.port, *state);
 
   BatchOutput output;
   const int runStatus = RunBatch(ctx, options, output);
@@ -80,10 +83,11 @@ int main(int argc, char** argv) {
   const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
   const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
+  DisarmEmergencyIdle();
   setup.port.reset();
   setup.tone.reset();
   const int signal = QuitSignal();
   const int status = CombineExitStatus(runStatus, violations, signal);
-  if (signal != 0) RaiseAgain(signal);
+  if (signal != 0) return EndWithSignal(signal);
   return status;
 }

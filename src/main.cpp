@@ -23,17 +23,6 @@ namespace {
 constexpr int kSetUpError = 2;
 constexpr int kProtocolViolation = 3;
 
-// What the emergency handler needs to leave the programmer idle; set once the port and
-// the state exist.
-PortIo* emergencyPort = nullptr;
-const ProgramState* emergencyState = nullptr;
-
-void IdleProgrammerInEmergency() {
-  if (emergencyPort == nullptr || emergencyState == nullptr) return;
-  WriteEmergencyIdle(*emergencyPort, emergencyState->portBase, emergencyState->signalShadow,
-                     emergencyState->socketShadow);
-}
-
 // Before a job-control stop: the programmer idle and the trace written out.
 void LeaveProgrammerIdle(Context& ctx) {
   std::string reason;
@@ -66,9 +55,7 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<ProgramState>();
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port};
-  emergencyPort = setup.port.get();
-  emergencyState = state.get();
-  SetEmergencyAction(IdleProgrammerInEmergency);
+  ArmEmergencyIdle(*setup.port, *state);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 
@@ -77,8 +64,7 @@ int main(int argc, char** argv) {
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   const bool violated = ReportSimViolations(setup, stderr) > 0;
   const int endingSignal = terminal.EndingSignal();
-  SetEmergencyAction(nullptr);
-  emergencyPort = nullptr;
+  DisarmEmergencyIdle();
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();

@@ -3,18 +3,22 @@
 
 #include <signal.h>
 
+#include "platform/process_signals.h"
+
 namespace {
 
 volatile std::sig_atomic_t quitSignal = 0;
 
 void OnQuitSignal(int signal) { quitSignal = signal; }
 
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 }  // namespace
 
 void InstallQuitSignals() {
-  for (int signal : kQuitSignals) {
+  sigset_t quitSignals;
+  sigemptyset(&quitSignals);
+  AddQuitSignals(quitSignals);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&quitSignals, signal) != 1) continue;
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -28,15 +32,3 @@ void InstallQuitSignals() {
 }
 
 const volatile std::sig_atomic_t& QuitSignal() { return quitSignal; }
-
-void RaiseAgain(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-}

@@ -1,7 +1,8 @@
-// The quit signals of velkor-batch: SIGINT, SIGTERM and SIGHUP only set a flag, which
-// the headless keyboard reports as a quit request so the operation winds down at its
-// next stop test and the programmer is left idle; then the program ends by the same
-// signal, so the caller sees 128 + n.
+// The quit signals of velkor-batch: every signal whose default action would end the
+// process (but the crash signals) only sets a flag, which the headless keyboard reports
+// as a quit request so the operation winds down at its next stop test and the
+// programmer is left idle; then the program ends by the same signal, so the caller sees
+// 128 + n.
 #pragma once
 
 #include <csignal>
@@ -11,5 +12,3 @@
 void InstallQuitSignals();
 // Non-zero, the signal's number, once a quit signal arrived.
 const volatile std::sig_atomic_t& QuitSignal();
-// Puts back the default action of signal and raises it, which ends the process.
-void RaiseAgain(int signal);

@@ -2,6 +2,7 @@
 #include "hardware/emergency_idle.h"
 
 #include "hardware/programmer_port.h"
+#include "platform/process_signals.h"
 
 namespace {
 
@@ -70,4 +71,29 @@ void WriteEmergencyIdle(PortIo& port, uint16_t base, uint8_t signalShadow, uint8
   for (int i = 0; i < plan.count; ++i) {
     port.EmergencyWrite(base, plan.writes[i].offset, plan.writes[i].value);
   }
+}
+
+namespace {
+
+PortIo* armedPort = nullptr;
+const ProgramState* armedState = nullptr;
+
+void IdleArmedProgrammer() {
+  if (armedPort == nullptr || armedState == nullptr) return;
+  WriteEmergencyIdle(*armedPort, armedState->portBase, armedState->signalShadow,
+                     armedState->socketShadow);
+}
+
+}  // namespace
+
+void ArmEmergencyIdle(PortIo& port, const ProgramState& state) {
+  armedPort = &port;
+  armedState = &state;
+  SetEmergencyAction(IdleArmedProgrammer);
+}
+
+void DisarmEmergencyIdle() {
+  SetEmergencyAction(nullptr);
+  armedPort = nullptr;
+  armedState = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/program_state.h"
 #include "platform/port_io.h"
 
 // One register write, by offset from the port base (0 data, 2 control).
@@ -30,3 +31,8 @@ EmergencyIdlePlan PlanEmergencyIdle(uint8_t signalShadow, uint8_t socketShadow, 
 
 // Flushes the port's records, then writes the plan for these shadows at base.
 void WriteEmergencyIdle(PortIo& port, uint16_t base, uint8_t signalShadow, uint8_t socketShadow);
+
+// Makes the process's emergency handler leave this port's programmer idle from the
+// state's latch shadows and port base, until DisarmEmergencyIdle.
+void ArmEmergencyIdle(PortIo& port, const ProgramState& state);
+void DisarmEmergencyIdle();

@@ -177,7 +177,18 @@ int LastControlWrite(const std::string& trace) {
   return at == std::string::npos ? -1 : std::stoi(trace.substr(at + 6, 2), nullptr, 16);
 }
 
-TEST(BatchE2e, QuitSignalStopsProgrammingAndLeavesTheProgrammerIdle) {
+// A signal mid-way through programming: a quit-like one winds the run down at a byte and
+// reports it; a crash ends it at once through the emergency handler. Either way the
+// process ends by the signal with the programmer idle.
+struct SignalCase {
+  int signal;
+  bool crash;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << sigabbrev_np(c.signal); }
+};
+
+class BatchSignalE2e : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(BatchSignalE2e, StopsProgrammingAndLeavesTheProgrammerIdle) {
   TempDirectory dir;
   // A 64 KiB chip with 2 ms pulses takes minutes, so the signal comes mid-way.
   dir.WriteFile("TYPEFILE.VLK", kTypes);
@@ -191,20 +202,35 @@ TEST(BatchE2e, QuitSignalStopsProgrammingAndLeavesTheProgrammerIdle) {
                             dir.Path()));
   // The trace reaches its file in large pieces: a second piece means programming runs.
   for (int i = 0; i < 600 && dir.ReadFile("trace.txt").size() < 128 * 1024; ++i) usleep(50000);
-  process.Signal(SIGTERM);
+  process.Signal(GetParam().signal);
   BatchRunResult result = process.Finish();
-  EXPECT_EQ(result.signal, SIGTERM);
-  const std::string prefix = "Device programmed correctly up to Last Address.\tlast=";
-  ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
-  const int32_t last = std::stoi(result.out.substr(prefix.size(), 6), nullptr, 16);
-  EXPECT_GT(last, 0);
-  EXPECT_TRUE(dir.ReadFile("chip.bin") ==
-              image.substr(0, static_cast<size_t>(last) + 1) +
-                  std::string(static_cast<size_t>(65535 - last), '\xFF'));
+  EXPECT_EQ(result.signal, GetParam().signal);
+  const std::string chip = dir.ReadFile("chip.bin");
+  ASSERT_EQ(chip.size(), image.size());
+  if (GetParam().crash) {
+    EXPECT_EQ(result.out, "");
+    for (size_t k = 0; k < chip.size(); ++k) {
+      ASSERT_TRUE(chip[k] == image[k] || chip[k] == '\xFF') << "byte " << k;
+    }
+  } else {
+    const std::string prefix = "Device programmed correctly up to Last Address.\tlast=";
+    ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
+    const int32_t last = std::stoi(result.out.substr(prefix.size(), 6), nullptr, 16);
+    EXPECT_GT(last, 0);
+    EXPECT_TRUE(chip == image.substr(0, static_cast<size_t>(last) + 1) +
+                            std::string(static_cast<size_t>(65535 - last), '\xFF'));
+  }
   const std::string trace = dir.ReadFile("trace.txt");
   // The programmer enable is off (control bit 3 set) and the data latch written 0 last.
   EXPECT_NE(LastControlWrite(trace) & 0x08, 0);
   EXPECT_EQ(trace.rfind("w 378 "), trace.rfind("w 378 00"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchSignalE2e,
+                         testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGQUIT, false},
+                                         SignalCase{SIGUSR1, false}, SignalCase{SIGSEGV, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(sigabbrev_np(info.param.signal));
+                         });
 
 }  // namespace

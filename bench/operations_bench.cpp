@@ -19,7 +19,7 @@ namespace {
 class SilentKeyboard : public Keyboard {
  public:
   bool KeyPressed() override { return false; }
-  uint8_t ReadKey() override { return 'Y'; }
+  Key ReadKey() override { return {'Y'}; }
   bool QuitRequested() override { return false; }
 };
 

@@ -247,13 +247,11 @@ void MainMenu(Context& ctx) {
     ctx.keyboard.ShowScreen();
     clear = false;
     IdleUntilKey(ctx);
-    uint8_t key = UpCase(ctx.keyboard.ReadKey());
+    const Key key = ctx.keyboard.ReadKey();
     if (ctx.keyboard.QuitRequested()) return;
-    if (key == 0) {
-      ctx.keyboard.ReadKey();  // an extended key is taken whole and does nothing
-      continue;
-    }
-    if (key == 'Q') return;
-    RunCommand(ctx, key, clear);
+    if (key.extended) continue;  // no command has an extended key
+    const uint8_t command = UpCase(key.code);
+    if (command == 'Q') return;
+    RunCommand(ctx, command, clear);
   }
 }

@@ -71,7 +71,7 @@ TEST(ProgramDevice, AsksOnThePanelAndDoesNothingWithoutY) {
     if (extended) rig.keys().PressExtended('Y');
     else rig.keys().Type("N");
     EXPECT_FALSE(ProgramDevice(ctx, false));
-    ASSERT_EQ(watch.atReads.size(), extended ? 2u : 1u);
+    ASSERT_EQ(watch.atReads.size(), 1u);  // an extended key too is one read
     EXPECT_EQ(PanelMessage(watch.atReads[0]), std::string("Last Message : ") + kQuestion);
     EXPECT_EQ(rig.state().lastMessage, "");
     EXPECT_EQ(rig.platform->Text(5, 22, 16), "Last Message :  ");  // redrawn empty

@@ -72,10 +72,10 @@ void BM_ReadDevice512K(benchmark::State& state) {
   RunOperation(state, [](Context& ctx) { ReadDevice(ctx); });
 }
 void BM_CompareDevice512K(benchmark::State& state) {
-  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(VerifyDevice(ctx, false)); });
+  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(VerifyDevice(ctx, VerifyMode::Compare)); });
 }
 void BM_ProgramDevice512K(benchmark::State& state) {
-  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(ProgramDevice(ctx, true)); });
+  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(ProgramDevice(ctx, ProgramMode::Unattended)); });
 }
 
 BENCHMARK(BM_BlankCheck512K)->Unit(benchmark::kMillisecond);

@@ -244,7 +244,8 @@ void ShowBufferRows(Context& ctx, int32_t blockIndex, int32_t pageOffset, int16_
   SetColors(ctx, scheme[ColorRole::Normal], scheme[ColorRole::Background]);
 }
 
-void BufferEditor(Context& ctx, bool edit) {
+void BufferEditor(Context& ctx, BufferEditorMode mode) {
+  const bool edit = mode == BufferEditorMode::EditImage;
   EditorState e{edit, HighestBlock(ctx.state)};
   if (!edit) e.cursorColumn = -1;
   DrawEditorFrame(ctx, edit);

@@ -127,7 +127,7 @@ bool AutoProgramDevice(Context& ctx) {
 }
 
 bool Program(Context& ctx) {
-  ProgramDevice(ctx, false);
+  ProgramDevice(ctx, ProgramMode::AskFirst);
   return true;
 }
 
@@ -142,12 +142,12 @@ bool Read(Context& ctx) {
 }
 
 bool Verify(Context& ctx) {
-  VerifyDevice(ctx, true);
+  VerifyDevice(ctx, VerifyMode::Verify);
   return true;
 }
 
 bool Compare(Context& ctx) {
-  VerifyDevice(ctx, false);
+  VerifyDevice(ctx, VerifyMode::Compare);
   return true;
 }
 
@@ -164,13 +164,13 @@ bool SaveData(Context& ctx) {
 // The editors run only with a device type selected.
 bool EditData(Context& ctx) {
   if (!RequireDevice(ctx)) return false;
-  BufferEditor(ctx, true);
+  BufferEditor(ctx, BufferEditorMode::EditImage);
   return true;
 }
 
 bool DisplayData(Context& ctx) {
   if (!RequireDevice(ctx)) return false;
-  BufferEditor(ctx, false);
+  BufferEditor(ctx, BufferEditorMode::DisplayImage);
   return true;
 }
 

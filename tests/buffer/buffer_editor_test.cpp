@@ -34,6 +34,11 @@ constexpr TypedKey kUp{true, ExtendedKey::Up}, kDown{true, ExtendedKey::Down};
 constexpr TypedKey kLeft{true, ExtendedKey::Left}, kRight{true, ExtendedKey::Right};
 constexpr TypedKey kTab{false, KeyCode::Tab}, kEsc{false, KeyCode::Esc};
 
+// The editor for edit true, the display for false.
+constexpr BufferEditorMode EditorMode(bool edit) {
+  return edit ? BufferEditorMode::EditImage : BufferEditorMode::DisplayImage;
+}
+
 constexpr uint8_t kNormal = 0x1F;     // white on blue with the color set
 constexpr uint8_t kHighlight = 0x7F;  // white on light grey
 
@@ -84,7 +89,7 @@ struct EditorBench {
   void Run(bool edit, const std::vector<TypedKey>& keys) {
     Queue(t.keyboard, keys);
     t.keyboard.Press(KeyCode::Esc);
-    BufferEditor(t.ctx, edit);
+    BufferEditor(t.ctx, EditorMode(edit));
     EXPECT_EQ(t.keyboard.Pending(), 0u) << "the editor ended before its last key";
     EXPECT_FALSE(t.keyboard.Exhausted()) << "the editor read past its last key";
   }
@@ -337,7 +342,7 @@ TEST(BufferEditor, EachKeyRedrawsOnlyItsRows) {
                 bench.t.tone, bench.t.memory, *bench.t.files, *bench.t.port};
     Queue(bench.t.keyboard, c.keys);
     bench.t.keyboard.Press(KeyCode::Esc);
-    BufferEditor(ctx, c.edit);
+    BufferEditor(ctx, EditorMode(c.edit));
     ASSERT_FALSE(redrawn.empty()) << c.name;
     EXPECT_EQ(redrawn.front(), "all") << c.name;
     redrawn.erase(redrawn.begin());

@@ -1,5 +1,5 @@
 // The keyboard on a terminal: bytes from the terminal go through the KeyDecoder into a
-// queue of PC key codes. KeyPressed asks the terminal at every call (the idle loop
+// queue of PC key codes, handed out as whole keys. KeyPressed asks the terminal at every call (the idle loop
 // makes one call per idle call of the programmer). KeyPressedBetweenBytes is cheap
 // enough for every byte of a device operation: it tests the queue at every call and
 // asks the terminal at most once a millisecond. ReadKey shows the screen before it

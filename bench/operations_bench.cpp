@@ -19,7 +19,7 @@ namespace {
 class SilentKeyboard : public Keyboard {
  public:
   bool KeyPressed() override { return false; }
-  uint8_t ReadKey() override { return 'Y'; }
+  Key ReadKey() override { return {'Y'}; }
   bool QuitRequested() override { return false; }
 };
 
@@ -72,10 +72,10 @@ void BM_ReadDevice512K(benchmark::State& state) {
   RunOperation(state, [](Context& ctx) { ReadDevice(ctx); });
 }
 void BM_CompareDevice512K(benchmark::State& state) {
-  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(VerifyDevice(ctx, false)); });
+  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(VerifyDevice(ctx, VerifyMode::Compare)); });
 }
 void BM_ProgramDevice512K(benchmark::State& state) {
-  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(ProgramDevice(ctx, true)); });
+  RunOperation(state, [](Context& ctx) { benchmark::DoNotOptimize(ProgramDevice(ctx, ProgramMode::Unattended)); });
 }
 
 BENCHMARK(BM_BlankCheck512K)->Unit(benchmark::kMillisecond);

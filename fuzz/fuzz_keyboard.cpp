@@ -20,14 +20,14 @@ void FuzzKeyboard::Prepare() {
     at_ += 2;
   }
   if (at_ < size_) {
-    code_ = data_[at_++];
-    if (code_ == 0) {
+    key_ = {data_[at_++]};
+    if (key_.code == 0) {
       // A lone 0 at the very end stands for the first extended key.
       uint8_t second = at_ < size_ ? data_[at_++] : 0;
-      pendingSecond_ = kFuzzExtendedKeys[second % kFuzzExtendedKeys.size()];
+      key_ = {kFuzzExtendedKeys[second % kFuzzExtendedKeys.size()], true};
     }
   } else if (fallbackKeys_ < kFallbackKeys) {
-    code_ = (fallbackKeys_++ % 2 == 0) ? KeyCode::Esc : 'Q';
+    key_ = {(fallbackKeys_++ % 2 == 0) ? KeyCode::Esc : uint8_t{'Q'}};
   } else {
     quit_ = true;
     return;
@@ -38,27 +38,20 @@ void FuzzKeyboard::Prepare() {
 }
 
 bool FuzzKeyboard::KeyPressed() {
-  if (pendingSecond_ >= 0 && !ready_) return true;
   Prepare();
   if (quit_) return true;
   return clock_.NowMs() >= dueMs_;
 }
 
-uint8_t FuzzKeyboard::ReadKey() {
+Key FuzzKeyboard::ReadKey() {
   if (onKey_) onKey_();
-  // An extended key is always handed over whole, even once the program is to end.
-  if (pendingSecond_ >= 0 && !ready_) {
-    uint8_t second = static_cast<uint8_t>(pendingSecond_);
-    pendingSecond_ = -1;
-    return second;
-  }
   if (keysRead_ >= kMaxKeys) quit_ = true;
-  if (quit_) return KeyCode::Esc;
+  if (quit_) return {KeyCode::Esc};
   ++keysRead_;
   Prepare();
-  if (quit_) return KeyCode::Esc;
+  if (quit_) return {KeyCode::Esc};
   if (clock_.NowMs() < dueMs_) clock_.AdvanceUs((dueMs_ - clock_.NowMs()) * 1000);
   ready_ = false;
   lastReadMs_ = clock_.NowMs();
-  return code_;
+  return key_;
 }

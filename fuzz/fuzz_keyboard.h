@@ -1,7 +1,7 @@
 // FuzzKeyboard: keys from a fuzzer's bytes, typed on a virtual clock, with a check run
 // each time the program reads a key.
 //
-// The bytes become keys one by one: a byte other than 0 is that key code; 0 and the
+// The bytes become keys one by one: a byte other than 0 is that plain key; 0 and the
 // byte after it make an extended key from kFuzzExtendedKeys (second byte below 0xF0),
 // or change when the next key is typed: 0xF0 types it at once, 0xF1 and up wait
 // (second byte - 0xF0) * 2 seconds longer. A key is typed kTypingGapMs after the
@@ -43,7 +43,7 @@ class FuzzKeyboard : public Keyboard {
                std::function<void()> onKey = {});
 
   bool KeyPressed() override;
-  uint8_t ReadKey() override;
+  Key ReadKey() override;
   bool QuitRequested() override { return quit_; }
 
   // From now on every loop is told to wind down.
@@ -63,8 +63,7 @@ class FuzzKeyboard : public Keyboard {
   std::function<void()> onKey_;
 
   bool ready_ = false;
-  uint8_t code_ = 0;
-  int pendingSecond_ = -1;  // the second code of an extended key, read at once
+  Key key_;
   uint64_t dueMs_ = 0;
   uint64_t gapMs_ = kTypingGapMs;
   uint64_t lastReadMs_ = 0;

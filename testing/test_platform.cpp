@@ -26,17 +26,24 @@ uint32_t VirtualClock::ReadTicks() {
 }
 
 void ScriptedKeyboard::Type(std::string_view text) {
-  for (char c : text) Press(static_cast<uint8_t>(c));
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<uint8_t>(text[i]);
+    if (code == 0 && i + 1 < text.size()) {
+      PressExtended(static_cast<uint8_t>(text[++i]));
+    } else {
+      Press(code);
+    }
+  }
 }
 
 void ScriptedKeyboard::Press(uint8_t code) {
-  keys_.push_back({code, pendingHold_});
+  keys_.push_back({{code}, pendingHold_});
   pendingHold_ = 0;
 }
 
 void ScriptedKeyboard::PressExtended(uint8_t secondCode) {
-  Press(0);
-  keys_.push_back({secondCode, 0});
+  keys_.push_back({{secondCode, true}, pendingHold_});
+  pendingHold_ = 0;
 }
 
 void ScriptedKeyboard::HoldNextFor(int keyPressedCalls) { pendingHold_ = keyPressedCalls; }
@@ -52,16 +59,16 @@ bool ScriptedKeyboard::KeyPressed() {
   return true;
 }
 
-uint8_t ScriptedKeyboard::ReadKey() {
-  if (quit_) return KeyCode::Esc;
+Key ScriptedKeyboard::ReadKey() {
+  if (quit_) return {KeyCode::Esc};
   if (keys_.empty()) {
     exhausted_ = true;
     quit_ = true;
-    return KeyCode::Esc;
+    return {KeyCode::Esc};
   }
-  uint8_t code = keys_.front().code;
+  Key key = keys_.front().key;
   keys_.pop_front();
-  return code;
+  return key;
 }
 
 TestPlatform::TestPlatform(std::unique_ptr<FileSystem> fileSystem, std::unique_ptr<PortIo> portIo)

@@ -47,17 +47,18 @@ class VirtualClock : public Clock, public TickSource {
 // number of times, which stands for a key typed while an operation runs.
 class ScriptedKeyboard : public Keyboard {
  public:
-  // Queues plain key codes (each char of text is one key).
+  // Queues keys given as PC codes: each char is one plain key, except that 0 and the
+  // char after it are one extended key.
   void Type(std::string_view text);
   void Press(uint8_t code);
-  // Queues an extended key: 0, then its second code.
+  // Queues an extended key by its second code.
   void PressExtended(uint8_t secondCode);
   // The next queued key becomes visible only after this many more KeyPressed calls.
   void HoldNextFor(int keyPressedCalls);
   void RequestQuit() { quit_ = true; }
 
   bool KeyPressed() override;
-  uint8_t ReadKey() override;
+  Key ReadKey() override;
   bool QuitRequested() override { return quit_; }
 
   // Keys not read yet.
@@ -69,7 +70,7 @@ class ScriptedKeyboard : public Keyboard {
 
  private:
   struct ScriptedKey {
-    uint8_t code;
+    Key key;
     int holdFor;
   };
   std::deque<ScriptedKey> keys_;

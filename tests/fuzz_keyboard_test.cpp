@@ -8,9 +8,15 @@
 
 namespace {
 
+// The keys read until the keyboard asks to quit, as PC codes (0 before an extended key's
+// second code).
 std::vector<uint8_t> ReadAll(FuzzKeyboard& keyboard) {
   std::vector<uint8_t> codes;
-  while (!keyboard.QuitRequested()) codes.push_back(keyboard.ReadKey());
+  while (!keyboard.QuitRequested()) {
+    const Key key = keyboard.ReadKey();
+    if (key.extended) codes.push_back(0);
+    codes.push_back(key.code);
+  }
   return codes;
 }
 
@@ -44,17 +50,17 @@ TEST(FuzzKeyboard, AKeyIsTypedAGapAfterTheLastReadUnlessTimedOtherwise) {
   VirtualClock clock;
   FuzzKeyboard keyboard(clock, bytes.data(), bytes.size());
   EXPECT_FALSE(keyboard.KeyPressed());
-  EXPECT_EQ(keyboard.ReadKey(), 'a');  // waits for the typist
+  EXPECT_EQ(keyboard.ReadKey(), Key{'a'});  // waits for the typist
   EXPECT_EQ(clock.NowMs(), FuzzKeyboard::kTypingGapMs);
   clock.DelayMs(FuzzKeyboard::kTypingGapMs - 1);
   EXPECT_FALSE(keyboard.KeyPressed());
   clock.DelayMs(1);
   EXPECT_TRUE(keyboard.KeyPressed());
-  EXPECT_EQ(keyboard.ReadKey(), 'b');
+  EXPECT_EQ(keyboard.ReadKey(), Key{'b'});
   EXPECT_TRUE(keyboard.KeyPressed());  // typed at once
-  EXPECT_EQ(keyboard.ReadKey(), 'c');
+  EXPECT_EQ(keyboard.ReadKey(), Key{'c'});
   uint64_t before = clock.NowMs();
-  EXPECT_EQ(keyboard.ReadKey(), 'd');  // two pause steps of 2 s on top of the gap
+  EXPECT_EQ(keyboard.ReadKey(), Key{'d'});  // two pause steps of 2 s on top of the gap
   EXPECT_EQ(clock.NowMs() - before, FuzzKeyboard::kTypingGapMs + 4000);
 }
 
@@ -75,10 +81,9 @@ TEST(FuzzKeyboard, AnExtendedKeyStaysWholeWhenQuitIsAsked) {
   const std::vector<uint8_t> bytes = {0, 5, 'z'};
   VirtualClock clock;
   FuzzKeyboard keyboard(clock, bytes.data(), bytes.size());
-  EXPECT_EQ(keyboard.ReadKey(), 0);
+  EXPECT_EQ(keyboard.ReadKey(), (Key{ExtendedKey::Up, true}));  // read in one call
   keyboard.RequestQuit();
-  EXPECT_EQ(keyboard.ReadKey(), ExtendedKey::Up);
-  EXPECT_EQ(keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(keyboard.ReadKey(), Key{KeyCode::Esc});
 }
 
 }  // namespace

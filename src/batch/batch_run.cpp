@@ -40,9 +40,9 @@ constexpr const char* kComparedOk = "Device compares with memory OK.";
 constexpr std::array<DeviceCommand, 7> kDeviceCommands{{
     {BatchCommand::Blank, [](Context& ctx) { BlankCheck(ctx); }, "Device is BLANK"},
     {BatchCommand::Read, ReadDevice, kReadOk},
-    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, true); }, kComparedOk},
-    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, false); }, kComparedOk},
-    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, false); },
+    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }, kComparedOk},
+    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Compare); }, kComparedOk},
+    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::AskFirst); },
      "Device has been programmed OK."},
     {BatchCommand::Auto, AutoProgram, "Device Blank checked, Programmed and Compared OK"},
     {BatchCommand::Crc, ReadDevice, kReadOk},

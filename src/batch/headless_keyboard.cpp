@@ -35,7 +35,7 @@ bool HeadlessKeyboard::KeyPressed() {
   return quitSignal_ != 0;
 }
 
-uint8_t HeadlessKeyboard::ReadKey() {
-  if (quitSignal_ != 0) return KeyCode::Esc;
-  return AnswerFor(state_.lastMessage, ConsoleRowText(console_, kMessageRow), answers_);
+Key HeadlessKeyboard::ReadKey() {
+  if (quitSignal_ != 0) return {KeyCode::Esc};
+  return {AnswerFor(state_.lastMessage, ConsoleRowText(console_, kMessageRow), answers_)};
 }

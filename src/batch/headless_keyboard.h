@@ -39,7 +39,7 @@ class HeadlessKeyboard : public Keyboard {
         poll_(std::move(poll)) {}
 
   bool KeyPressed() override;
-  uint8_t ReadKey() override;
+  Key ReadKey() override;
   bool QuitRequested() override { return quitSignal_ != 0; }
 
  private:

@@ -1,14 +1,15 @@
 // The start and end address entry: one hexadecimal field on the status panel, edited in
 // place in the highlight colors. The two routines differ only in their row, the
-// address they change and the rule it must keep; the loop is written once.
+// address they change and the rule it must keep.
 #include "buffer/address_entry.h"
 
 #include <string>
 
 #include "buffer/crc.h"
 #include "buffer/parse_hex.h"
-#include "screen/status_panel.h"
+#include "screen/field_editor.h"
 #include "screen/screen_primitives.h"
+#include "screen/status_panel.h"
 
 namespace {
 
@@ -18,28 +19,12 @@ constexpr char kOutOfRange[] = "Out of range. Press any key.";
 
 using RangeRule = bool (*)(const ProgramState& state, int32_t value);
 
-// Edits the text in the field on row until Enter (true) or ESC (false). Extended keys
-// and every other key are used up whole and add nothing.
+// Edits the text in the field on row until Enter (true) or ESC (false): up to six
+// hexadecimal digits, upper-cased.
 bool ReadAddressText(Context& ctx, int row, std::string& text) {
-  const auto& scheme = ctx.state.ColorScheme;
-  SetColors(ctx, scheme[ColorRole::Highlight], scheme[ColorRole::HighlightBackground]);
-  WriteAt(ctx, PanelField::kValueColumn, row, std::string(kFieldWidth, ' '));
-  for (;;) {
-    // The blank behind the cursor block wipes the character a Backspace left behind.
-    WriteAt(ctx, PanelField::kValueColumn, row, text + "\xDB ");
-    uint8_t key = UpCase(ctx.keyboard.ReadKey());
-    if (key == 0) {
-      ctx.keyboard.ReadKey();
-    } else if (key == KeyCode::Enter) {
-      return true;
-    } else if (key == KeyCode::Esc) {
-      return false;
-    } else if (key == KeyCode::Backspace) {
-      if (!text.empty()) text.pop_back();
-    } else if (IsHexDigit(key) && text.size() < kMaxDigits) {
-      text += static_cast<char>(key);
-    }
-  }
+  const TextField field{PanelField::kValueColumn, row, kFieldWidth, kMaxDigits, IsHexDigit,
+                        true, ColorRole::Highlight, ColorRole::HighlightBackground};
+  return EditTextField(ctx, field, text);
 }
 
 // Tells the operator the value was refused and waits for one key, which does nothing
@@ -47,7 +32,7 @@ bool ReadAddressText(Context& ctx, int row, std::string& text) {
 void RefuseAddress(Context& ctx) {
   Beep(ctx);
   ShowMessage(ctx, kOutOfRange);
-  if (ctx.keyboard.ReadKey() == 0) ctx.keyboard.ReadKey();
+  ctx.keyboard.ReadKey();
   ShowMessage(ctx, "");
 }
 

@@ -207,12 +207,9 @@ void HandleExtendedKey(Context& ctx, EditorState& e, uint8_t code) {
 void EnterHexByte(Context& ctx, const EditorState& e, uint8_t firstKey) {
   uint8_t high = UpCase(firstKey);
   if (!IsHexDigit(high)) return;
-  uint8_t second = ctx.keyboard.ReadKey();
-  if (second == 0) {
-    ctx.keyboard.ReadKey();
-    return;
-  }
-  uint8_t low = UpCase(second);
+  const Key second = ctx.keyboard.ReadKey();
+  if (second.extended) return;
+  uint8_t low = UpCase(second.code);
   if (!IsHexDigit(low)) return;
   const char digits[] = {static_cast<char>(high), static_cast<char>(low)};
   uint8_t* byte = CursorByte(ctx, e);
@@ -247,7 +244,8 @@ void ShowBufferRows(Context& ctx, int32_t blockIndex, int32_t pageOffset, int16_
   SetColors(ctx, scheme[ColorRole::Normal], scheme[ColorRole::Background]);
 }
 
-void BufferEditor(Context& ctx, bool edit) {
+void BufferEditor(Context& ctx, BufferEditorMode mode) {
+  const bool edit = mode == BufferEditorMode::EditImage;
   EditorState e{edit, HighestBlock(ctx.state)};
   if (!edit) e.cursorColumn = -1;
   DrawEditorFrame(ctx, edit);
@@ -255,15 +253,15 @@ void BufferEditor(Context& ctx, bool edit) {
   for (;;) {
     ShowBufferRows(ctx, e.block, e.pageOffset, static_cast<int16_t>(e.cursorRow),
                    static_cast<int16_t>(e.cursorColumn), e.asciiWindow);
-    uint8_t key = ctx.keyboard.ReadKey();
-    if (key == 0) {
-      HandleExtendedKey(ctx, e, ctx.keyboard.ReadKey());
-    } else if (key == KeyCode::Esc) {
+    const Key key = ctx.keyboard.ReadKey();
+    if (key.extended) {
+      HandleExtendedKey(ctx, e, key.code);
+    } else if (key.code == KeyCode::Esc) {
       return;
-    } else if (key == KeyCode::Tab) {
+    } else if (key.code == KeyCode::Tab) {
       e.asciiWindow = !e.asciiWindow;
     } else {
-      HandleCharacterKey(ctx, e, key);
+      HandleCharacterKey(ctx, e, key.code);
     }
   }
 }

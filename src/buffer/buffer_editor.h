@@ -6,9 +6,12 @@
 
 #include "core/context.h"
 
-// Runs the editor (edit true, main menu key E) or the display (edit false, key D) until
-// ESC. Shows buffer addresses 0..deviceBytes - 1, and only blocks that are allocated.
-void BufferEditor(Context& ctx, bool edit);
+// The editor (main menu key E) or the display, which changes nothing (key D).
+enum class BufferEditorMode { EditImage, DisplayImage };
+
+// Runs the editor or the display until ESC. Shows buffer addresses 0..deviceBytes - 1,
+// and only blocks that are allocated.
+void BufferEditor(Context& ctx, BufferEditorMode mode);
 
 // Draws rows of the page at pageOffset in block blockIndex on screen rows 3..18: all
 // sixteen (onlyRow -1) or the one row onlyRow, with the byte in column highlightColumn

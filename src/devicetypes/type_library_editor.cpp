@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devicetypes/type_library.h"
+#include "screen/field_editor.h"
 #include "screen/screen_primitives.h"
 
 namespace {
@@ -225,32 +226,24 @@ void ChangeField(Context& ctx, const EditorCursor& cursor, bool up) {
   SetFieldValue(type, column.field, Stepped(column, value, up));
 }
 
+// The description field: over the row's first cells, any character from the blank up.
+constexpr int kDescriptionBlankWidth = 31;
+constexpr size_t kDescriptionLength = 35;
+bool IsDescriptionCharacter(uint8_t code) { return code >= 32; }
+
 // Types a new description in place over the cursor's row. False when ESC ends it,
 // which leaves the editor too; ENTER stores the text.
 bool EnterDescription(Context& ctx, const EditorCursor& cursor) {
-  const auto& scheme = ctx.state.ColorScheme;
   DeviceType& type = ctx.state.TypeLibrary[cursor.Entry()];
-  int line = kFirstEntryLine + cursor.cursorRow - 1;
-  SetColors(ctx, scheme[ColorRole::Normal], scheme[ColorRole::Background]);
-  WriteAt(ctx, 2, line, std::string(31, ' '));
+  const TextField field{2,     kFirstEntryLine + cursor.cursorRow - 1,
+                        kDescriptionBlankWidth, kDescriptionLength,
+                        IsDescriptionCharacter, false,
+                        ColorRole::Normal,      ColorRole::Background};
   std::string text = Description(type);
-  for (;;) {
-    WriteAt(ctx, 2, line, text + "\xDB ");
-    uint8_t key = ctx.keyboard.ReadKey();
-    if (key == 0) {
-      ctx.keyboard.ReadKey();  // an extended key is taken whole and adds nothing
-    } else if (key == KeyCode::Esc) {
-      return false;
-    } else if (key == KeyCode::Enter) {
-      // An unchanged text leaves the record's bytes exactly as they were.
-      if (text != Description(type)) SetDescription(type, text);
-      return true;
-    } else if (key == KeyCode::Backspace) {
-      if (!text.empty()) text.pop_back();
-    } else if (key >= 32 && text.size() < 35) {
-      text += static_cast<char>(key);
-    }
-  }
+  if (!EditTextField(ctx, field, text)) return false;
+  // An unchanged text leaves the record's bytes exactly as they were.
+  if (text != Description(type)) SetDescription(type, text);
+  return true;
 }
 
 void AddType(Context& ctx) {
@@ -298,10 +291,10 @@ void TypeLibraryEditor(Context& ctx) {
   DrawFrame(ctx);
   for (;;) {
     for (int row = 1; row <= kPageRows; ++row) DrawRow(ctx, cursor, row);
-    uint8_t key = UpCase(ctx.keyboard.ReadKey());
-    if (key == 0) {
-      Navigate(cursor, ctx.keyboard.ReadKey(), ctx.state.typeCount);
-    } else if (!ActOnKey(ctx, cursor, key)) {
+    const Key key = ctx.keyboard.ReadKey();
+    if (key.extended) {
+      Navigate(cursor, key.code, ctx.state.typeCount);
+    } else if (!ActOnKey(ctx, cursor, UpCase(key.code))) {
       return;
     }
   }

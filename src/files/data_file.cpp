@@ -9,6 +9,7 @@
 #include <string>
 
 #include "buffer/data_buffer.h"
+#include "screen/answer_key.h"
 #include "screen/status_panel.h"
 #include "files/data_file_format.h"
 #include "core/file_exists.h"
@@ -16,16 +17,6 @@
 #include "screen/screen_primitives.h"
 
 namespace {
-
-// Reads one key, an extended key whole, upper-cased; the extended key as 0.
-uint8_t ReadAnswer(Context& ctx) {
-  uint8_t key = ctx.keyboard.ReadKey();
-  if (key == 0) {
-    ctx.keyboard.ReadKey();
-    return 0;
-  }
-  return UpCase(key);
-}
 
 bool Selected(const ProgramState& s) { return !s.dataFileName.empty() && s.deviceIndex != 0; }
 
@@ -88,7 +79,7 @@ bool LoadDataFile(Context& ctx, bool ask) {
   if (ask) {
     s.lastMessage = "Load the file using current options, (Y/N) ?";
     ShowStatusPanel(ctx);
-    if (ReadAnswer(ctx) != 'Y') {
+    if (ReadAnswerKey(ctx) != 'Y') {
       s.lastMessage.clear();
       return false;
     }
@@ -133,7 +124,7 @@ bool SaveDataFile(Context& ctx) {
   if (FileExists(ctx, s.dataFileName)) {
     Beep(ctx);
     ShowMessage(ctx, "File already exists, Overwrite (Y/N) ?");
-    if (ReadAnswer(ctx) != 'Y') {
+    if (ReadAnswerKey(ctx) != 'Y') {
       ShowMessage(ctx, "");
       return false;
     }

@@ -59,9 +59,7 @@ std::string Heading(Context& ctx) {
   return label + path;
 }
 
-void WaitForKey(Context& ctx) {
-  if (ctx.keyboard.ReadKey() == 0) ctx.keyboard.ReadKey();
-}
+void WaitForKey(Context& ctx) { ctx.keyboard.ReadKey(); }
 
 }  // namespace
 

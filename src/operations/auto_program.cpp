@@ -14,9 +14,9 @@ void AutoProgram(Context& ctx) {
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
   if (!BlankCheck(ctx)) return;
   ShowStatusPanel(ctx);
-  if (!ProgramDevice(ctx, true)) return;
+  if (!ProgramDevice(ctx, ProgramMode::Unattended)) return;
   ShowStatusPanel(ctx);
-  if (VerifyDevice(ctx, false)) {
+  if (VerifyDevice(ctx, VerifyMode::Compare)) {
     ctx.state.lastMessage = "Device Blank checked, Programmed and Compared OK";
   }
 }

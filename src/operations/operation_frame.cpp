@@ -61,15 +61,7 @@ void ShowProgress(Context& ctx, int32_t address) {
 
 bool StopRequested(Context& ctx) {
   if (!ctx.keyboard.KeyPressedBetweenBytes()) return false;
-  uint8_t key = ctx.keyboard.ReadKey();
-  if (key == 0) ctx.keyboard.ReadKey();  // the second code of an extended key
-  return key == KeyCode::Esc;
-}
-
-uint8_t ReadAnswerKey(Context& ctx) {
-  uint8_t key = UpCase(ctx.keyboard.ReadKey());
-  if (key == 0) ctx.keyboard.ReadKey();
-  return key;
+  return ctx.keyboard.ReadKey().Is(KeyCode::Esc);
 }
 
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {

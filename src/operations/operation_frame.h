@@ -11,6 +11,7 @@
 #include "buffer/data_buffer.h"
 #include "hardware/programmer_port.h"
 #include "core/context.h"
+#include "screen/answer_key.h"  // the questions of the operations
 
 // True when a device type is selected; otherwise lastMessage := "No device type
 // selected.", a beep, and false. Draws nothing.
@@ -29,10 +30,6 @@ void ShowProgress(Context& ctx, int32_t address);
 // extended key whole), one per call in the order typed, and true is returned only for
 // Esc. An Esc still undecided (it may yet be an Alt key) is decided here.
 bool StopRequested(Context& ctx);
-
-// Waits for one key and returns it upper-cased; an extended key is read whole and
-// comes back as 0, which no question takes as an answer.
-uint8_t ReadAnswerKey(Context& ctx);
 
 enum class SocketUse { Read, Program };
 

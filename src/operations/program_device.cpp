@@ -120,8 +120,8 @@ bool ProgramByte(Context& ctx, uint8_t data) {
   return false;
 }
 
-bool ProgramDevice(Context& ctx, bool unattended) {
-  if (!unattended && !ConfirmProgramming(ctx)) return false;
+bool ProgramDevice(Context& ctx, ProgramMode mode) {
+  if (mode == ProgramMode::AskFirst && !ConfirmProgramming(ctx)) return false;
   if (!RequireDevice(ctx)) return false;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
   ctx.state.lastAddress = 0;

@@ -14,7 +14,11 @@
 // long pulse under way ends within 100 ms of the request.
 bool ProgramByte(Context& ctx, uint8_t data);
 
-// Programs startAddress..endAddress from buffer indices 0 onwards. Unless unattended it
-// asks first. A failed byte asks to continue, go on nonstop, or stop. True only when
+// AskFirst asks the operator before anything is done (main menu key P); Unattended
+// starts at once (the auto program, which has asked already).
+enum class ProgramMode { AskFirst, Unattended };
+
+// Programs startAddress..endAddress from buffer indices 0 onwards, asking first as the
+// mode says. A failed byte asks to continue, go on nonstop, or stop. True only when
 // the walk ran to endAddress.
-bool ProgramDevice(Context& ctx, bool unattended);
+bool ProgramDevice(Context& ctx, ProgramMode mode);

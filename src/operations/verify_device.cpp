@@ -6,7 +6,8 @@
 #include "operations/operation_frame.h"
 #include "screen/screen_primitives.h"
 
-bool VerifyDevice(Context& ctx, bool atSixVolts) {
+bool VerifyDevice(Context& ctx, VerifyMode mode) {
+  const bool atSixVolts = mode == VerifyMode::Verify;
   if (!RequireDevice(ctx)) return false;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
   SetUpProgrammer(ctx, {.socket = SocketUse::Read, .sixVolts = atSixVolts});

@@ -3,6 +3,9 @@
 
 #include "core/context.h"
 
-// Compares startAddress..endAddress with buffer indices 0 onwards, at 6 V when
-// atSixVolts, and stops at the first difference. True only when all compared equal.
-bool VerifyDevice(Context& ctx, bool atSixVolts);
+// Verify reads the device at 6 V (main menu key V), Compare at 5 V (key C).
+enum class VerifyMode { Verify, Compare };
+
+// Compares startAddress..endAddress with buffer indices 0 onwards, at the mode's supply,
+// and stops at the first difference. True only when all compared equal.
+bool VerifyDevice(Context& ctx, VerifyMode mode);

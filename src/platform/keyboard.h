@@ -1,4 +1,4 @@
-// The keyboard as the program sees it: PC key codes, one at a time.
+// The keyboard as the program sees it: PC keys, each read whole as one value.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,18 @@ namespace KeyCode {
 constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
 }  // namespace KeyCode
 
+// One key as the PC keyboard gives it: a character code, or an extended key (arrows,
+// paging and function keys, Alt with a letter), which the PC sends as 0 and then its
+// second code, taken here as one key so that code never acts as a character.
+struct Key {
+  uint8_t code = 0;       // the character, or the second code when extended
+  bool extended = false;
+
+  // True for the plain (not extended) key of this character code.
+  constexpr bool Is(uint8_t character) const { return !extended && code == character; }
+  friend constexpr bool operator==(const Key&, const Key&) = default;
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -25,11 +37,11 @@ class Keyboard {
   // Esc that may yet be the start of an Alt key or a sequence is decided here, waiting
   // at most the rest of its Esc time, so the key waiting now is the one read now.
   virtual bool KeyPressedBetweenBytes() { return KeyPressed(); }
-  // Reads one key code, waiting for it: a character code, or 0 followed on the next
-  // call by the second code of an extended key.
-  virtual uint8_t ReadKey() = 0;
+  // Reads one whole key, waiting for it: an extended key comes with its second code.
+  virtual Key ReadKey() = 0;
   // True once the program has been asked to end (a signal, a closed terminal). From
-  // then on KeyPressed is true and ReadKey returns Esc, so every loop winds down.
+  // then on KeyPressed is true and ReadKey returns the plain Esc, so every loop winds
+  // down.
   virtual bool QuitRequested() = 0;
   // Shows the screen as drawn so far, now (a screen that has been drawn and is about to
   // sit through waits of the hardware).

@@ -85,11 +85,11 @@ bool TerminalKeyboard::KeyPressedBetweenBytes() {
   return handOver_ || QuitRequested();
 }
 
-uint8_t TerminalKeyboard::ReadKey() {
+Key TerminalKeyboard::ReadKey() {
   if (handOver_ && decoder_.HasKey()) return TakeKey();
   for (;;) {
     if (stopFlag_ != nullptr && *stopFlag_ != 0) onStop_();
-    if (QuitRequested()) return KeyCode::Esc;
+    if (QuitRequested()) return {KeyCode::Esc};
     if (decoder_.HasKey() && KeysMayAct()) return TakeKey();
     renderer_.Present();
     input_.Wait(decoder_.Pending() ? decoder_.MsUntilSettled() : kIdleWakeMs);
@@ -112,10 +112,12 @@ bool TerminalKeyboard::KeysMayAct() {
   return false;
 }
 
-uint8_t TerminalKeyboard::TakeKey() {
+// The decoder queues an extended key's two codes together, so the second is there.
+Key TerminalKeyboard::TakeKey() {
+  handOver_ = false;
   const uint8_t code = decoder_.TakeKey();
-  handOver_ = code == 0;
-  return code;
+  if (code != 0) return {code};
+  return {decoder_.HasKey() ? decoder_.TakeKey() : uint8_t{0}, true};
 }
 
 void TerminalKeyboard::Poll(uint64_t nowMs) {

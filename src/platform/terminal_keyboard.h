@@ -1,5 +1,5 @@
 // The keyboard on a terminal: bytes from the terminal go through the KeyDecoder into a
-// queue of PC key codes. KeyPressed asks the terminal at every call (the idle loop
+// queue of PC key codes, handed out as whole keys. KeyPressed asks the terminal at every call (the idle loop
 // makes one call per idle call of the programmer). KeyPressedBetweenBytes is cheap
 // enough for every byte of a device operation: it tests the queue at every call and
 // asks the terminal at most once a millisecond. ReadKey shows the screen before it
@@ -59,7 +59,7 @@ class TerminalKeyboard : public Keyboard {
 
   bool KeyPressed() override;
   bool KeyPressedBetweenBytes() override;
-  uint8_t ReadKey() override;
+  Key ReadKey() override;
   bool QuitRequested() override { return quitFlag_ != 0 || closed_; }
   // True once the terminal has closed (end of input, or EIO).
   bool TerminalClosed() const { return closed_; }
@@ -75,8 +75,8 @@ class TerminalKeyboard : public Keyboard {
   void DecideEsc();
   // True when the keys decoded may act: the screen can be seen. Otherwise drops them.
   bool KeysMayAct();
-  // Takes the next code, noting when it is the first of an extended key.
-  uint8_t TakeKey();
+  // Takes the next key from the decoder, an extended key with its second code.
+  Key TakeKey();
 
   KeyInput& input_;
   TerminalRenderer& renderer_;
@@ -86,8 +86,8 @@ class TerminalKeyboard : public Keyboard {
   bool closed_ = false;
   const volatile std::sig_atomic_t* stopFlag_ = nullptr;
   std::function<void()> onStop_;
-  // The next code is handed over whatever happens meanwhile: a key a key-waiting test
-  // has reported, or the second code of an extended key.
+  // The next key is handed over whatever happens meanwhile: a key-waiting test has
+  // reported it.
   bool handOver_ = false;
   uint64_t lastPollMs_ = 0;
 };

@@ -97,130 +97,58 @@ void IdleUntilKey(Context& ctx) {
   } while (!ctx.keyboard.KeyPressed());
 }
 
-// What the menu does after a command that ran.
+// What the menu does after a command that ran: recompute the checksum (the image or
+// the range may have changed), clear the screen (the command drew one of its own).
 struct After {
   bool recomputeCrc;
   bool clearScreen;
 };
-
-// A command returns whether its "after" applies: always, but for the editors, which
-// apply it only when they ran.
-struct Command {
-  uint8_t key;
-  bool (*run)(Context&);
-  After after;
-};
-
-bool TogglePortBase(Context& ctx) {
-  ctx.state.portBase = NextPortBase(ctx.state.portBase);
-  return true;
-}
-
-bool ToggleIdCheck(Context& ctx) {
-  ctx.state.idCheck = !ctx.state.idCheck;
-  return true;
-}
-
-bool AutoProgramDevice(Context& ctx) {
-  AutoProgram(ctx);
-  return true;
-}
-
-bool Program(Context& ctx) {
-  ProgramDevice(ctx, false);
-  return true;
-}
-
-bool Blank(Context& ctx) {
-  BlankCheck(ctx);
-  return true;
-}
-
-bool Read(Context& ctx) {
-  ReadDevice(ctx);
-  return true;
-}
-
-bool Verify(Context& ctx) {
-  VerifyDevice(ctx, true);
-  return true;
-}
-
-bool Compare(Context& ctx) {
-  VerifyDevice(ctx, false);
-  return true;
-}
-
-bool LoadData(Context& ctx) {
-  LoadDataFile(ctx, true);
-  return true;
-}
-
-bool SaveData(Context& ctx) {
-  SaveDataFile(ctx);
-  return true;
-}
-
-// The editors run only with a device type selected.
-bool EditData(Context& ctx) {
-  if (!RequireDevice(ctx)) return false;
-  BufferEditor(ctx, true);
-  return true;
-}
-
-bool DisplayData(Context& ctx) {
-  if (!RequireDevice(ctx)) return false;
-  BufferEditor(ctx, false);
-  return true;
-}
-
-bool ChangeFileName(Context& ctx) {
-  ctx.state.dataFileName = EditFileName(ctx);
-  return true;
-}
-
-bool ListDirectory(Context& ctx) {
-  ShowDirectory(ctx);
-  return true;
-}
-
-bool EditTypeLibrary(Context& ctx) {
-  TypeLibraryEditor(ctx);
-  return true;
-}
-
-bool StartAddress(Context& ctx) {
-  EditStartAddress(ctx);
-  return true;
-}
-
-bool EndAddress(Context& ctx) {
-  EditEndAddress(ctx);
-  return true;
-}
 
 constexpr After kNothing{false, false};
 constexpr After kChecksum{true, false};
 constexpr After kRedraw{false, true};
 constexpr After kRedrawAndChecksum{true, true};
 
+// What a command needs before it runs. The editors run only with a device type
+// selected; refused, they do nothing, and nothing is done after them.
+enum class Needs { Nothing, Device };
+
+// One command key of the menu.
+struct Command {
+  uint8_t key;
+  void (*run)(Context&);
+  After after;
+  Needs needs = Needs::Nothing;
+};
+
 constexpr Command kCommands[] = {
-    {'A', AutoProgramDevice, kNothing},  {'P', Program, kNothing},
-    {'B', Blank, kNothing},              {'R', Read, kChecksum},
-    {'V', Verify, kNothing},             {'C', Compare, kNothing},
-    {'L', LoadData, kChecksum},          {'S', SaveData, kNothing},
-    {'E', EditData, kRedrawAndChecksum}, {'D', DisplayData, kRedraw},
-    {'F', ChangeFileName, kNothing},     {'\\', ListDirectory, kRedraw},
-    {'T', EditTypeLibrary, kRedrawAndChecksum},
-    {'I', ToggleIdCheck, kNothing},      {'[', StartAddress, kNothing},
-    {']', EndAddress, kNothing},         {'H', TogglePortBase, kNothing},
+    {'A', [](Context& c) { AutoProgram(c); }, kNothing},
+    {'P', [](Context& c) { ProgramDevice(c, ProgramMode::AskFirst); }, kNothing},
+    {'B', [](Context& c) { BlankCheck(c); }, kNothing},
+    {'R', [](Context& c) { ReadDevice(c); }, kChecksum},
+    {'V', [](Context& c) { VerifyDevice(c, VerifyMode::Verify); }, kNothing},
+    {'C', [](Context& c) { VerifyDevice(c, VerifyMode::Compare); }, kNothing},
+    {'L', [](Context& c) { LoadDataFile(c, true); }, kChecksum},
+    {'S', [](Context& c) { SaveDataFile(c); }, kNothing},
+    {'E', [](Context& c) { BufferEditor(c, BufferEditorMode::EditImage); }, kRedrawAndChecksum,
+     Needs::Device},
+    {'D', [](Context& c) { BufferEditor(c, BufferEditorMode::DisplayImage); }, kRedraw,
+     Needs::Device},
+    {'F', [](Context& c) { c.state.dataFileName = EditFileName(c); }, kNothing},
+    {'\\', [](Context& c) { ShowDirectory(c); }, kRedraw},
+    {'T', [](Context& c) { TypeLibraryEditor(c); }, kRedrawAndChecksum},
+    {'I', [](Context& c) { c.state.idCheck = !c.state.idCheck; }, kNothing},
+    {'[', [](Context& c) { EditStartAddress(c); }, kNothing},
+    {']', [](Context& c) { EditEndAddress(c); }, kNothing},
+    {'H', [](Context& c) { c.state.portBase = NextPortBase(c.state.portBase); }, kNothing},
 };
 
 // Runs the command of an upper-cased key; a key not in the table does nothing.
 void RunCommand(Context& ctx, uint8_t key, bool& clear) {
   for (const Command& command : kCommands) {
     if (command.key != key) continue;
-    if (!command.run(ctx)) return;
+    if (command.needs == Needs::Device && !RequireDevice(ctx)) return;
+    command.run(ctx);
     if (command.after.recomputeCrc) ComputeCrc(ctx);
     if (command.after.clearScreen) clear = true;
     return;
@@ -247,13 +175,11 @@ void MainMenu(Context& ctx) {
     ctx.keyboard.ShowScreen();
     clear = false;
     IdleUntilKey(ctx);
-    uint8_t key = UpCase(ctx.keyboard.ReadKey());
+    const Key key = ctx.keyboard.ReadKey();
     if (ctx.keyboard.QuitRequested()) return;
-    if (key == 0) {
-      ctx.keyboard.ReadKey();  // an extended key is taken whole and does nothing
-      continue;
-    }
-    if (key == 'Q') return;
-    RunCommand(ctx, key, clear);
+    if (key.extended) continue;  // no command has an extended key
+    const uint8_t command = UpCase(key.code);
+    if (command == 'Q') return;
+    RunCommand(ctx, command, clear);
   }
 }

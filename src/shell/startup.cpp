@@ -57,7 +57,7 @@ void CheckMemory(Context& ctx) {
     ctx.console.Write(line);
     ctx.console.WriteLineEnd();
   }
-  if (ctx.keyboard.ReadKey() == 0) ctx.keyboard.ReadKey();
+  ctx.keyboard.ReadKey();  // any key, an extended one whole
   ctx.state.lastBlock = 31;
 }
 

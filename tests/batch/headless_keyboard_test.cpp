@@ -42,15 +42,15 @@ TEST(HeadlessKeyboard, ReadsTheQuestionOffTheScreenAndReportsAQuit) {
   HeadlessKeyboard keyboard(p.state, p.console, {false, false}, quit, [&] { ++polls; });
   ShowMessage(p.ctx, kOverwrite);
   EXPECT_EQ(ConsoleRowText(p.console, kMessageRow), kOverwrite);
-  EXPECT_EQ(keyboard.ReadKey(), 'N');
+  EXPECT_EQ(keyboard.ReadKey(), Key{'N'});
   ShowMessage(p.ctx, "");
-  EXPECT_EQ(keyboard.ReadKey(), 'Y');
+  EXPECT_EQ(keyboard.ReadKey(), Key{'Y'});
   EXPECT_FALSE(keyboard.KeyPressed());
   EXPECT_FALSE(keyboard.QuitRequested());
   quit = SIGTERM;
   EXPECT_TRUE(keyboard.KeyPressed());
   EXPECT_TRUE(keyboard.QuitRequested());
-  EXPECT_EQ(keyboard.ReadKey(), 27);
+  EXPECT_EQ(keyboard.ReadKey(), Key{27});
   EXPECT_EQ(polls, 2);
 }
 

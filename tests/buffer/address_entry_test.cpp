@@ -17,48 +17,48 @@ namespace {
 
 enum class Field { Start, End };
 
-// A key as the keyboard delivers it.
-struct Key {
+// A key to queue on the scripted keyboard.
+struct TypedKey {
   bool extended;
   uint8_t code;
 };
 
-constexpr Key kEnter{false, KeyCode::Enter}, kEsc{false, KeyCode::Esc};
-constexpr Key kBackspace{false, KeyCode::Backspace}, kTab{false, KeyCode::Tab};
-constexpr Key kF7{true, ExtendedKey::F7}, kF8{true, ExtendedKey::F8};
-constexpr Key kF9{true, ExtendedKey::F9}, kF10{true, ExtendedKey::F10};
-constexpr Key kUp{true, ExtendedKey::Up}, kLeft{true, ExtendedKey::Left};
-constexpr Key kHome{true, ExtendedKey::Home}, kPgDn{true, ExtendedKey::PgDn};
+constexpr TypedKey kEnter{false, KeyCode::Enter}, kEsc{false, KeyCode::Esc};
+constexpr TypedKey kBackspace{false, KeyCode::Backspace}, kTab{false, KeyCode::Tab};
+constexpr TypedKey kF7{true, ExtendedKey::F7}, kF8{true, ExtendedKey::F8};
+constexpr TypedKey kF9{true, ExtendedKey::F9}, kF10{true, ExtendedKey::F10};
+constexpr TypedKey kUp{true, ExtendedKey::Up}, kLeft{true, ExtendedKey::Left};
+constexpr TypedKey kHome{true, ExtendedKey::Home}, kPgDn{true, ExtendedKey::PgDn};
 
 // Typed text, one plain key per character.
-std::vector<Key> Typed(std::string_view text) {
-  std::vector<Key> keys;
+std::vector<TypedKey> Typed(std::string_view text) {
+  std::vector<TypedKey> keys;
   for (char c : text) keys.push_back({false, static_cast<uint8_t>(c)});
   return keys;
 }
 
-std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
+std::vector<TypedKey> operator+(std::vector<TypedKey> keys, const std::vector<TypedKey>& more) {
   keys.insert(keys.end(), more.begin(), more.end());
   return keys;
 }
 
-// A keyboard that shows every code it hands out to a probe, with the screen as the
+// A keyboard that shows every key it hands out to a probe, with the screen as the
 // routine left it while waiting for that key.
 class ProbingKeyboard : public Keyboard {
  public:
-  ProbingKeyboard(Keyboard& keys, std::function<void(uint8_t)> probe)
+  ProbingKeyboard(Keyboard& keys, std::function<void(Key)> probe)
       : keys_(keys), probe_(std::move(probe)) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
-  uint8_t ReadKey() override {
-    uint8_t code = keys_.ReadKey();
-    probe_(code);
-    return code;
+  Key ReadKey() override {
+    const Key key = keys_.ReadKey();
+    probe_(key);
+    return key;
   }
   bool QuitRequested() override { return keys_.QuitRequested(); }
 
  private:
   Keyboard& keys_;
-  std::function<void(uint8_t)> probe_;
+  std::function<void(Key)> probe_;
 };
 
 constexpr uint16_t kOldCrc = 0xBEEF;
@@ -70,7 +70,7 @@ struct EntryCase {
   int32_t deviceBytes;
   int32_t startAddress;
   int32_t endAddress;
-  std::vector<Key> keys;  // the text, Enter or ESC, and after a refusal the key that clears
+  std::vector<TypedKey> keys;  // the text, Enter or ESC, and after a refusal the key that clears
   int32_t wantStart;
   int32_t wantEnd;
   bool crcRecomputed;
@@ -144,15 +144,15 @@ TEST(AddressEntry, Outcomes) {
     t.state.crc16 = kOldCrc;
     t.state.lastMessage = "kept";
     std::string fieldAtEnd, messageShown;
-    ProbingKeyboard keyboard(t.keyboard, [&](uint8_t code) {
-      if (fieldAtEnd.empty() && (code == KeyCode::Enter || code == KeyCode::Esc)) {
+    ProbingKeyboard keyboard(t.keyboard, [&](Key key) {
+      if (fieldAtEnd.empty() && (key.Is(KeyCode::Enter) || key.Is(KeyCode::Esc))) {
         fieldAtEnd = t.Text(48, c.field == Field::Start ? 18 : 19, 8);
       }
       messageShown = Trimmed(t.Row(kMessageRow));
     });
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock,
                 t.tone, t.memory, *t.files, *t.port};
-    for (const Key& key : c.keys) {
+    for (const TypedKey& key : c.keys) {
       if (key.extended) {
         t.keyboard.PressExtended(key.code);
       } else {

@@ -16,29 +16,34 @@
 
 namespace {
 
-// A key as the keyboard delivers it, repeated times times.
-struct Key {
+// A key to queue on the scripted keyboard, repeated times times.
+struct TypedKey {
   bool extended;
   uint8_t code;
   int times = 1;
 };
 
-Key operator*(int times, Key key) { return {key.extended, key.code, times * key.times}; }
-constexpr Key Chr(uint8_t code) { return {false, code}; }
+TypedKey operator*(int times, TypedKey key) { return {key.extended, key.code, times * key.times}; }
+constexpr TypedKey Chr(uint8_t code) { return {false, code}; }
 
-constexpr Key kPgUp{true, ExtendedKey::PgUp}, kPgDn{true, ExtendedKey::PgDn};
-constexpr Key kHome{true, ExtendedKey::Home}, kEnd{true, ExtendedKey::End};
-constexpr Key kF7{true, ExtendedKey::F7}, kF8{true, ExtendedKey::F8};
-constexpr Key kF9{true, ExtendedKey::F9}, kF10{true, ExtendedKey::F10};
-constexpr Key kUp{true, ExtendedKey::Up}, kDown{true, ExtendedKey::Down};
-constexpr Key kLeft{true, ExtendedKey::Left}, kRight{true, ExtendedKey::Right};
-constexpr Key kTab{false, KeyCode::Tab}, kEsc{false, KeyCode::Esc};
+constexpr TypedKey kPgUp{true, ExtendedKey::PgUp}, kPgDn{true, ExtendedKey::PgDn};
+constexpr TypedKey kHome{true, ExtendedKey::Home}, kEnd{true, ExtendedKey::End};
+constexpr TypedKey kF7{true, ExtendedKey::F7}, kF8{true, ExtendedKey::F8};
+constexpr TypedKey kF9{true, ExtendedKey::F9}, kF10{true, ExtendedKey::F10};
+constexpr TypedKey kUp{true, ExtendedKey::Up}, kDown{true, ExtendedKey::Down};
+constexpr TypedKey kLeft{true, ExtendedKey::Left}, kRight{true, ExtendedKey::Right};
+constexpr TypedKey kTab{false, KeyCode::Tab}, kEsc{false, KeyCode::Esc};
+
+// The editor for edit true, the display for false.
+constexpr BufferEditorMode EditorMode(bool edit) {
+  return edit ? BufferEditorMode::EditImage : BufferEditorMode::DisplayImage;
+}
 
 constexpr uint8_t kNormal = 0x1F;     // white on blue with the color set
 constexpr uint8_t kHighlight = 0x7F;  // white on light grey
 
-void Queue(ScriptedKeyboard& keyboard, const std::vector<Key>& keys) {
-  for (const Key& key : keys) {
+void Queue(ScriptedKeyboard& keyboard, const std::vector<TypedKey>& keys) {
+  for (const TypedKey& key : keys) {
     for (int i = 0; i < key.times; ++i) {
       if (key.extended) {
         keyboard.PressExtended(key.code);
@@ -56,7 +61,7 @@ class ProbingKeyboard : public Keyboard {
   ProbingKeyboard(Keyboard& keys, std::function<void()> probe)
       : keys_(keys), probe_(std::move(probe)) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
-  uint8_t ReadKey() override {
+  Key ReadKey() override {
     probe_();
     return keys_.ReadKey();
   }
@@ -81,10 +86,10 @@ struct EditorBench {
   }
 
   // Runs the editor over keys and a final ESC, which must be what ends it.
-  void Run(bool edit, const std::vector<Key>& keys) {
+  void Run(bool edit, const std::vector<TypedKey>& keys) {
     Queue(t.keyboard, keys);
     t.keyboard.Press(KeyCode::Esc);
-    BufferEditor(t.ctx, edit);
+    BufferEditor(t.ctx, EditorMode(edit));
     EXPECT_EQ(t.keyboard.Pending(), 0u) << "the editor ended before its last key";
     EXPECT_FALSE(t.keyboard.Exhausted()) << "the editor read past its last key";
   }
@@ -120,7 +125,7 @@ struct NavigationCase {
   bool edit;
   int32_t deviceBytes;
   uint8_t lastBlock;
-  std::vector<Key> keys;
+  std::vector<TypedKey> keys;
   const char* topAddress;     // page row 0
   const char* bottomAddress;  // page row 15
   const char* highlighted;    // see EditorBench::Highlighted
@@ -190,7 +195,7 @@ struct EditCase {
   bool edit;
   int32_t deviceBytes;
   std::vector<ByteValue> before;  // over a blank image
-  std::vector<Key> keys;
+  std::vector<TypedKey> keys;
   std::vector<ByteValue> after;   // every other byte of the first four blocks stays
 };
 
@@ -291,26 +296,26 @@ TEST(ShowBufferRows, DrawsNothingOutsideTheAllocatedBlocks) {
 struct RedrawCase {
   const char* name;
   bool edit;
-  std::vector<Key> keys;
+  std::vector<TypedKey> keys;
   // For each key read after the first: the page rows drawn since the key before it,
-  // "all" for the sixteen. An extended key is read as two codes with nothing between.
+  // "all" for the sixteen.
   std::vector<std::string> redrawn;
 };
 
 TEST(BufferEditor, EachKeyRedrawsOnlyItsRows) {
   const RedrawCase cases[] = {
-      {"Down redraws the row left and the new row", true, {kDown}, {"", "0 1"}},
-      {"Up redraws the row left and the new row", true, {kDown, kUp}, {"", "0 1", "", "0 1"}},
-      {"Up at row 0", true, {kUp}, {"", "0"}},
-      {"Right", true, {kRight}, {"", "0"}},
-      {"F10", true, {kF10}, {"", "0"}},
-      {"PgDn", true, {kPgDn}, {"", "all"}},
-      {"PgUp at 0 still redraws the page", true, {kPgUp}, {"", "all"}},
-      {"F7 at block 0", true, {kF7}, {"", "0"}},
-      {"F8", true, {kF8}, {"", "all"}},
+      {"Down redraws the row left and the new row", true, {kDown}, {"0 1"}},
+      {"Up redraws the row left and the new row", true, {kDown, kUp}, {"0 1", "0 1"}},
+      {"Up at row 0", true, {kUp}, {"0"}},
+      {"Right", true, {kRight}, {"0"}},
+      {"F10", true, {kF10}, {"0"}},
+      {"PgDn", true, {kPgDn}, {"all"}},
+      {"PgUp at 0 still redraws the page", true, {kPgUp}, {"all"}},
+      {"F7 at block 0", true, {kF7}, {"0"}},
+      {"F8", true, {kF8}, {"all"}},
       {"the first digit is not echoed", true, {Chr('4'), Chr('a')}, {"", "0"}},
       {"TAB", true, {kTab}, {"0"}},
-      {"display mode Down", false, {kDown}, {"", "0"}},
+      {"display mode Down", false, {kDown}, {"0"}},
   };
   for (const RedrawCase& c : cases) {
     EditorBench bench(32768);
@@ -337,7 +342,7 @@ TEST(BufferEditor, EachKeyRedrawsOnlyItsRows) {
                 bench.t.tone, bench.t.memory, *bench.t.files, *bench.t.port};
     Queue(bench.t.keyboard, c.keys);
     bench.t.keyboard.Press(KeyCode::Esc);
-    BufferEditor(ctx, c.edit);
+    BufferEditor(ctx, EditorMode(c.edit));
     ASSERT_FALSE(redrawn.empty()) << c.name;
     EXPECT_EQ(redrawn.front(), "all") << c.name;
     redrawn.erase(redrawn.begin());

@@ -436,7 +436,7 @@ class ScribblingKeyboard : public Keyboard {
   ScribblingKeyboard(Console& console, ScriptedKeyboard& keys) : console_(console), keys_(keys) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
   bool QuitRequested() override { return keys_.QuitRequested(); }
-  uint8_t ReadKey() override {
+  Key ReadKey() override {
     if (reads_++ == 0) {
       for (int row : {1, 2, 3, 17, 18, 19}) {
         console_.MoveCursor(1, row);

@@ -151,7 +151,7 @@ TEST_F(DataFileTest, LoadRefusals) {
     faulty->freeBytes = c.freeBytes;
     faulty->failOpen = c.failOpen;
     faulty->readFailsAfter = c.readFailsAfter;
-    for (char k : c.keys) t.keyboard.Press(static_cast<uint8_t>(k));
+    t.keyboard.Type(c.keys);
     EXPECT_EQ(LoadDataFile(ctx, true), c.result) << c.name;
     EXPECT_EQ(t.state.lastMessage, c.message) << c.name;
     EXPECT_EQ(t.tone.beeps, c.beeps) << c.name;
@@ -258,7 +258,7 @@ TEST_F(DataFileTest, SaveRefusalsAndFailuresLeaveTheOldFile) {
     faulty->failCreate = c.failCreate;
     faulty->writeFailsAfter = c.writeFailsAfter;
     faulty->failCommit = c.failCommit;
-    for (char k : c.keys) t.keyboard.Press(static_cast<uint8_t>(k));
+    t.keyboard.Type(c.keys);
     EXPECT_EQ(SaveDataFile(ctx), c.result) << c.name;
     EXPECT_EQ(t.state.lastMessage, c.message) << c.name;
     EXPECT_EQ(t.tone.beeps, c.beeps) << c.name;

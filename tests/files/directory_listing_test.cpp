@@ -79,11 +79,11 @@ TEST(ShowDirectory, PagesOf22EachEndedByThePrompt) {
     Context ctx = WatchedContext(t, keys);
     for (size_t p = 0; p < c.pageRows.size(); ++p) t.keyboard.PressExtended(ExtendedKey::PgDn);
     ShowDirectory(ctx);
-    ASSERT_EQ(keys.screens.size(), c.pageRows.size() * 2) << c.entries;  // two codes a key
+    ASSERT_EQ(keys.screens.size(), c.pageRows.size()) << c.entries;  // one read a key
     EXPECT_EQ(t.keyboard.Pending(), 0u);
     int first = 0;
     for (size_t p = 0; p < c.pageRows.size(); ++p) {
-      const auto& screen = keys.screens[p * 2];
+      const auto& screen = keys.screens[p];
       EXPECT_EQ(screen[0], "Directory of /home/op/roms" + std::string(54, ' '));
       int n = c.pageRows[p];
       for (int r = 0; r < n; ++r) {

@@ -36,7 +36,7 @@ TEST(EditFileName, KeysAgainstTheNameAndMessage) {
     t.StartUpState();
     t.state.dataFileName = "OLD.BIN";
     t.state.lastMessage = "previous";
-    for (char k : c.keys) t.keyboard.Press(static_cast<uint8_t>(k));
+    t.keyboard.Type(c.keys);
     EXPECT_EQ(EditFileName(t.ctx), c.result) << c.keys;
     EXPECT_EQ(t.state.lastMessage, c.lastMessage) << c.keys;
     EXPECT_EQ(t.keyboard.Pending(), 0u) << c.keys;

@@ -11,7 +11,7 @@ class ScreenWatchingKeyboard : public Keyboard {
  public:
   explicit ScreenWatchingKeyboard(TestPlatform& platform) : platform_(platform) {}
   bool KeyPressed() override { return platform_.keyboard.KeyPressed(); }
-  uint8_t ReadKey() override {
+  Key ReadKey() override {
     std::vector<std::string> rows;
     for (int row = 1; row <= Console::kRows; ++row) rows.push_back(platform_.Row(row));
     screens.push_back(std::move(rows));

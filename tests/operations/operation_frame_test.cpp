@@ -230,8 +230,8 @@ TEST(OperationPoints, EachOperationStartsIsBetweenBytesAtEveryAddressAndEnds) {
   const Case cases[] = {
       {"blank check", [](Context& ctx) { BlankCheck(ctx); }, 1},
       {"read", [](Context& ctx) { ReadDevice(ctx); }, 1},
-      {"verify", [](Context& ctx) { VerifyDevice(ctx, true); }, 1},
-      {"program", [](Context& ctx) { ProgramDevice(ctx, true); }, 1},
+      {"verify", [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }, 1},
+      {"program", [](Context& ctx) { ProgramDevice(ctx, ProgramMode::Unattended); }, 1},
       {"auto program", [](Context& ctx) { AutoProgram(ctx); }, 3},
   };
   for (const Case& c : cases) {
@@ -276,8 +276,8 @@ TEST(OperationFrame, EveryOperationLetsStopsThroughAgainWhenItEnds) {
   const Case cases[] = {
       {"blank check", [](OperationRig& r) { BlankCheck(r.ctx()); }},
       {"read", [](OperationRig& r) { r.Answers("Y"); ReadDevice(r.ctx()); }},
-      {"verify", [](OperationRig& r) { VerifyDevice(r.ctx(), true); }},
-      {"program", [](OperationRig& r) { ProgramDevice(r.ctx(), true); }},
+      {"verify", [](OperationRig& r) { VerifyDevice(r.ctx(), VerifyMode::Verify); }},
+      {"program", [](OperationRig& r) { ProgramDevice(r.ctx(), ProgramMode::Unattended); }},
   };
   for (const Case& c : cases) {
     OperationRig rig;

@@ -179,7 +179,7 @@ class WatchingKeyboard : public Keyboard {
     while (afterReads.size() < atReads.size()) afterReads.push_back(TakeScreenShot(screen_));
     return keys_.KeyPressed();
   }
-  uint8_t ReadKey() override {
+  Key ReadKey() override {
     atReads.push_back(TakeScreenShot(screen_));
     return keys_.ReadKey();
   }

@@ -51,7 +51,7 @@ std::string PanelMessage(const ScreenShot& shot) {
 TEST(ProgramDevice, ProgramsTheWholeDeviceAfterY) {
   ProgramRig rig;
   rig.keys().Type("y");
-  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
   EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
   EXPECT_TRUE(rig.ChipHoldsBuffer());
@@ -70,8 +70,8 @@ TEST(ProgramDevice, AsksOnThePanelAndDoesNothingWithoutY) {
     Context ctx = rig.WatchedContext(watch);
     if (extended) rig.keys().PressExtended('Y');
     else rig.keys().Type("N");
-    EXPECT_FALSE(ProgramDevice(ctx, false));
-    ASSERT_EQ(watch.atReads.size(), extended ? 2u : 1u);
+    EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::AskFirst));
+    ASSERT_EQ(watch.atReads.size(), 1u);  // an extended key too is one read
     EXPECT_EQ(PanelMessage(watch.atReads[0]), std::string("Last Message : ") + kQuestion);
     EXPECT_EQ(rig.state().lastMessage, "");
     EXPECT_EQ(rig.platform->Text(5, 22, 16), "Last Message :  ");  // redrawn empty
@@ -86,7 +86,7 @@ TEST(ProgramDevice, UnattendedAsksNothingAndKeepsTheLastMessage) {
   rig.state().lastMessage = "Device is BLANK";
   WatchingKeyboard watch(rig.keys(), *rig.platform);
   Context ctx = rig.WatchedContext(watch);
-  EXPECT_TRUE(ProgramDevice(ctx, true));
+  EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_TRUE(watch.atReads.empty());
   EXPECT_EQ(PanelMessage(watch.atFirstTest), "Last Message : Device is BLANK");
   EXPECT_EQ(watch.atFirstTest.Row(24), MessageRow(kWaitMessage));
@@ -125,7 +125,7 @@ TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
           "ms 1", signal(0x41), "loop 5", "socket 84", signal(0x45), "status", signal(0x41),
           "status", signal(0x41), signal(0x61), signal(0x41)},
          readSocket, ResetSteps(c.vcc | 0x41, 0x04)});
-    EXPECT_TRUE(ProgramDevice(rig.ctx(), true)) << int{c.vccVolts};
+    EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::Unattended)) << int{c.vccVolts};
     EXPECT_EQ(rig.Steps(), expected) << int{c.vccVolts};
   }
 }
@@ -135,7 +135,7 @@ TEST(ProgramDevice, SAtAFailureStopsThere) {
   WatchingKeyboard watch(rig.keys(), *rig.platform);
   Context ctx = rig.WatchedContext(watch);
   rig.Answers("YS");
-  EXPECT_FALSE(ProgramDevice(ctx, false));
+  EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device FAILED to program correctly.");
   EXPECT_EQ(rig.state().lastAddress, 0x123);
   EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
@@ -159,7 +159,7 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   WatchingKeyboard watch(rig.keys(), *rig.platform);
   Context ctx = rig.WatchedContext(watch);
   rig.Answers("YcC");
-  EXPECT_TRUE(ProgramDevice(ctx, false));
+  EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
   EXPECT_EQ(rig.beeps(), 4);
@@ -171,7 +171,7 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
 TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   ProgramRig rig({0x10, 0x20, 0x30});
   rig.Answers("YN");
-  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
   EXPECT_FALSE(rig.keys().Exhausted());
@@ -183,7 +183,7 @@ TEST(ProgramDevice, AnExtendedKeyAtThePromptContinues) {
   rig.Answers("Y");
   rig.keys().HoldNextFor(1 << 30);
   rig.keys().PressExtended(0x1F);  // Alt+S
-  EXPECT_TRUE(ProgramDevice(rig.ctx(), false));
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst));
   EXPECT_EQ(rig.keys().Pending(), 0u);
   EXPECT_FALSE(rig.keys().Exhausted());
 }
@@ -205,7 +205,7 @@ TEST(ProgramDevice, EscMessageTellsWhetherAnErrorOccured) {
     // Behind an answer the Esc's key tests count from the failure at 0x10 on.
     rig.keys().HoldNextFor(c.badCells.empty() ? 0x40 : 0x30);
     rig.keys().Press(KeyCode::Esc);
-    EXPECT_FALSE(ProgramDevice(rig.ctx(), false)) << c.keys;
+    EXPECT_FALSE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst)) << c.keys;
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.keys;
     EXPECT_EQ(rig.state().lastAddress, 0x40) << c.keys;
     EXPECT_EQ(rig.beeps(), c.badCells.empty() ? 1 : 2) << c.keys;  // no beep at the end
@@ -220,7 +220,7 @@ TEST(ProgramDevice, EscMessageTellsWhetherAnErrorOccured) {
 TEST(ProgramDevice, AQuitRequestAtThePromptStopsAtThatByte) {
   ProgramRig rig({0x10});
   rig.keys().Type("Y");  // the prompt finds no key: the keyboard asks the program to end
-  EXPECT_FALSE(ProgramDevice(rig.ctx(), false));
+  EXPECT_FALSE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst));
   EXPECT_TRUE(rig.keys().QuitRequested());
   EXPECT_EQ(rig.state().lastMessage,
             "Programming STOPPED at Last Address. An ERROR also occured.");
@@ -232,7 +232,7 @@ TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
   ProgramRig rig;
   rig.state().startAddress = 0x100;
   rig.state().endAddress = 0x1FF;
-  EXPECT_TRUE(ProgramDevice(rig.ctx(), true));
+  EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::Unattended));
   EXPECT_EQ(rig.sim->Chip()[0x100], PatternByte(0));
   EXPECT_EQ(rig.sim->Chip()[0x1FF], PatternByte(0xFF));
   EXPECT_EQ(rig.sim->Chip()[0xFF], 0xFF);
@@ -306,7 +306,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   QuitDuringPulsePort port(rig, 2, 150000000);
   Context& c = rig.ctx();
   Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
-  EXPECT_FALSE(ProgramDevice(ctx, true));
+  EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_GT(port.highAfterQuitNs, port.quitAtNs);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);
@@ -334,7 +334,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
   QuitDuringPulsePort port(rig, 6, 20000000);
   Context& c = rig.ctx();
   Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
-  EXPECT_FALSE(ProgramDevice(ctx, true));
+  EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);
   const std::vector<std::string> steps = rig.Steps();

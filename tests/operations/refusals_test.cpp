@@ -21,10 +21,10 @@ struct Operation {
 
 const Operation kOperations[] = {
     {"read", "Y", 1, [](Context& ctx) { ReadDevice(ctx); }},
-    {"verify", "", 0, [](Context& ctx) { VerifyDevice(ctx, true); }},
-    {"compare", "", 0, [](Context& ctx) { VerifyDevice(ctx, false); }},
-    {"program", "Y", 1, [](Context& ctx) { ProgramDevice(ctx, false); }},
-    {"program unattended", "", 0, [](Context& ctx) { ProgramDevice(ctx, true); }},
+    {"verify", "", 0, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }},
+    {"compare", "", 0, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Compare); }},
+    {"program", "Y", 1, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::AskFirst); }},
+    {"program unattended", "", 0, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::Unattended); }},
     {"auto program", "", 0, [](Context& ctx) { AutoProgram(ctx); }},
 };
 

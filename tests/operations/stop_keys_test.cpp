@@ -89,7 +89,7 @@ TEST(StopKeys, TypedAheadKeysAreTakenOnePerWorkedAddress) {
     s.rig.state().startAddress = c.startAddress;
     s.rig.state().endAddress = 0xFF;
     s.input.TypeAt(0, c.bytes);
-    ASSERT_EQ(s.keyboard.ReadKey(), 'b') << c.name;
+    ASSERT_EQ(s.keyboard.ReadKey(), Key{'b'}) << c.name;
     WalkOutcome outcome = Walk(s);
     EXPECT_EQ(outcome.end, c.end) << c.name;
     EXPECT_EQ(outcome.address, c.address) << c.name;

@@ -7,6 +7,11 @@
 
 namespace {
 
+// Verify for the 6 V cases, Compare for the 5 V ones.
+constexpr VerifyMode SupplyMode(bool sixVolts) {
+  return sixVolts ? VerifyMode::Verify : VerifyMode::Compare;
+}
+
 // A rig whose chip and buffer both hold the pattern over the whole 8 KiB.
 struct MatchingRig : OperationRig {
   MatchingRig() : OperationRig(Chip()) {
@@ -22,7 +27,7 @@ struct MatchingRig : OperationRig {
 TEST(VerifyDevice, AnEqualDeviceComparesOkAtEitherSupply) {
   for (bool sixVolts : {true, false}) {
     MatchingRig rig;
-    EXPECT_TRUE(VerifyDevice(rig.ctx(), sixVolts));
+    EXPECT_TRUE(VerifyDevice(rig.ctx(), SupplyMode(sixVolts)));
     EXPECT_EQ(rig.state().lastMessage, "Device compares with memory OK.");
     EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
     EXPECT_EQ(rig.beeps(), 1);
@@ -42,7 +47,7 @@ TEST(VerifyDevice, StopsAtTheFirstDifference) {
     rig.state().startAddress = c.start;
     for (int32_t a = c.start; a < 8192; ++a) rig.Buffer(a - c.start) = PatternByte(a);
     rig.Buffer(c.differsAt - c.start) ^= 0x01;
-    EXPECT_FALSE(VerifyDevice(rig.ctx(), false)) << c.differsAt;
+    EXPECT_FALSE(VerifyDevice(rig.ctx(), VerifyMode::Compare)) << c.differsAt;
     EXPECT_EQ(rig.state().lastMessage, "Device does NOT compare with memory.");
     EXPECT_EQ(rig.state().lastAddress, c.differsAt);
     EXPECT_EQ(rig.beeps(), 1);
@@ -54,14 +59,14 @@ TEST(VerifyDevice, ComparesDeviceAddressStartWithBufferIndexZero) {
   MatchingRig rig;
   rig.state().startAddress = 0x40;
   for (int32_t a = 0x40; a < 8192; ++a) rig.Buffer(a - 0x40) = PatternByte(a);
-  EXPECT_TRUE(VerifyDevice(rig.ctx(), false));
+  EXPECT_TRUE(VerifyDevice(rig.ctx(), VerifyMode::Compare));
 }
 
 TEST(VerifyDevice, EscStopsAtTheByteJustCompared) {
   MatchingRig rig;
   rig.keys().HoldNextFor(0x99);
   rig.keys().Press(KeyCode::Esc);
-  EXPECT_FALSE(VerifyDevice(rig.ctx(), true));
+  EXPECT_FALSE(VerifyDevice(rig.ctx(), VerifyMode::Verify));
   EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x99);
   EXPECT_EQ(rig.beeps(), 1);
@@ -87,7 +92,7 @@ TEST(VerifyDevice, SupplyAndSetUpInHardwareOrder) {
   for (const Case& c : cases) {
     MatchingRig rig;
     rig.state().endAddress = 0;
-    VerifyDevice(rig.ctx(), c.sixVolts);
+    VerifyDevice(rig.ctx(), SupplyMode(c.sixVolts));
     std::vector<std::string> expected = Join(
         {ResetSteps(0x00, 0x00), c.supply, {"enable on", "ms 50", "socket 00", c.idleSignal},
          readSocket,
@@ -109,7 +114,7 @@ TEST(VerifyDevice, ShowsVerifyOrCompareWhileItRuns) {
     MatchingRig rig;
     WatchingKeyboard watch(rig.keys(), *rig.platform);
     Context ctx = rig.WatchedContext(watch);
-    VerifyDevice(ctx, c.sixVolts);
+    VerifyDevice(ctx, SupplyMode(c.sixVolts));
     EXPECT_EQ(watch.atFirstTest.Row(24), MessageRow(c.message));
     EXPECT_EQ(rig.platform->Row(24), MessageRow(""));
   }

@@ -170,7 +170,7 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
   Context ctx{c.state, c.console, c.keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
-  EXPECT_TRUE(ProgramDevice(ctx, true));
+  EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x40);
   EXPECT_GT(terminal.writes, 0);

@@ -23,18 +23,17 @@ struct KeyboardRig {
 TEST(TerminalKeyboard, WaitingKeysAreTakenOnePerRead) {
   KeyboardRig rig;
   rig.input.Arrive(0, "\x1b[Aq\xc3\xa9");
-  EXPECT_EQ(rig.keyboard.ReadKey(), 0);
+  EXPECT_EQ(rig.keyboard.ReadKey(), (Key{ExtendedKey::Up, true}));
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), ExtendedKey::Up);
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'q');
-  EXPECT_EQ(rig.keyboard.ReadKey(), 0x82);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'q'});
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{0x82});
   EXPECT_EQ(rig.input.waits, 1);
 }
 
 TEST(TerminalKeyboard, LoneEscArrivesAfterItsTimeout) {
   KeyboardRig rig;
   rig.input.Arrive(100, "\x1b");
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
   EXPECT_GE(rig.clock.NowMs(), 100u + KeyDecoder::kEscTimeoutMs);
   EXPECT_LT(rig.clock.NowMs(), 100u + KeyDecoder::kEscTimeoutMs + 5);
 }
@@ -43,7 +42,7 @@ TEST(TerminalKeyboard, ReadKeyShowsTheScreenBeforeWaiting) {
   KeyboardRig rig;
   rig.console.Write("Press a key");
   rig.input.Arrive(500, "x");
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'x');
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'x'});
   EXPECT_EQ(rig.terminal.Row(0).substr(0, 11), "Press a key");
 }
 
@@ -61,8 +60,7 @@ TEST(TerminalKeyboard, KeyTypedDuringAnOperationIsSeenWithinMilliseconds) {
   EXPECT_GE(rig.clock.NowMs(), 21u);
   EXPECT_LE(rig.clock.NowMs(), 23u);
   EXPECT_LE(calls, 21000 + 1000);
-  EXPECT_EQ(rig.keyboard.ReadKey(), 0);
-  EXPECT_EQ(rig.keyboard.ReadKey(), ExtendedKey::Down);
+  EXPECT_EQ(rig.keyboard.ReadKey(), (Key{ExtendedKey::Down, true}));
   // About one look at the terminal per millisecond, not one per call.
   EXPECT_LE(rig.input.reads, 30);
 }
@@ -77,7 +75,7 @@ TEST(TerminalKeyboard, KeyTypedDuringSlowBytesIsSeenAtTheNextByte) {
     ++calls;
   }
   EXPECT_EQ(calls, 3);  // at 0, 99 and 198 ms
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'x');
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'x'});
 }
 
 // Between bytes a lone Esc is decided at once: it waits for what may follow, at most
@@ -86,13 +84,13 @@ TEST(TerminalKeyboard, BetweenBytesALoneEscIsDecidedThere) {
   struct Case {
     const char* name;
     const char* later;  // arrives 10 ms after the Esc, or nothing
-    std::vector<int> keys;
+    std::vector<Key> keys;
     uint64_t decidedAtMs;
   };
   const Case cases[] = {
-      {"nothing follows: Esc", nullptr, {KeyCode::Esc}, 5 + KeyDecoder::kEscTimeoutMs},
-      {"a letter: Alt key", "x", {0, 0x2D}, 15},
-      {"another Esc: Esc", "\x1b", {KeyCode::Esc}, 15},
+      {"nothing follows: Esc", nullptr, {Key{KeyCode::Esc}}, 5 + KeyDecoder::kEscTimeoutMs},
+      {"a letter: Alt key", "x", {Key{0x2D, true}}, 15},
+      {"another Esc: Esc", "\x1b", {Key{KeyCode::Esc}}, 15},
       {"a sequence: not yet a key", "[", {}, 15},
   };
   for (const Case& c : cases) {
@@ -102,7 +100,7 @@ TEST(TerminalKeyboard, BetweenBytesALoneEscIsDecidedThere) {
     rig.clock.AdvanceUs(5000);
     EXPECT_EQ(rig.keyboard.KeyPressedBetweenBytes(), !c.keys.empty()) << c.name;
     EXPECT_EQ(rig.clock.NowMs(), c.decidedAtMs) << c.name;
-    std::vector<int> keys;
+    std::vector<Key> keys;
     for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(rig.keyboard.ReadKey());
     EXPECT_EQ(keys, c.keys) << c.name;
   }
@@ -115,7 +113,7 @@ TEST(TerminalKeyboard, KeyPressedLooksAtTheTerminalEveryTime) {
   EXPECT_FALSE(rig.keyboard.KeyPressed());
   rig.clock.AdvanceUs(100000);
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'h');
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'h'});
   EXPECT_EQ(rig.input.reads, 2);
 }
 
@@ -133,15 +131,15 @@ TEST(TerminalKeyboard, KeysTypedOnATooSmallTerminalAreDropped) {
   EXPECT_TRUE(rig.keyboard.KeyPressed());
   // The screen is back before the key acts.
   EXPECT_EQ(rig.terminal.Row(0).substr(0, 4), "Menu");
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'h');
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'h'});
 
   rig.terminal.SetSize({70, 20});
   rig.input.Arrive(20, "q\x1b\x1b");
   rig.clock.AdvanceUs(10000);
   EXPECT_TRUE(rig.keyboard.KeyPressedBetweenBytes());
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'q');  // read and ignored by the stop test
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'q'});  // read and ignored by the stop test
   EXPECT_TRUE(rig.keyboard.KeyPressedBetweenBytes());
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
 }
 
 TEST(TerminalKeyboard, ReadKeyDropsKeysUntilTheScreenCanBeSeen) {
@@ -152,19 +150,19 @@ TEST(TerminalKeyboard, ReadKeyDropsKeysUntilTheScreenCanBeSeen) {
   rig.input.afterWait = [&rig] {
     if (rig.clock.NowMs() >= 300) rig.terminal.SetSize({80, 25});
   };
-  EXPECT_EQ(rig.keyboard.ReadKey(), 'n');
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{'n'});
   EXPECT_EQ(rig.clock.NowMs(), 600u);
 }
 
-// An extended key read on a large terminal is handed over whole.
-TEST(TerminalKeyboard, TheSecondCodeFollowsWhateverTheSize) {
+// An extended key seen on a large terminal is handed over whole, whatever the size
+// by the time it is read.
+TEST(TerminalKeyboard, AnExtendedKeySeenIsHandedOverWhateverTheSize) {
   KeyboardRig rig;
   rig.input.Arrive(0, "\x1b[A");
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), 0);
   rig.terminal.SetSize({70, 20});
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), ExtendedKey::Up);
+  EXPECT_EQ(rig.keyboard.ReadKey(), (Key{ExtendedKey::Up, true}));
 }
 
 TEST(TerminalKeyboard, ShowScreenPresentsAtOnce) {
@@ -192,18 +190,18 @@ TEST(TerminalKeyboard, QuitSignalWindsEverythingDown) {
   rig.quitFlag = SIGTERM;
   EXPECT_TRUE(rig.keyboard.QuitRequested());
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
   EXPECT_EQ(rig.input.waits, 0);
 }
 
 TEST(TerminalKeyboard, ClosedTerminalWindsEverythingDown) {
   KeyboardRig rig;
   rig.input.CloseAt(300);
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
   EXPECT_TRUE(rig.keyboard.QuitRequested());
   EXPECT_TRUE(rig.keyboard.KeyPressed());
-  EXPECT_EQ(rig.keyboard.ReadKey(), KeyCode::Esc);
+  EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ const std::vector<std::string> kXterm = {"TERM=xterm-256color", "LANG=C.UTF-8"};
 // Exit codes of the echo program.
 constexpr int kQuitByKey = 0, kQuitRequested = 3, kNoTerminal = 2;
 
-// Draws a frame and "Ready", then shows each key code read as "Key nn" (two hex
-// digits) on row 5 until q; b rings the bell. Restores the console as the program's
+// Draws a frame and "Ready", then shows each key code read as "Key nn #count" (two hex
+// digits; count counts the PC's codes, two for an extended key) on row 5 until q; b
+// rings the bell. Restores the console as the program's
 // shut-down does.
 int EchoKeys() {
   Console console;
@@ -44,11 +45,12 @@ int EchoKeys() {
   console.MoveCursor(1, 1);
   console.Write("Ready");
   for (int count = 0;; ++count) {
-    uint8_t key = terminal.keyboard.ReadKey();
-    if (terminal.keyboard.QuitRequested() || key == 'q') break;
-    if (key == 'b') terminal.tone.StartTone(800);
+    const Key key = terminal.keyboard.ReadKey();
+    if (terminal.keyboard.QuitRequested() || key.Is('q')) break;
+    if (key.Is('b')) terminal.tone.StartTone(800);
+    if (key.extended) ++count;  // its first code, 0
     char text[32];
-    std::snprintf(text, sizeof text, "Key %02x #%d", key, count);
+    std::snprintf(text, sizeof text, "Key %02x #%d", key.code, count);
     console.MoveCursor(1, 5);
     console.Write(text);
   }

@@ -157,7 +157,7 @@ class ShowingKeyboard : public Keyboard {
  public:
   ShowingKeyboard(TestPlatform& t, const RecordingPort& port) : t_(t), port_(port) {}
   bool KeyPressed() override { return t_.keyboard.KeyPressed(); }
-  uint8_t ReadKey() override {
+  Key ReadKey() override {
     accessesAtRead = port_.Events().size();
     return t_.keyboard.ReadKey();
   }

@@ -1,0 +1,7 @@
+// Reading a question's answer key.
+#include "screen/answer_key.h"
+
+uint8_t ReadAnswerKey(Context& ctx) {
+  const Key key = ctx.keyboard.ReadKey();
+  return key.extended ? 0 : UpCase(key.code);
+}

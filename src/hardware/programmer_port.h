@@ -11,45 +11,7 @@
 #include <cstdint>
 
 #include "core/context.h"
-
-// The three latches, by the control-register line that clocks them.
-enum class Latch { Socket, Signal, Data };
-
-// Register offsets from portBase.
-constexpr uint16_t kDataRegister = 0;
-constexpr uint16_t kStatusRegister = 1;
-constexpr uint16_t kControlRegister = 2;
-
-// Control-register bits, as PC register values (bits 0, 1 and 3 are inverted at the
-// connector). Bits 4..7 are never changed.
-namespace ControlBit {
-constexpr uint8_t SocketClock = 0x01;       // STROBE
-constexpr uint8_t SignalClock = 0x02;       // AUTO FEED
-constexpr uint8_t DataClock = 0x04;         // INIT
-constexpr uint8_t ProgrammerOff = 0x08;     // SELECT IN: 0 = programmerEnable on
-}  // namespace ControlBit
-
-// SignalLatch bits.
-namespace SignalBit {
-constexpr uint8_t ProgramLine = 0x01;   // 0 while a programming pulse is given
-constexpr uint8_t NibbleSelect = 0x04;  // 1: data bits 7..4 on the status lines
-constexpr uint8_t SpareSignal = 0x08;
-constexpr uint8_t CounterReset = 0x10;
-constexpr uint8_t CounterClock = 0x20;
-constexpr uint8_t VppEnable = 0x40;
-constexpr uint8_t VccSelect = 0x80;     // 0: 6 V supply, 1: 5 V
-}  // namespace SignalBit
-
-// SocketLatch bit 4; the other bits are socket lines 0..3 and 5..7.
-namespace SocketBit {
-constexpr uint8_t WriteMode = 0x10;
-}  // namespace SocketBit
-
-// The settle wait after socket lines 0..3 and after every programmerEnable change.
-constexpr int kLineSettleMs = 50;
-
-// The idle SignalLatch: vccSelect 1 (5 V), programLine 1, everything else 0.
-constexpr uint8_t kIdleSignalLatch = 0x81;
+#include "platform/programmer_wiring.h"
 
 // One clock pulse of a latch: three read-modify-writes of the control register
 // (SocketLatch and SignalLatch bit values 1, 0, 1; DataLatch 0, 1, 0).

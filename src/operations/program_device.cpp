@@ -95,6 +95,17 @@ bool ConfirmProgramming(Context& ctx) {
   return key == 'Y';
 }
 
+// Whether the algorithm programs with pulses; the others only read back.
+bool GivesPulses(Algorithm algorithm) {
+  switch (algorithm) {
+    case Algorithm::QuickPulse: return true;
+    case Algorithm::Quick512K:
+    case Algorithm::MultipleVerify:
+    case Algorithm::Unknown: return false;
+  }
+  return false;
+}
+
 // The end of every started run: read socket, then the idle state.
 void EndRun(Context& ctx) {
   ConfigureReadSocket(ctx);
@@ -105,7 +116,7 @@ void EndRun(Context& ctx) {
 
 bool ProgramByte(Context& ctx, uint8_t data) {
   const CurrentDeviceParameters& device = ctx.state.CurrentDevice;
-  const bool pulsed = device.algorithm == 0;
+  const bool pulsed = GivesPulses(AlgorithmOf(device.algorithm));
   const int32_t attempts = device.pulseRetries > 0 ? device.pulseRetries : 1;
   SetProgramLine(ctx, 1);
   WriteDataLatch(ctx, data);

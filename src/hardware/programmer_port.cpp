@@ -4,9 +4,6 @@
 #include "hardware/programmer_port.h"
 
 #include <array>
-#include <string>
-
-#include "screen/screen_primitives.h"
 
 namespace {
 
@@ -144,11 +141,18 @@ void ResetProgrammer(Context& ctx) {
   WriteDataLatch(ctx, 0);
 }
 
-bool RequirePort(Context& ctx) {
-  std::string reason;
-  if (ctx.port.Available(ctx.state.portBase, reason)) return true;
-  ctx.state.lastMessage =
-      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + reason + ".";
-  Beep(ctx);
-  return false;
+PortCheck CheckPort(Context& ctx) {
+  PortCheck check;
+  check.available = ctx.port.Available(ctx.state.portBase, check.reason);
+  return check;
 }
+
+void IdleProgrammerIfPresent(Context& ctx) {
+  if (CheckPort(ctx).available) ResetProgrammer(ctx);
+}
+
+void WaitProgrammerMs(Context& ctx, int ms) { ctx.port.WaitMs(ms); }
+
+void NotePortOperation(Context& ctx, OperationPoint point) { ctx.port.NoteOperation(point); }
+
+void FlushPortRecords(Context& ctx) { ctx.port.FlushRecords(); }

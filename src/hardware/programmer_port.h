@@ -4,11 +4,14 @@
 // programmer's address counter; the device byte comes back four bits at a time on the
 // status lines. The layer's only state is signalShadow and socketShadow in
 // ProgramState; every register access goes through ctx.port at the current portBase,
-// and every millisecond wait through ctx.port.WaitMs. Nothing here allocates, logs or
-// draws, except RequirePort, which leaves a message and beeps.
+// and every millisecond wait through ctx.port.WaitMs. This layer alone touches the
+// port interface; it draws nothing and beeps nothing: what went wrong comes back to
+// the caller, who tells the operator. Nothing here allocates or logs, except
+// CheckPort's reason.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/context.h"
 #include "platform/programmer_wiring.h"
@@ -44,7 +47,20 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
-// For the device operations, before they touch the hardware: true when a port answers
-// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
-// and false.
-bool RequirePort(Context& ctx);
+// Whether a programmer port answers at portBase; when not, why in a few words ("no such
+// port", "permission denied (group lp)").
+struct PortCheck {
+  bool available = false;
+  std::string reason;
+};
+PortCheck CheckPort(Context& ctx);
+// Puts the programmer into its idle state when a port answers at portBase; nothing
+// otherwise.
+void IdleProgrammerIfPresent(Context& ctx);
+// A millisecond wait of the programmer (a programming pulse), through the port.
+void WaitProgrammerMs(Context& ctx, int ms);
+// Tells the port where a device operation stands (the trace writes its file between
+// bytes).
+void NotePortOperation(Context& ctx, OperationPoint point);
+// Writes out what the port keeps buffered (the trace).
+void FlushPortRecords(Context& ctx);

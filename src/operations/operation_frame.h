@@ -12,6 +12,11 @@
 #include "hardware/programmer_port.h"
 #include "core/context.h"
 
+// For the device operations, before they touch the hardware: true when a port answers
+// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
+// and false. Draws nothing.
+bool RequirePort(Context& ctx);
+
 // True when a device type is selected; otherwise lastMessage := "No device type
 // selected.", a beep, and false. Draws nothing.
 bool RequireDevice(Context& ctx);

@@ -24,12 +24,12 @@ constexpr int64_t kWaitPieceMs = 99;
 // quit request by more than 100 ms.
 void WaitPulseMs(Context& ctx, int64_t ms) {
   if (ms <= kWaitPieceMs) {
-    ctx.port.WaitMs(static_cast<int>(ms));
+    WaitProgrammerMs(ctx, static_cast<int>(ms));
     return;
   }
   for (int64_t left = ms; left > 0;) {
     const int64_t piece = left < kWaitPieceMs ? left : kWaitPieceMs;
-    ctx.port.WaitMs(static_cast<int>(piece));
+    WaitProgrammerMs(ctx, static_cast<int>(piece));
     left -= piece;
     if (ctx.keyboard.QuitRequested()) return;
   }

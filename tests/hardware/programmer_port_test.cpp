@@ -211,32 +211,14 @@ TEST(PortBase, IsReadAfreshAtEveryAccess) {
             "w 278 c1\nr 27a 0e\nw 27a 0e\nr 27a 0e\nw 27a 0c\nr 27a 0c\nw 27a 0e\n");
 }
 
-TEST(RequirePort, RefusesAMissingPortWithItsReason) {
-  struct Case {
-    uint16_t base;
-    std::string reason, message;
-  };
-  const Case cases[] = {
-      {0x378, "no such port", "Port 378 not available: no such port."},
-      {0x3BC, "permission denied (group lp)",
-       "Port 3bc not available: permission denied (group lp)."},
-  };
-  for (const Case& c : cases) {
-    RecordingPlatform p;
-    p.state().portBase = c.base;
-    p.port.missingReason = c.reason;
-    EXPECT_FALSE(RequirePort(p.ctx));
-    EXPECT_EQ(p.state().lastMessage, c.message);
-    EXPECT_EQ(p.platform.tone.beeps, 1);
-    EXPECT_TRUE(p.port.Events().empty());
-  }
-}
-
-TEST(RequirePort, PassesAPresentPortSilently) {
+TEST(CheckPort, GivesTheReasonAPortIsMissingAndTouchesNothing) {
   RecordingPlatform p;
-  p.state().lastMessage = "kept";
-  EXPECT_TRUE(RequirePort(p.ctx));
-  EXPECT_EQ(p.state().lastMessage, "kept");
+  EXPECT_TRUE(CheckPort(p.ctx).available);
+  p.port.missingReason = "no such port";
+  const PortCheck check = CheckPort(p.ctx);
+  EXPECT_FALSE(check.available);
+  EXPECT_EQ(check.reason, "no such port");
+  EXPECT_TRUE(p.port.Events().empty());
   EXPECT_EQ(p.platform.tone.beeps, 0);
 }
 

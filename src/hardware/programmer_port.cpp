@@ -80,7 +80,9 @@ void SetSpareSignal(Context& ctx, int level) {
 
 void SetVpp(Context& ctx, bool on) { SetSignalBit(ctx, SignalBit::VppEnable, on); }
 
-void SelectVcc6V(Context& ctx, bool on) { SetSignalBit(ctx, SignalBit::VccSelect, !on); }
+void SelectVcc6V(Context& ctx, Supply supply) {
+  SetSignalBit(ctx, SignalBit::VccSelect, supply == Supply::FiveVolts);
+}
 
 void SetWriteMode(Context& ctx, bool on) { SetSocketBit(ctx, SocketBit::WriteMode, on); }
 
@@ -130,7 +132,7 @@ uint8_t ReadDeviceByte(Context& ctx) {
 }
 
 void ResetProgrammer(Context& ctx) {
-  SelectVcc6V(ctx, false);
+  SelectVcc6V(ctx, Supply::FiveVolts);
   SetVpp(ctx, false);
   ResetAddressCounter(ctx);
   SetSpareSignal(ctx, 0);

@@ -25,8 +25,9 @@ void PulseLatchClock(Context& ctx, Latch latch);
 void SetProgramLine(Context& ctx, int level);
 void SetSpareSignal(Context& ctx, int level);
 void SetVpp(Context& ctx, bool on);
-// on: true selects the 6 V device supply (vccSelect 0).
-void SelectVcc6V(Context& ctx, bool on);
+// The device supply: 5 V (vccSelect 1, the idle value) or 6 V (vccSelect 0).
+enum class Supply { FiveVolts, SixVolts };
+void SelectVcc6V(Context& ctx, Supply supply);
 void SetWriteMode(Context& ctx, bool on);
 // Socket line 0, 1, 2 or 3 (then a 50 ms wait) or 5, 6 or 7 (no wait). Any other line
 // number writes nothing: bit 4 is writeMode and is set only by SetWriteMode.

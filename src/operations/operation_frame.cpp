@@ -88,7 +88,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
-  if (setUp.sixVolts) SelectVcc6V(ctx, true);
+  if (setUp.supply == Supply::SixVolts) SelectVcc6V(ctx, Supply::SixVolts);
   SetProgrammerEnable(ctx, true);
   SetWriteMode(ctx, false);
   SetSpareSignal(ctx, 0);

@@ -138,7 +138,8 @@ bool ProgramDevice(Context& ctx, bool unattended) {
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   SetUpProgrammer(ctx, {.socket = SocketUse::Program,
-                        .sixVolts = ctx.state.CurrentDevice.vccVolts == 6});
+                        .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
+                                                                        : Supply::FiveVolts});
   FailureState failures;
   ShowMessage(ctx, kProgrammingMessage);
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {

@@ -32,10 +32,9 @@ class MonotonicClock : public Clock {
 // points listed at TerminalRenderer::Present). Between the bytes of a device operation
 // the screen is brought up to date when a frame is due, so a terminal that stops
 // reading can hold an operation between bytes but never lengthen a pulse. With real
-// time in use,
-// an operation runs as a real-time task with its memory locked, and pauses between
-// bytes before the kernel's throttling would stop it, a single CPU would starve the
-// terminal, or RLIMIT_RTTIME would be reached.
+// time in use, an operation runs as a real-time task with its memory locked, and
+// pauses between bytes before the kernel's throttling would stop it, a single CPU would
+// starve the terminal, or RLIMIT_RTTIME would be reached.
 class LinuxClock : public MonotonicClock {
  public:
   explicit LinuxClock(TerminalRenderer& renderer);

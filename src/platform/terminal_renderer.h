@@ -55,8 +55,8 @@ class TerminalRenderer {
   // - between the bytes of a device operation, when a frame is due: the progress
   //   (LinuxClock at OperationPoint::BetweenBytes) and the stop test
   //   (KeyPressedBetweenBytes);
-  // - before a long wait that shows a message: "Calibrating Timer...", "Loading file.
-  //   Please wait...", "Saving file. Please wait..." (ShowScreen);
+  // - before a long wait that shows a message (ShowScreen): "Calibrating Timer...",
+  //   "Loading file. Please wait...", "Saving file. Please wait...";
   // - with the bell (Bell), and at the end: before a job-control stop, after a resume,
   //   and when the terminal is handed back (LinuxTerminal).
   void Present();

@@ -25,9 +25,8 @@ constexpr int kProtocolViolation = 3;
 
 // Before a job-control stop: the programmer idle and the trace written out.
 void LeaveProgrammerIdle(Context& ctx) {
-  std::string reason;
-  if (ctx.port.Available(ctx.state.portBase, reason)) ResetProgrammer(ctx);
-  ctx.port.FlushRecords();
+  IdleProgrammerIfPresent(ctx);
+  FlushPortRecords(ctx);
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 
-  ctx.port.FlushRecords();
+  FlushPortRecords(ctx);
   terminal.Stop();
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   const bool violated = ReportSimViolations(setup, stderr) > 0;

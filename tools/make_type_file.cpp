@@ -48,12 +48,15 @@ bool ParseType(const std::string& line, DeviceType& type, std::string& reason) {
   long maker = 0, device = 0;
   std::string makerText, deviceText;
   std::istringstream(f[7]) >> makerText >> deviceText;
-  if (!Number(f[1], 10, 13, 19, size)) return reason = "size code 13 to 19", false;
+  if (!Number(f[1], 10, kFirstSizeCode, kLastSizeCode, size)) {
+    return reason = "size code 13 to 19", false;
+  }
   if (!Number(f[2], 10, 5, 6, vcc)) return reason = "Vcc 5 or 6", false;
   if (!Number(f[3], 10, 0, 99, pulse)) return reason = "pulse width 0 to 99", false;
   if (!Number(f[4], 10, 0, 99, retries)) return reason = "retries 0 to 99", false;
   if (!Number(f[5], 10, 0, 99, finalPulse)) return reason = "final pulse 0 to 99", false;
-  if (!Number(f[6], 10, 0, 2, algorithm)) return reason = "algorithm 0 to 2", false;
+  constexpr long kLastAlgorithm = static_cast<long>(Algorithm::MultipleVerify);
+  if (!Number(f[6], 10, 0, kLastAlgorithm, algorithm)) return reason = "algorithm 0 to 2", false;
   if (makerText.size() != 2 || deviceText.size() != 2 || !Number(makerText, 16, 0, 255, maker) ||
       !Number(deviceText, 16, 0, 255, device)) {
     return reason = "two IDs of two hexadecimal digits", false;

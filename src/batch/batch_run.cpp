@@ -13,7 +13,6 @@
 #include "core/file_exists.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
-#include "hardware/timing.h"
 #include "operations/auto_program.h"
 #include "operations/blank_check.h"
 #include "operations/operation_frame.h"
@@ -251,7 +250,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output) {
   }
   int status = BatchStatus::kSuccess;
   if (TouchesDevice(options)) {
-    CalibrateTimer(ctx);
+    CalibrateTimerShowingWait(ctx);
     status = RunOnDevice(ctx, options);
   } else {
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded

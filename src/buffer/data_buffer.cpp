@@ -10,13 +10,19 @@ namespace {
 
 // Fills sizeNames and algorithmNames; every other entry stays empty.
 void FillNameTables(ProgramState& state) {
-  static constexpr const char* kSizeNames[] = {"64K", "128K", "256K", "512K", "1M", "2M", "4M"};
+  static constexpr const char* kSizeNames[kSizeCodeCount] = {"64K", "128K", "256K", "512K",
+                                                             "1M",  "2M",   "4M"};
   for (auto& name : state.sizeNames) name.clear();
-  for (int code = 13; code <= 19; ++code) state.sizeNames[code] = kSizeNames[code - 13];
+  for (int code = kFirstSizeCode; code <= kLastSizeCode; ++code) {
+    state.sizeNames[code] = kSizeNames[code - kFirstSizeCode];
+  }
   for (auto& name : state.algorithmNames) name.clear();
-  state.algorithmNames[0] = "Quick Pulse";
-  state.algorithmNames[1] = "512K Quick Pulse";
-  state.algorithmNames[2] = "Multiple Verify Quick Pulse";
+  auto name = [&state](Algorithm algorithm) -> std::string& {
+    return state.algorithmNames[static_cast<uint8_t>(algorithm)];
+  };
+  name(Algorithm::QuickPulse) = "Quick Pulse";
+  name(Algorithm::Quick512K) = "512K Quick Pulse";
+  name(Algorithm::MultipleVerify) = "Multiple Verify Quick Pulse";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/programmer_wiring.h"
+
 struct DeviceType {
   uint8_t descriptionLength = 0;
   std::array<uint8_t, 35> descriptionCharacters{};
@@ -21,6 +23,22 @@ struct DeviceType {
   uint8_t deviceId = 0;
 };
 static_assert(sizeof(DeviceType) == 45, "DeviceType must be the 45-byte file record");
+
+// Whether a size code is one the programmer's socket is wired for (kFirstSizeCode ..
+// kLastSizeCode, 13..19).
+constexpr bool IsKnownSizeCode(uint8_t code) {
+  return code >= kFirstSizeCode && code <= kLastSizeCode;
+}
+
+// The programming algorithm a record's algorithm byte names. Bytes 3..255 are Unknown;
+// the record keeps the byte itself, so a file made elsewhere is saved as it was read.
+// Switches on it have no default, so a missing case is a compiler warning.
+enum class Algorithm : uint8_t { QuickPulse = 0, Quick512K = 1, MultipleVerify = 2, Unknown = 3 };
+
+constexpr Algorithm AlgorithmOf(uint8_t byte) {
+  return byte < static_cast<uint8_t>(Algorithm::Unknown) ? static_cast<Algorithm>(byte)
+                                                         : Algorithm::Unknown;
+}
 
 constexpr int kDeviceTypeRecordSize = 45;
 constexpr int kTypeLibrarySlots = 251;

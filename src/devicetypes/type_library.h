@@ -19,6 +19,3 @@ bool SaveTypeLibrary(Context& ctx);
 void SelectDeviceType(Context& ctx, int16_t n);
 // 2 to the power n, by doubling; saturates at 2^30 so no size code can overflow.
 int32_t PowerOfTwo(uint8_t n);
-
-// Whether a size code is one the programmer's socket knows (13..19).
-constexpr bool IsKnownSizeCode(uint8_t code) { return code >= 13 && code <= 19; }

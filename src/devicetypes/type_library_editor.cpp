@@ -20,6 +20,9 @@ constexpr int kColumnCount = 9;
 
 enum class Field { Description, Size, Pulse, Vcc, Retry, Final, Algorithm, Manufacturer, Device };
 
+// The highest algorithm byte + and - step to; the bytes above name no algorithm.
+constexpr int kLastKnownAlgorithm = static_cast<int>(Algorithm::MultipleVerify);
+
 // One column of an entry row: the separator written before its cell, the cell, and
 // the bounds that + and - keep its value to.
 struct Column {
@@ -31,12 +34,12 @@ struct Column {
 
 constexpr Column kColumns[kColumnCount] = {
     {Field::Description, "\xBA", 37, 0, 0},    // cells 2..38
-    {Field::Size, "\xBA", 4, 13, 19},          // 40..43
+    {Field::Size, "\xBA", 4, kFirstSizeCode, kLastSizeCode},  // 40..43
     {Field::Pulse, "\xBA", 4, 0, 99},          // 45..48
     {Field::Vcc, " \xBA", 2, 5, 6},            // 51..52
     {Field::Retry, " \xBA", 4, 0, 99},         // 55..58
     {Field::Final, " \xBA", 4, 0, 99},         // 61..64
-    {Field::Algorithm, " \xBA", 2, 0, 2},      // 67..68
+    {Field::Algorithm, " \xBA", 2, 0, kLastKnownAlgorithm},  // 67..68
     {Field::Manufacturer, " \xBA", 3, 0, 255}, // 71..73
     {Field::Device, " \xBA", 3, 0, 255},       // 76..78
 };

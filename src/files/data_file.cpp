@@ -98,6 +98,7 @@ bool LoadDataFile(Context& ctx, bool ask) {
     return false;
   }
   ShowMessage(ctx, "Loading file. Please wait...");
+  ctx.keyboard.ShowScreen();
   bool read = ReadRecords(ctx, *file);
   file.reset();
   if (!read) return Finish(ctx, "Error reading file.", true, false);
@@ -136,6 +137,7 @@ bool SaveDataFile(Context& ctx) {
     return false;
   }
   ShowMessage(ctx, "Saving file. Please wait...");
+  ctx.keyboard.ShowScreen();
   bool written = format == DataFileFormat::Raw ? WriteRecords(ctx, *file)
                                                : WriteTextDataFile(*file, text);
   bool damaged = !written && file->Damaged();

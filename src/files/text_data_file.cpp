@@ -67,7 +67,10 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
     if (first == '\0') {
       first = FirstNonBlank(chunk.data(), got);
       if (first != '\0' && first != LeadingMarker(format)) return std::nullopt;
-      if (first != '\0') ShowMessage(ctx, "Loading file. Please wait...");
+      if (first != '\0') {
+        ShowMessage(ctx, "Loading file. Please wait...");
+        ctx.keyboard.ShowScreen();
+      }
     }
     reader.Feed(chunk.data(), static_cast<size_t>(got));
   }

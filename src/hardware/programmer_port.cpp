@@ -4,9 +4,6 @@
 #include "hardware/programmer_port.h"
 
 #include <array>
-#include <string>
-
-#include "screen/screen_primitives.h"
 
 namespace {
 
@@ -83,7 +80,9 @@ void SetSpareSignal(Context& ctx, int level) {
 
 void SetVpp(Context& ctx, bool on) { SetSignalBit(ctx, SignalBit::VppEnable, on); }
 
-void SelectVcc6V(Context& ctx, bool on) { SetSignalBit(ctx, SignalBit::VccSelect, !on); }
+void SelectVcc6V(Context& ctx, Supply supply) {
+  SetSignalBit(ctx, SignalBit::VccSelect, supply == Supply::FiveVolts);
+}
 
 void SetWriteMode(Context& ctx, bool on) { SetSocketBit(ctx, SocketBit::WriteMode, on); }
 
@@ -133,7 +132,7 @@ uint8_t ReadDeviceByte(Context& ctx) {
 }
 
 void ResetProgrammer(Context& ctx) {
-  SelectVcc6V(ctx, false);
+  SelectVcc6V(ctx, Supply::FiveVolts);
   SetVpp(ctx, false);
   ResetAddressCounter(ctx);
   SetSpareSignal(ctx, 0);
@@ -144,11 +143,18 @@ void ResetProgrammer(Context& ctx) {
   WriteDataLatch(ctx, 0);
 }
 
-bool RequirePort(Context& ctx) {
-  std::string reason;
-  if (ctx.port.Available(ctx.state.portBase, reason)) return true;
-  ctx.state.lastMessage =
-      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + reason + ".";
-  Beep(ctx);
-  return false;
+PortCheck CheckPort(Context& ctx) {
+  PortCheck check;
+  check.available = ctx.port.Available(ctx.state.portBase, check.reason);
+  return check;
 }
+
+void IdleProgrammerIfPresent(Context& ctx) {
+  if (CheckPort(ctx).available) ResetProgrammer(ctx);
+}
+
+void WaitProgrammerMs(Context& ctx, int ms) { ctx.port.WaitMs(ms); }
+
+void NotePortOperation(Context& ctx, OperationPoint point) { ctx.port.NoteOperation(point); }
+
+void FlushPortRecords(Context& ctx) { ctx.port.FlushRecords(); }

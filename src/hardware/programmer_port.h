@@ -4,52 +4,17 @@
 // programmer's address counter; the device byte comes back four bits at a time on the
 // status lines. The layer's only state is signalShadow and socketShadow in
 // ProgramState; every register access goes through ctx.port at the current portBase,
-// and every millisecond wait through ctx.port.WaitMs. Nothing here allocates, logs or
-// draws, except RequirePort, which leaves a message and beeps.
+// and every millisecond wait through ctx.port.WaitMs. This layer alone touches the
+// port interface; it draws nothing and beeps nothing: what went wrong comes back to
+// the caller, who tells the operator. Nothing here allocates or logs, except
+// CheckPort's reason.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/context.h"
-
-// The three latches, by the control-register line that clocks them.
-enum class Latch { Socket, Signal, Data };
-
-// Register offsets from portBase.
-constexpr uint16_t kDataRegister = 0;
-constexpr uint16_t kStatusRegister = 1;
-constexpr uint16_t kControlRegister = 2;
-
-// Control-register bits, as PC register values (bits 0, 1 and 3 are inverted at the
-// connector). Bits 4..7 are never changed.
-namespace ControlBit {
-constexpr uint8_t SocketClock = 0x01;       // STROBE
-constexpr uint8_t SignalClock = 0x02;       // AUTO FEED
-constexpr uint8_t DataClock = 0x04;         // INIT
-constexpr uint8_t ProgrammerOff = 0x08;     // SELECT IN: 0 = programmerEnable on
-}  // namespace ControlBit
-
-// SignalLatch bits.
-namespace SignalBit {
-constexpr uint8_t ProgramLine = 0x01;   // 0 while a programming pulse is given
-constexpr uint8_t NibbleSelect = 0x04;  // 1: data bits 7..4 on the status lines
-constexpr uint8_t SpareSignal = 0x08;
-constexpr uint8_t CounterReset = 0x10;
-constexpr uint8_t CounterClock = 0x20;
-constexpr uint8_t VppEnable = 0x40;
-constexpr uint8_t VccSelect = 0x80;     // 0: 6 V supply, 1: 5 V
-}  // namespace SignalBit
-
-// SocketLatch bit 4; the other bits are socket lines 0..3 and 5..7.
-namespace SocketBit {
-constexpr uint8_t WriteMode = 0x10;
-}  // namespace SocketBit
-
-// The settle wait after socket lines 0..3 and after every programmerEnable change.
-constexpr int kLineSettleMs = 50;
-
-// The idle SignalLatch: vccSelect 1 (5 V), programLine 1, everything else 0.
-constexpr uint8_t kIdleSignalLatch = 0x81;
+#include "platform/programmer_wiring.h"
 
 // One clock pulse of a latch: three read-modify-writes of the control register
 // (SocketLatch and SignalLatch bit values 1, 0, 1; DataLatch 0, 1, 0).
@@ -60,8 +25,9 @@ void PulseLatchClock(Context& ctx, Latch latch);
 void SetProgramLine(Context& ctx, int level);
 void SetSpareSignal(Context& ctx, int level);
 void SetVpp(Context& ctx, bool on);
-// on: true selects the 6 V device supply (vccSelect 0).
-void SelectVcc6V(Context& ctx, bool on);
+// The device supply: 5 V (vccSelect 1, the idle value) or 6 V (vccSelect 0).
+enum class Supply { FiveVolts, SixVolts };
+void SelectVcc6V(Context& ctx, Supply supply);
 void SetWriteMode(Context& ctx, bool on);
 // Socket line 0, 1, 2 or 3 (then a 50 ms wait) or 5, 6 or 7 (no wait). Any other line
 // number writes nothing: bit 4 is writeMode and is set only by SetWriteMode.
@@ -82,7 +48,20 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
-// For the device operations, before they touch the hardware: true when a port answers
-// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
-// and false.
-bool RequirePort(Context& ctx);
+// Whether a programmer port answers at portBase; when not, why in a few words ("no such
+// port", "permission denied (group lp)").
+struct PortCheck {
+  bool available = false;
+  std::string reason;
+};
+PortCheck CheckPort(Context& ctx);
+// Puts the programmer into its idle state when a port answers at portBase; nothing
+// otherwise.
+void IdleProgrammerIfPresent(Context& ctx);
+// A millisecond wait of the programmer (a programming pulse), through the port.
+void WaitProgrammerMs(Context& ctx, int ms);
+// Tells the port where a device operation stands (the trace writes its file between
+// bytes).
+void NotePortOperation(Context& ctx, OperationPoint point);
+// Writes out what the port keeps buffered (the trace).
+void FlushPortRecords(Context& ctx);

@@ -8,7 +8,7 @@ namespace {
 
 void WriteSocketPattern(Context& ctx, const SocketPatternTable& table) {
   uint8_t sizeCode = ctx.state.sizeCode;
-  if (sizeCode < kFirstSizeCode || sizeCode > kLastSizeCode) return;
+  if (!IsKnownSizeCode(sizeCode)) return;
   uint8_t pattern = table[sizeCode - kFirstSizeCode];
   for (int line : kSocketLineOrder) SetSocketLine(ctx, line, (pattern >> line) & 1);
 }

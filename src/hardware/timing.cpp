@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "screen/screen_primitives.h"
-
 namespace {
 
 int32_t RoundCount(double value) {
@@ -50,10 +48,6 @@ LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks) {
 
 void CalibrateTimer(Context& ctx) {
   int32_t passes = 0;
-  ShowMessage(ctx, "");
-  ShowMessage(ctx, "Calibrating Timer...");
-  // A wait of no time brings the message to the screen before the measurement starts.
-  ctx.clock.DelayMs(0);
   uint32_t t0 = ctx.ticks.ReadTicks();
   uint32_t elapsed = 0;
   do {
@@ -62,7 +56,6 @@ void CalibrateTimer(Context& ctx) {
     ++passes;
     elapsed = t1 - t0;  // modulo 2^32, so a wrap of the count does not break it
   } while (!(static_cast<double>(elapsed) > kCalibrationThresholdTicks));
-  ShowMessage(ctx, "");
   LoopCounts counts = ComputeLoopCounts(passes, elapsed);
   ctx.state.pulseLoopCount = counts.pulseLoopCount;
   ctx.state.settleLoopCount = counts.settleLoopCount;

@@ -31,9 +31,9 @@ struct LoopCounts {
 // rounded to the nearest integer (halves away from zero).
 LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks);
 
-// Measures the busy loop against ctx.ticks (a little over 3 s), showing
-// "Calibrating Timer..." meanwhile, stores pulseLoopCount and settleLoopCount and tells
-// the port the time of one iteration.
+// Measures the busy loop against ctx.ticks (a little over 3 s), stores pulseLoopCount
+// and settleLoopCount and tells the port the time of one iteration. Draws nothing: the
+// caller shows the wait.
 void CalibrateTimer(Context& ctx);
 // A busy loop of pulseLoopCount iterations (none when the count is below 1), then a
 // spin on the clock until 0.1 ms has passed since the loop began.

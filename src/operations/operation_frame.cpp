@@ -27,14 +27,23 @@ void ConfigureSocket(Context& ctx, SocketUse socket) {
 // Tells the port first and the clock last at the start (the trace reserves its room
 // before the clock may lock the memory), the other way round at the end.
 void NoteOperationPoint(Context& ctx, OperationPoint point) {
-  if (point == OperationPoint::Start) ctx.port.NoteOperation(point);
+  if (point == OperationPoint::Start) NotePortOperation(ctx, point);
   ctx.clock.NoteOperation(point);
-  if (point != OperationPoint::Start) ctx.port.NoteOperation(point);
+  if (point != OperationPoint::Start) NotePortOperation(ctx, point);
 }
 
 }  // namespace
 
 void NoteBetweenBytes(Context& ctx) { NoteOperationPoint(ctx, OperationPoint::BetweenBytes); }
+
+bool RequirePort(Context& ctx) {
+  const PortCheck check = CheckPort(ctx);
+  if (check.available) return true;
+  ctx.state.lastMessage =
+      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
+  Beep(ctx);
+  return false;
+}
 
 bool RequireDevice(Context& ctx) {
   if (ctx.state.deviceIndex != 0) return true;
@@ -71,7 +80,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
-  if (setUp.sixVolts) SelectVcc6V(ctx, true);
+  if (setUp.supply == Supply::SixVolts) SelectVcc6V(ctx, Supply::SixVolts);
   SetProgrammerEnable(ctx, true);
   SetWriteMode(ctx, false);
   SetSpareSignal(ctx, 0);
@@ -84,6 +93,6 @@ void FinishOperation(Context& ctx, std::string_view message, int32_t address, En
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");
   if (beep == EndBeep::Beep) Beep(ctx);
-  ctx.port.FlushRecords();
+  FlushPortRecords(ctx);
   ReleaseStops();
 }

@@ -13,6 +13,11 @@
 #include "core/context.h"
 #include "screen/answer_key.h"  // the questions of the operations
 
+// For the device operations, before they touch the hardware: true when a port answers
+// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
+// and false. Draws nothing.
+bool RequirePort(Context& ctx);
+
 // True when a device type is selected; otherwise lastMessage := "No device type
 // selected.", a beep, and false. Draws nothing.
 bool RequireDevice(Context& ctx);
@@ -36,7 +41,7 @@ enum class SocketUse { Read, Program };
 // How an operation brings the programmer from idle into its set-up.
 struct ProgrammerSetUp {
   SocketUse socket = SocketUse::Read;
-  bool sixVolts = false;
+  Supply supply = Supply::FiveVolts;
   // The read operation writes the socket configuration before the enable.
   bool socketBeforeEnable = false;
 };
@@ -46,7 +51,7 @@ struct ProgrammerSetUp {
 void NoteBetweenBytes(Context& ctx);
 
 // Holds job-control stops until FinishOperation and tells the clock and the port that
-// an operation starts; then ResetProgrammer; SelectVcc6V(true) for a 6 V run;
+// an operation starts; then ResetProgrammer; SelectVcc6V for a 6 V run;
 // SetProgrammerEnable(true);
 // SetWriteMode(false); SetSpareSignal(0); the socket configuration, or the socket
 // configuration right after the reset when socketBeforeEnable.

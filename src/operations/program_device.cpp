@@ -24,12 +24,12 @@ constexpr int64_t kWaitPieceMs = 99;
 // quit request by more than 100 ms.
 void WaitPulseMs(Context& ctx, int64_t ms) {
   if (ms <= kWaitPieceMs) {
-    ctx.port.WaitMs(static_cast<int>(ms));
+    WaitProgrammerMs(ctx, static_cast<int>(ms));
     return;
   }
   for (int64_t left = ms; left > 0;) {
     const int64_t piece = left < kWaitPieceMs ? left : kWaitPieceMs;
-    ctx.port.WaitMs(static_cast<int>(piece));
+    WaitProgrammerMs(ctx, static_cast<int>(piece));
     left -= piece;
     if (ctx.keyboard.QuitRequested()) return;
   }
@@ -95,6 +95,17 @@ bool ConfirmProgramming(Context& ctx) {
   return key == 'Y';
 }
 
+// Whether the algorithm programs with pulses; the others only read back.
+bool GivesPulses(Algorithm algorithm) {
+  switch (algorithm) {
+    case Algorithm::QuickPulse: return true;
+    case Algorithm::Quick512K:
+    case Algorithm::MultipleVerify:
+    case Algorithm::Unknown: return false;
+  }
+  return false;
+}
+
 // The end of every started run: read socket, then the idle state.
 void EndRun(Context& ctx) {
   ConfigureReadSocket(ctx);
@@ -105,7 +116,7 @@ void EndRun(Context& ctx) {
 
 bool ProgramByte(Context& ctx, uint8_t data) {
   const CurrentDeviceParameters& device = ctx.state.CurrentDevice;
-  const bool pulsed = device.algorithm == 0;
+  const bool pulsed = GivesPulses(AlgorithmOf(device.algorithm));
   const int32_t attempts = device.pulseRetries > 0 ? device.pulseRetries : 1;
   SetProgramLine(ctx, 1);
   WriteDataLatch(ctx, data);
@@ -127,7 +138,8 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   SetUpProgrammer(ctx, {.socket = SocketUse::Program,
-                        .sixVolts = ctx.state.CurrentDevice.vccVolts == 6});
+                        .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
+                                                                        : Supply::FiveVolts});
   FailureState failures;
   ShowMessage(ctx, kProgrammingMessage);
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {

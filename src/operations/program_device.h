@@ -6,7 +6,7 @@
 #include "core/context.h"
 
 // Programs data into the cell at the address counter's current address: pulses and
-// reads back up to pulseRetries times (at least once). With algorithm 0 each attempt
+// reads back up to pulseRetries times (at least once). With QuickPulse each attempt
 // is one pulse, and a byte that reads back right after X pulses gets one final pulse
 // of finalPulseFactor * X pulse widths; other algorithms only read back. True when the
 // cell reads back equal to data. The counter is neither reset nor advanced. After a

@@ -10,7 +10,8 @@ bool VerifyDevice(Context& ctx, VerifyMode mode) {
   const bool atSixVolts = mode == VerifyMode::Verify;
   if (!RequireDevice(ctx)) return false;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
-  SetUpProgrammer(ctx, {.socket = SocketUse::Read, .sixVolts = atSixVolts});
+  SetUpProgrammer(ctx, {.socket = SocketUse::Read,
+                        .supply = atSixVolts ? Supply::SixVolts : Supply::FiveVolts});
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   ShowMessage(ctx, atSixVolts ? "Verifing Device. Please wait..."

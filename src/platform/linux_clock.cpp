@@ -69,7 +69,6 @@ int64_t MonotonicClock::WaitUntilNs(uint64_t deadlineNs) {
 LinuxClock::LinuxClock(TerminalRenderer& renderer) : renderer_(renderer) {}
 
 void LinuxClock::DelayMs(int ms) {
-  if (!operating_) renderer_.Present();
   MonotonicClock::DelayMs(ms);
   if (ms > 0) lastBlockNs_ = NowNs();
 }
@@ -77,7 +76,6 @@ void LinuxClock::DelayMs(int ms) {
 void LinuxClock::NoteOperation(OperationPoint point) {
   switch (point) {
     case OperationPoint::Start:
-      operating_ = true;
       if (useRealTime_) realTime_.Enter();
       lastBlockNs_ = NowNs();
       return;
@@ -86,7 +84,6 @@ void LinuxClock::NoteOperation(OperationPoint point) {
       return;
     case OperationPoint::End:
       realTime_.Leave();
-      operating_ = false;
       return;
   }
 }

@@ -28,13 +28,13 @@ class MonotonicClock : public Clock {
   uint64_t startNs_;
 };
 
-// The real clock. Outside a device operation DelayMs shows the screen first (the
-// program is about to sit still). During one, nothing is drawn from inside a wait: the
-// screen is brought up to date between bytes, so a terminal that stops reading can
-// hold an operation between bytes but never lengthen a pulse. With real time in use,
-// an operation runs as a real-time task with its memory locked, and pauses between
-// bytes before the kernel's throttling would stop it, a single CPU would starve the
-// terminal, or RLIMIT_RTTIME would be reached.
+// The real clock. DelayMs only waits: it never draws (the screen is presented at the
+// points listed at TerminalRenderer::Present). Between the bytes of a device operation
+// the screen is brought up to date when a frame is due, so a terminal that stops
+// reading can hold an operation between bytes but never lengthen a pulse. With real
+// time in use, an operation runs as a real-time task with its memory locked, and
+// pauses between bytes before the kernel's throttling would stop it, a single CPU would
+// starve the terminal, or RLIMIT_RTTIME would be reached.
 class LinuxClock : public MonotonicClock {
  public:
   explicit LinuxClock(TerminalRenderer& renderer);
@@ -47,7 +47,6 @@ class LinuxClock : public MonotonicClock {
   void BetweenBytes();
 
   TerminalRenderer& renderer_;
-  bool operating_ = false;
   bool useRealTime_ = false;
   RealTimeSession realTime_;
   uint64_t lastBlockNs_ = 0;  // when the operation last slept

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "hardware/programmer_port.h"
+#include "platform/programmer_wiring.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 // the hardware would give.
 #include <cstdio>
 
-#include "hardware/programmer_port.h"
-#include "hardware/socket_config.h"
+#include "platform/programmer_wiring.h"
 #include "platform/sim_port.h"
 
 namespace {

@@ -45,6 +45,20 @@ class TerminalRenderer {
   // Brings the terminal up to date with the console: the cells changed since the last
   // frame, the cursor, and everything after a resize. A terminal smaller than the
   // screen gets a notice instead until it is enlarged.
+  //
+  // The screen is presented at these points and no others; drawing alone sends nothing,
+  // and no wait presents (the clock only waits):
+  // - whenever a key is waited for: the main menu's idle loop, the prompts, the
+  //   editors, the memory warning (TerminalKeyboard: KeyPressed when a frame is due,
+  //   ReadKey before it waits);
+  // - after the main menu has drawn, before its socket configuration (ShowScreen);
+  // - between the bytes of a device operation, when a frame is due: the progress
+  //   (LinuxClock at OperationPoint::BetweenBytes) and the stop test
+  //   (KeyPressedBetweenBytes);
+  // - before a long wait that shows a message (ShowScreen): "Calibrating Timer...",
+  //   "Loading file. Please wait...", "Saving file. Please wait...";
+  // - with the bell (Bell), and at the end: before a job-control stop, after a resume,
+  //   and when the terminal is handed back (LinuxTerminal).
   void Present();
   // Present, but only when the last frame of this kind is kFrameIntervalMs old; for
   // the key-waiting test that operations call at every byte. nowMs is monotonic.

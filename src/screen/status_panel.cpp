@@ -39,8 +39,14 @@ std::string FinalPulseText(const CurrentDeviceParameters& d) {
 }
 
 std::string AlgorithmText(const ProgramState& s) {
-  uint8_t algorithm = s.CurrentDevice.algorithm;
-  return algorithm <= 2 ? s.algorithmNames[algorithm] : std::string();
+  const uint8_t byte = s.CurrentDevice.algorithm;
+  switch (AlgorithmOf(byte)) {
+    case Algorithm::QuickPulse:
+    case Algorithm::Quick512K:
+    case Algorithm::MultipleVerify: return s.algorithmNames[byte];
+    case Algorithm::Unknown: return std::string();
+  }
+  return std::string();
 }
 
 void DeviceLines(Context& ctx) {

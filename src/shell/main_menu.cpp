@@ -89,8 +89,7 @@ void DrawMenuScreen(Context& ctx, bool clear) {
 // then the idle state again and again (at least once per pass). With no port there is
 // nothing to keep idle, and the key read that follows simply waits.
 void IdleUntilKey(Context& ctx) {
-  std::string reason;
-  if (!ctx.port.Available(ctx.state.portBase, reason)) return;
+  if (!CheckPort(ctx).available) return;
   ConfigureReadSocket(ctx);
   do {
     ResetProgrammer(ctx);

@@ -41,13 +41,16 @@ void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& argume
   s.portBase = 0x378;
 }
 
-// Leaves the programmer in its idle state, whatever the last operation left behind.
-void LeaveProgrammerIdle(Context& ctx) {
-  std::string reason;
-  if (ctx.port.Available(ctx.state.portBase, reason)) ResetProgrammer(ctx);
-}
-
 }  // namespace
+
+void CalibrateTimerShowingWait(Context& ctx) {
+  ShowMessage(ctx, "");
+  ShowMessage(ctx, "Calibrating Timer...");
+  // The operator sees the message before the three seconds of measuring begin.
+  ctx.keyboard.ShowScreen();
+  CalibrateTimer(ctx);
+  ShowMessage(ctx, "");
+}
 
 void CheckMemory(Context& ctx) {
   if (ctx.memory.AvailableBytes() >= kFullImageMemory) return;
@@ -72,14 +75,15 @@ RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
   FillBuffer(ctx.state);
   SetUpScreenAndDefaults(ctx, arguments);
   LoadConfig(ctx);
-  CalibrateTimer(ctx);
+  CalibrateTimerShowingWait(ctx);
   ComputeCrc(ctx);
 
   MainMenu(ctx);
 
   RunOutcome outcome;
   if (!SaveConfig(ctx)) outcome.farewell = "the settings could not be written to CONFIG.VLK";
-  LeaveProgrammerIdle(ctx);
+  // The programmer idle, whatever the last operation left behind.
+  IdleProgrammerIfPresent(ctx);
   ctx.console.SetCursorShape(11, 12);
   SetColors(ctx, 7, 0);
   ctx.console.ClearScreen();

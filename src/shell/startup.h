@@ -23,6 +23,10 @@ struct RunOutcome {
 // parameters after the program name.
 RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments);
 
+// The timer calibration with "Calibrating Timer..." on the message row meanwhile,
+// shown on the screen before the measurement starts; the row is cleared after.
+void CalibrateTimerShowingWait(Context& ctx);
+
 // Lowers lastBlock to 31, after a warning, when too little memory is free for the full
 // image.
 void CheckMemory(Context& ctx);

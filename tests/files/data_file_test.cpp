@@ -196,6 +196,51 @@ TEST_F(DataFileTest, SaveWritesTheDeviceBytesInWholeRecords) {
   }
 }
 
+// Notes the message row each time the screen is shown.
+class MessageShownKeyboard : public ScreenWatchingKeyboard {
+ public:
+  explicit MessageShownKeyboard(TestPlatform& platform)
+      : ScreenWatchingKeyboard(platform), platform_(platform) {}
+  void ShowScreen() override { shown.push_back(platform_.Row(kMessageRow)); }
+  bool Showed(const std::string& message) const {
+    for (const std::string& row : shown) {
+      if (row.find(message) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> shown;
+
+ private:
+  TestPlatform& platform_;
+};
+
+// A load or a save may take a while: its message is on the screen before it begins.
+TEST_F(DataFileTest, LoadAndSaveShowTheirWaitBeforeTheyBegin) {
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: save the buffer
+    const char* message;
+  };
+  const Case cases[] = {
+      {"IMAGE.BIN", "\x12\x34", "Loading file. Please wait..."},
+      {"IMAGE.HEX", ":0100000012ED\n:00000001FF\n", "Loading file. Please wait..."},
+      {"SAVED.BIN", nullptr, "Saving file. Please wait..."},
+  };
+  for (const Case& c : cases) {
+    MessageShownKeyboard shown(t);
+    Context shownCtx = WatchedContext(t, shown);
+    t.state.dataFileName = c.name;
+    if (c.contents != nullptr) {
+      dir.WriteFile(c.name, c.contents);
+      EXPECT_TRUE(LoadDataFile(shownCtx, false)) << c.name;
+    } else {
+      EXPECT_TRUE(SaveDataFile(shownCtx)) << c.name;
+    }
+    EXPECT_TRUE(shown.Showed(c.message)) << c.name;
+    EXPECT_EQ(t.Row(kMessageRow), std::string(80, ' ')) << c.name;
+  }
+}
+
 TEST_F(DataFileTest, LongerFileLoadsAboveTheDeviceAndSavesOnlyTheDevice) {
   dir.WriteFile("IMAGE.BIN", Image(65536));
   t.keyboard.Type("Y");

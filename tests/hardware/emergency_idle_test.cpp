@@ -65,7 +65,7 @@ TEST(EmergencyIdle, LowersTheReadAndClockLinesACrashLeftHighFirst) {
 TEST(EmergencyIdle, LeavesTheSimulatedProgrammerIdleFromTheMiddleOfAPulse) {
   SimPlatform p;
   p.StartOperation(true);
-  SelectVcc6V(p.ctx, true);
+  SelectVcc6V(p.ctx, Supply::SixVolts);
   ClockAddress(p.ctx);
   WriteDataLatch(p.ctx, 0x5A);
   SetVpp(p.ctx, true);

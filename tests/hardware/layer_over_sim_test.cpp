@@ -49,7 +49,7 @@ TEST(LayerOverSim, ProgramsABlockAndReadsItBack) {
 TEST(LayerOverSim, LatchesHoldTheirShadows) {
   SimPlatform p;
   p.StartOperation(true);
-  SelectVcc6V(p.ctx, true);
+  SelectVcc6V(p.ctx, Supply::SixVolts);
   SetVpp(p.ctx, true);
   EXPECT_EQ(p.sim.SignalLatch(), p.state().signalShadow);
   EXPECT_EQ(p.sim.SocketLatch(), p.state().socketShadow);

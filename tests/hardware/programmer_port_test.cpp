@@ -117,8 +117,8 @@ TEST(LineSetters, ChangeOneShadowBitWriteItWholeAndWaitWhereNeeded) {
       {"spare 0", [](Context& c) { SetSpareSignal(c, 0); }, 0x89, 0, 0x81, 0, 0x02, {}},
       {"vpp on", [](Context& c) { SetVpp(c, true); }, 0x81, 0, 0xC1, 0, 0x02, {}},
       {"vpp off", [](Context& c) { SetVpp(c, false); }, 0xC1, 0, 0x81, 0, 0x02, {}},
-      {"6V", [](Context& c) { SelectVcc6V(c, true); }, 0x81, 0, 0x01, 0, 0x02, {}},
-      {"5V", [](Context& c) { SelectVcc6V(c, false); }, 0x01, 0, 0x81, 0, 0x02, {}},
+      {"6V", [](Context& c) { SelectVcc6V(c, Supply::SixVolts); }, 0x81, 0, 0x01, 0, 0x02, {}},
+      {"5V", [](Context& c) { SelectVcc6V(c, Supply::FiveVolts); }, 0x01, 0, 0x81, 0, 0x02, {}},
       {"write on", [](Context& c) { SetWriteMode(c, true); }, 0, 0x28, 0, 0x38, 0x01, {}},
       {"write off", [](Context& c) { SetWriteMode(c, false); }, 0, 0x38, 0, 0x28, 0x01, {}},
       {"line 0", [](Context& c) { SetSocketLine(c, 0, true); }, 0, 0, 0, 0x01, 0x01, {50}},
@@ -211,32 +211,14 @@ TEST(PortBase, IsReadAfreshAtEveryAccess) {
             "w 278 c1\nr 27a 0e\nw 27a 0e\nr 27a 0e\nw 27a 0c\nr 27a 0c\nw 27a 0e\n");
 }
 
-TEST(RequirePort, RefusesAMissingPortWithItsReason) {
-  struct Case {
-    uint16_t base;
-    std::string reason, message;
-  };
-  const Case cases[] = {
-      {0x378, "no such port", "Port 378 not available: no such port."},
-      {0x3BC, "permission denied (group lp)",
-       "Port 3bc not available: permission denied (group lp)."},
-  };
-  for (const Case& c : cases) {
-    RecordingPlatform p;
-    p.state().portBase = c.base;
-    p.port.missingReason = c.reason;
-    EXPECT_FALSE(RequirePort(p.ctx));
-    EXPECT_EQ(p.state().lastMessage, c.message);
-    EXPECT_EQ(p.platform.tone.beeps, 1);
-    EXPECT_TRUE(p.port.Events().empty());
-  }
-}
-
-TEST(RequirePort, PassesAPresentPortSilently) {
+TEST(CheckPort, GivesTheReasonAPortIsMissingAndTouchesNothing) {
   RecordingPlatform p;
-  p.state().lastMessage = "kept";
-  EXPECT_TRUE(RequirePort(p.ctx));
-  EXPECT_EQ(p.state().lastMessage, "kept");
+  EXPECT_TRUE(CheckPort(p.ctx).available);
+  p.port.missingReason = "no such port";
+  const PortCheck check = CheckPort(p.ctx);
+  EXPECT_FALSE(check.available);
+  EXPECT_EQ(check.reason, "no such port");
+  EXPECT_TRUE(p.port.Events().empty());
   EXPECT_EQ(p.platform.tone.beeps, 0);
 }
 

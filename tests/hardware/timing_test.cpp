@@ -75,11 +75,12 @@ TEST(CalibrateTimer, RunsUntilMoreThanFiftyFourTicksHavePassed) {
   for (const Case& c : cases) {
     RecordingPlatform p;
     ScriptedTicks ticks(p.platform, c.t0, c.during, c.passes, c.last);
+    const std::string messageBefore = p.platform.Row(kMessageRow);
     CalibrateWith(p, ticks);
+    // The hardware layer draws nothing; start-up shows the wait.
+    EXPECT_EQ(ticks.messageDuring, messageBefore);
     EXPECT_EQ(p.state().pulseLoopCount, c.pulse);
     EXPECT_EQ(p.state().settleLoopCount, c.settle);
-    EXPECT_NE(ticks.messageDuring.find("Calibrating Timer..."), std::string::npos);
-    EXPECT_EQ(p.platform.Row(kMessageRow), std::string(80, ' '));
     EXPECT_TRUE(p.port.Events().empty());
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/data_buffer.h"
+#include "hardware/recording_platform.h"
 #include "operation_rig.h"
 #include "operations/auto_program.h"
 #include "operations/blank_check.h"
@@ -28,6 +29,35 @@ WalkOutcome NoteWalk(OperationRig& rig, std::vector<Worked>& worked) {
     worked.push_back({address, position.block, position.offset});
     return true;
   });
+}
+
+TEST(RequirePort, RefusesAMissingPortWithItsReason) {
+  struct Case {
+    uint16_t base;
+    std::string reason, message;
+  };
+  const Case cases[] = {
+      {0x378, "no such port", "Port 378 not available: no such port."},
+      {0x3BC, "permission denied (group lp)",
+       "Port 3bc not available: permission denied (group lp)."},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform p;
+    p.state().portBase = c.base;
+    p.port.missingReason = c.reason;
+    EXPECT_FALSE(RequirePort(p.ctx));
+    EXPECT_EQ(p.state().lastMessage, c.message);
+    EXPECT_EQ(p.platform.tone.beeps, 1);
+    EXPECT_TRUE(p.port.Events().empty());
+  }
+}
+
+TEST(RequirePort, PassesAPresentPortSilently) {
+  RecordingPlatform p;
+  p.state().lastMessage = "kept";
+  EXPECT_TRUE(RequirePort(p.ctx));
+  EXPECT_EQ(p.state().lastMessage, "kept");
+  EXPECT_EQ(p.platform.tone.beeps, 0);
 }
 
 TEST(RequireDevice, RefusesWithoutADeviceType) {

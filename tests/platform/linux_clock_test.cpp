@@ -78,7 +78,8 @@ TEST(LinuxMemory, HonoursTheProcessLimit) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST(LinuxClock, DelayShowsTheScreenFirst) {
+// The delay only waits: the screen is presented at its named points, never by a wait.
+TEST(LinuxClock, DelayOnlyWaits) {
   Console console;
   RecordingTerminal terminal;
   TerminalRenderer renderer(console, terminal);
@@ -86,7 +87,7 @@ TEST(LinuxClock, DelayShowsTheScreenFirst) {
   console.Write("Wait");
   const uint64_t before = clock.NowMs();
   clock.DelayMs(2);
-  EXPECT_EQ(terminal.Row(0).substr(0, 4), "Wait");
+  EXPECT_EQ(terminal.flushes, 0);
   EXPECT_GE(clock.NowMs(), before + 2);
 }
 
@@ -101,10 +102,11 @@ TEST(LinuxClock, DuringAnOperationDrawsOnlyBetweenBytes) {
   EXPECT_EQ(terminal.flushes, 0);
   clock.NoteOperation(OperationPoint::BetweenBytes);
   EXPECT_EQ(terminal.Row(0).substr(0, 5), "Pulse");
+  const int framesInOperation = terminal.flushes;
   clock.NoteOperation(OperationPoint::End);
   console.Write("Idle");
-  clock.DelayMs(0);
-  EXPECT_EQ(terminal.Row(0).substr(0, 9), "PulseIdle");
+  clock.DelayMs(1);
+  EXPECT_EQ(terminal.flushes, framesInOperation);
 }
 
 // A terminal that drains slowly and notes every write made while the simulated

@@ -22,7 +22,7 @@ SimSettings Settings(int vccVolts) {
 // ending with the read socket and the idle state. Returns the byte read back.
 int ProgramAtZero(SimPlatform& p, bool sixVolts) {
   ResetProgrammer(p.ctx);
-  if (sixVolts) SelectVcc6V(p.ctx, true);
+  if (sixVolts) SelectVcc6V(p.ctx, Supply::SixVolts);
   SetProgrammerEnable(p.ctx, true);
   SetWriteMode(p.ctx, false);
   SetSpareSignal(p.ctx, 0);

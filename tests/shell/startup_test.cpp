@@ -9,6 +9,7 @@
 #include "platform/sim_port.h"
 #include "platform/temp_directory.h"
 #include "platform/temporary_files.h"
+#include "screen/screen_primitives.h"
 #include "testing/test_platform.h"
 
 namespace {
@@ -40,6 +41,39 @@ DeviceType EightKibType() {
   SetPulseWidth(type, 1);
   type.pulseRetries = 10;
   return type;
+}
+
+// A keyboard that notes the message row each time the screen is shown, and ticks that
+// note it while the calibration measures (the second reading).
+class MessageWatch : public Keyboard, public TickSource {
+ public:
+  explicit MessageWatch(TestPlatform& t) : t_(t) {}
+  bool KeyPressed() override { return t_.keyboard.KeyPressed(); }
+  Key ReadKey() override { return t_.keyboard.ReadKey(); }
+  bool QuitRequested() override { return t_.keyboard.QuitRequested(); }
+  void ShowScreen() override { shown.push_back(t_.Row(kMessageRow)); }
+  uint32_t ReadTicks() override {
+    if (reads_++ == 1) duringMeasurement = t_.Row(kMessageRow);
+    return reads_ == 1 ? 0 : 55;
+  }
+  std::vector<std::string> shown;
+  std::string duringMeasurement;
+
+ private:
+  TestPlatform& t_;
+  int reads_ = 0;
+};
+
+TEST(Startup, TheCalibrationWaitIsShownBeforeTheMeasurementAndClearedAfter) {
+  TestPlatform t;
+  t.StartUpState();
+  MessageWatch watch(t);
+  Context ctx{t.state, t.console, watch, t.clock, watch, t.tone, t.memory, *t.files, *t.port};
+  CalibrateTimerShowingWait(ctx);
+  EXPECT_NE(watch.duringMeasurement.find("Calibrating Timer..."), std::string::npos);
+  ASSERT_EQ(watch.shown.size(), 1u);
+  EXPECT_EQ(watch.shown[0], watch.duringMeasurement);
+  EXPECT_EQ(t.Row(kMessageRow), std::string(80, ' '));
 }
 
 TEST(Startup, FirstRunWithoutFilesQuitsCleanly) {

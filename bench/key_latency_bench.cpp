@@ -82,7 +82,7 @@ void BM_MainMenuKeyLatency(benchmark::State& state) {
   platform.StartUpState();
   NullOutput output;
   TerminalRenderer renderer(platform.console, output);
-  LinuxClock linuxClock(renderer);
+  LinuxClock linuxClock;
   TypingClock clock(linuxClock, pipeEnds[1]);
   WaitingPort port(clock);
   volatile std::sig_atomic_t quitFlag = 0;

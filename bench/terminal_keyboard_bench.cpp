@@ -27,7 +27,7 @@ void KeyTestWithNothingTyped(benchmark::State& state) {
   NullOutput output;
   TerminalRenderer renderer(console, output);
   volatile std::sig_atomic_t quitFlag = 0;
-  LinuxClock clock(renderer);
+  LinuxClock clock;
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
     state.SkipWithError("no pipe");

@@ -34,7 +34,10 @@ void NoteOperationPoint(Context& ctx, OperationPoint point) {
 
 }  // namespace
 
-void NoteBetweenBytes(Context& ctx) { NoteOperationPoint(ctx, OperationPoint::BetweenBytes); }
+void NoteBetweenBytes(Context& ctx) {
+  ctx.keyboard.ShowScreenIfDue();
+  NoteOperationPoint(ctx, OperationPoint::BetweenBytes);
+}
 
 bool RequirePort(Context& ctx) {
   const PortCheck check = CheckPort(ctx);

@@ -46,6 +46,10 @@ class Keyboard {
   // Shows the screen as drawn so far, now (a screen that has been drawn and is about to
   // sit through waits of the hardware).
   virtual void ShowScreen() {}
+  // Between the bytes of a device operation: shows the screen when a frame is due, so
+  // the progress is seen and a terminal that stops reading can hold an operation only
+  // between bytes.
+  virtual void ShowScreenIfDue() {}
 };
 
 // The letters a to z become A to Z; every other code stays.

@@ -66,7 +66,6 @@ int64_t MonotonicClock::WaitUntilNs(uint64_t deadlineNs) {
   return static_cast<int64_t>(now - start);
 }
 
-LinuxClock::LinuxClock(TerminalRenderer& renderer) : renderer_(renderer) {}
 
 void LinuxClock::DelayMs(int ms) {
   MonotonicClock::DelayMs(ms);
@@ -88,11 +87,10 @@ void LinuxClock::NoteOperation(OperationPoint point) {
   }
 }
 
-// The screen when a frame is due, and the pause of a real-time task that has run long
-// enough without blocking (sched_yield would not let ordinary tasks in).
+// The pause of a real-time task that has run long enough without blocking
+// (sched_yield would not let ordinary tasks in).
 void LinuxClock::BetweenBytes() {
   const uint64_t now = NowNs();
-  renderer_.PresentIfDue(now / 1000000);
   if (!realTime_.Scheduled() || realTime_.RunLimitNs() == 0) return;
   if (now - lastBlockNs_ < realTime_.RunLimitNs()) return;
   SleepNs(kRealTimePauseNs);

@@ -29,15 +29,11 @@ class MonotonicClock : public Clock {
 };
 
 // The real clock. DelayMs only waits: it never draws (the screen is presented at the
-// points listed at TerminalRenderer::Present). Between the bytes of a device operation
-// the screen is brought up to date when a frame is due, so a terminal that stops
-// reading can hold an operation between bytes but never lengthen a pulse. With real
-// time in use, an operation runs as a real-time task with its memory locked, and
+// points listed at TerminalRenderer::Present). With real time in use, an operation runs as a real-time task with its memory locked, and
 // pauses between bytes before the kernel's throttling would stop it, a single CPU would
 // starve the terminal, or RLIMIT_RTTIME would be reached.
 class LinuxClock : public MonotonicClock {
  public:
-  explicit LinuxClock(TerminalRenderer& renderer);
   void DelayMs(int ms) override;
   void NoteOperation(OperationPoint point) override;
   // Whether device operations ask for real-time scheduling and locked memory.
@@ -46,7 +42,6 @@ class LinuxClock : public MonotonicClock {
  private:
   void BetweenBytes();
 
-  TerminalRenderer& renderer_;
   bool useRealTime_ = false;
   RealTimeSession realTime_;
   uint64_t lastBlockNs_ = 0;  // when the operation last slept

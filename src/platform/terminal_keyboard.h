@@ -67,6 +67,7 @@ class TerminalKeyboard : public Keyboard {
   // process when that is allowed.
   void SetStopHandling(const volatile std::sig_atomic_t& stopFlag, std::function<void()> onStop);
   void ShowScreen() override { renderer_.Present(); }
+  void ShowScreenIfDue() override { renderer_.PresentIfDue(clock_.NowMs()); }
 
  private:
   // Feeds the decoder with what the terminal has sent, and the time since last asked.

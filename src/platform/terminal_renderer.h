@@ -53,7 +53,7 @@ class TerminalRenderer {
   //   ReadKey before it waits);
   // - after the main menu has drawn, before its socket configuration (ShowScreen);
   // - between the bytes of a device operation, when a frame is due: the progress
-  //   (LinuxClock at OperationPoint::BetweenBytes) and the stop test
+  //   (ShowScreenIfDue at every address) and the stop test
   //   (KeyPressedBetweenBytes);
   // - before a long wait that shows a message (ShowScreen): "Calibrating Timer...",
   //   "Loading file. Please wait...", "Saving file. Please wait...";

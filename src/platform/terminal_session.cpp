@@ -154,7 +154,6 @@ LinuxTerminal::LinuxTerminal(Console& console)
       output_(STDOUT_FILENO),
       input_(STDIN_FILENO, quitSignal, &stopSignal),
       renderer(console_, output_),
-      clock(renderer),
       keyboard(input_, renderer, clock, quitSignal),
       tone(renderer) {
   keyboard.SetStopHandling(stopSignal, [this] { StopIfAsked(); });

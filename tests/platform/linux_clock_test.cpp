@@ -9,6 +9,7 @@
 #include "operations/operation_rig.h"
 #include "operations/program_device.h"
 #include "platform/recording_terminal.h"
+#include "platform/terminal_keyboard.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ TEST(LinuxMemory, HonoursTheProcessLimit) {
 TEST(LinuxClock, DelayOnlyWaits) {
   Console console;
   RecordingTerminal terminal;
-  TerminalRenderer renderer(console, terminal);
-  LinuxClock clock(renderer);
+  LinuxClock clock;
   console.Write("Wait");
   const uint64_t before = clock.NowMs();
   clock.DelayMs(2);
@@ -91,22 +91,19 @@ TEST(LinuxClock, DelayOnlyWaits) {
   EXPECT_GE(clock.NowMs(), before + 2);
 }
 
-TEST(LinuxClock, DuringAnOperationDrawsOnlyBetweenBytes) {
+// Nor does an operation's course: between bytes the keyboard shows the screen.
+TEST(LinuxClock, DuringAnOperationDrawsNothing) {
   Console console;
   RecordingTerminal terminal;
   TerminalRenderer renderer(console, terminal);
-  LinuxClock clock(renderer);
+  LinuxClock clock;
   clock.NoteOperation(OperationPoint::Start);
   console.Write("Pulse");
   clock.DelayMs(1);
-  EXPECT_EQ(terminal.flushes, 0);
   clock.NoteOperation(OperationPoint::BetweenBytes);
-  EXPECT_EQ(terminal.Row(0).substr(0, 5), "Pulse");
-  const int framesInOperation = terminal.flushes;
   clock.NoteOperation(OperationPoint::End);
-  console.Write("Idle");
   clock.DelayMs(1);
-  EXPECT_EQ(terminal.flushes, framesInOperation);
+  EXPECT_EQ(terminal.flushes, 0);
 }
 
 // A terminal that drains slowly and notes every write made while the simulated
@@ -160,6 +157,13 @@ class RealWaitPort : public PortIo {
   Clock& clock_;
 };
 
+// A terminal that sends nothing.
+class SilentInput : public KeyInput {
+ public:
+  int ReadAvailable(uint8_t*, int) override { return 0; }
+  void Wait(int) override {}
+};
+
 // Programming with 1 ms pulses over the real clock and a slow terminal: the screen is
 // written during the run, and never while a pulse is on.
 TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
@@ -168,10 +172,13 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   for (int32_t p = 0; p <= 0x3F; ++p) rig.Buffer(p) = PatternByte(p);
   SlowTerminal terminal(*rig.sim);
   TerminalRenderer renderer(rig.platform->console, terminal);
-  LinuxClock clock(renderer);
+  LinuxClock clock;
+  SilentInput input;
+  volatile std::sig_atomic_t quitFlag = 0;
+  TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x40);

@@ -172,16 +172,23 @@ TEST(TerminalKeyboard, ShowScreenPresentsAtOnce) {
   EXPECT_EQ(rig.terminal.Row(0).substr(0, 5), "Drawn");
 }
 
-TEST(TerminalKeyboard, KeyPressedShowsProgressAtAboutThirtyFramesASecond) {
-  KeyboardRig rig;
-  for (int byte = 0; byte < 100000; ++byte) {  // 1 s of work, 10 us a byte
-    rig.console.MoveCursor(1, 1);
-    rig.console.WriteNumber(byte);
-    EXPECT_FALSE(rig.keyboard.KeyPressedBetweenBytes());
-    rig.clock.AdvanceUs(10);
+// The stop test after a worked byte, and the progress at every address.
+TEST(TerminalKeyboard, BetweenBytesShowsProgressAtAboutThirtyFramesASecond) {
+  for (bool stopTest : {true, false}) {
+    KeyboardRig rig;
+    for (int byte = 0; byte < 100000; ++byte) {  // 1 s of work, 10 us a byte
+      rig.console.MoveCursor(1, 1);
+      rig.console.WriteNumber(byte);
+      if (stopTest) {
+        EXPECT_FALSE(rig.keyboard.KeyPressedBetweenBytes());
+      } else {
+        rig.keyboard.ShowScreenIfDue();
+      }
+      rig.clock.AdvanceUs(10);
+    }
+    EXPECT_GE(rig.terminal.flushes, 28) << stopTest;
+    EXPECT_LE(rig.terminal.flushes, 32) << stopTest;
   }
-  EXPECT_GE(rig.terminal.flushes, 28);
-  EXPECT_LE(rig.terminal.flushes, 32);
 }
 
 TEST(TerminalKeyboard, QuitSignalWindsEverythingDown) {

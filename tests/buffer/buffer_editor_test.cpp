@@ -35,7 +35,6 @@ constexpr Key kLeft{true, ExtendedKey::Left}, kRight{true, ExtendedKey::Right};
 constexpr Key kTab{false, KeyCode::Tab}, kEsc{false, KeyCode::Esc};
 
 constexpr uint8_t kNormal = 0x1F;     // white on blue with the color set
-constexpr uint8_t kHighlight = 0x7F;  // white on light grey
 
 void Queue(ScriptedKeyboard& keyboard, const std::vector<Key>& keys) {
   for (const Key& key : keys) {

@@ -1,6 +1,5 @@
-// Speed of the per-address hardware calls over a port that costs nothing (a recording
-// port that keeps no events), and the lengths of the calibrated 0.1 ms pulse and 5 us
-// settle wait on the monotonic clock.
+// Speed of the per-address hardware calls over a port that costs nothing, and the
+// lengths of the calibrated 0.1 ms pulse and 5 us settle wait on the monotonic clock.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -10,17 +9,16 @@
 
 #include "hardware/programmer_port.h"
 #include "hardware/timing.h"
+#include "counting_port.h"
 #include "platform/linux_clock.h"
 #include "platform/realtime.h"
-#include "testing/recording_port.h"
 #include "testing/test_platform.h"
 
 namespace {
 
 void BM_ReadAndClockPerAddress(benchmark::State& state) {
-  auto counting = std::make_unique<RecordingPort>();
-  RecordingPort& port = *counting;
-  port.recording = false;
+  auto counting = std::make_unique<CountingPort>();
+  CountingPort& port = *counting;
   TestPlatform platform(nullptr, std::move(counting));
   platform.state.portBase = 0x378;
   platform.state.signalShadow = kIdleSignalLatch;
@@ -30,15 +28,14 @@ void BM_ReadAndClockPerAddress(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["accesses/address"] =
-      static_cast<double>(port.RegisterAccesses()) / static_cast<double>(state.iterations());
+      static_cast<double>(port.accesses) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadAndClockPerAddress);
 
 // The calibration of this process, made once (about 3 s) for all the delay benchmarks.
 const ProgramState& Calibrated() {
   static ProgramState state = [] {
-    RecordingPort port;
-    port.recording = false;
+    CountingPort port;
     TestPlatform platform;
     LinuxTickSource ticks;
     MonotonicClock clock;
@@ -68,8 +65,7 @@ enum class Scheduling { Normal, RealTime };
 void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
   constexpr int kDelayCalls = 20000;
   const ProgramState& calibrated = Calibrated();
-  RecordingPort port;
-  port.recording = false;
+  CountingPort port;
   TestPlatform platform;
   MonotonicClock clock;
   Context ctx{platform.state, platform.console, platform.keyboard, clock, platform.clock,

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <csignal>
 
+#include "counting_port.h"
 #include "platform/linux_clock.h"
 #include "platform/terminal_keyboard.h"
-#include "testing/recording_port.h"
 #include "testing/test_platform.h"
 #include "shell/main_menu.h"
 
@@ -61,9 +61,9 @@ class TypingClock : public Clock {
 };
 
 // A port whose waits are the clock's, as the real ones are.
-class WaitingPort : public RecordingPort {
+class WaitingPort : public CountingPort {
  public:
-  explicit WaitingPort(Clock& clock) : clock_(clock) { recording = false; }
+  explicit WaitingPort(Clock& clock) : clock_(clock) {}
   void WaitMs(int ms) override { clock_.DelayMs(ms); }
 
  private:

@@ -10,7 +10,7 @@
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
-#include "testing/recording_port.h"
+#include "counting_port.h"
 #include "testing/test_platform.h"
 
 namespace {
@@ -23,11 +23,9 @@ class SilentKeyboard : public Keyboard {
   bool QuitRequested() override { return false; }
 };
 
-// A 512 KiB device selected over a recording port that only counts the accesses (it
-// reads the device as 0xFF), the buffer blank.
+// A 512 KiB device selected over the counting port, the buffer blank.
 struct BenchRig {
-  BenchRig() : platform(nullptr, std::make_unique<RecordingPort>()) {
-    port().recording = false;
+  BenchRig() : platform(nullptr, std::make_unique<CountingPort>()) {
     platform.StartUpState();
     DeviceType type;
     type.sizeCode = 19;
@@ -43,7 +41,7 @@ struct BenchRig {
     return Context{c.state, c.console, keyboard, c.clock, c.ticks, c.tone, c.memory, c.files,
                    c.port};
   }
-  RecordingPort& port() { return static_cast<RecordingPort&>(*platform.port); }
+  CountingPort& port() { return static_cast<CountingPort&>(*platform.port); }
 
   TestPlatform platform;
   SilentKeyboard keyboard;
@@ -63,7 +61,7 @@ void RunOperation(benchmark::State& state, Operation operation) {
       static_cast<double>(addresses),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["accesses_per_address"] =
-      static_cast<double>(rig.port().RegisterAccesses()) /
+      static_cast<double>(rig.port().accesses) /
       (static_cast<double>(state.iterations()) * static_cast<double>(addresses));
 }
 

@@ -1,6 +1,7 @@
 // A port for the benchmarks: it waits for nothing, counts every register access and
 // reads the device as 0xFF (status 0x78 for both halves), so a blank buffer programs
-// and compares without a failure.
+// and compares without a failure. It is not the recording port because it must cost
+// next to nothing: over the recording port the per-address figures more than double.
 #pragma once
 
 #include <cstdint>

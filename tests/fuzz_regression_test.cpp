@@ -72,8 +72,8 @@ TEST_P(FuzzRegression, EveryKeptInputKeepsTheInvariants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, testing::ValuesIn(kTargets),
-                         [](const testing::TestParamInfo<Target>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Target>& target) {
+                           return std::string(target.param.name);
                          });
 
 }  // namespace

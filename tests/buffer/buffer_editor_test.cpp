@@ -40,7 +40,6 @@ constexpr BufferEditorMode EditorMode(bool edit) {
 }
 
 constexpr uint8_t kNormal = 0x1F;     // white on blue with the color set
-constexpr uint8_t kHighlight = 0x7F;  // white on light grey
 
 void Queue(ScriptedKeyboard& keyboard, const std::vector<TypedKey>& keys) {
   for (const TypedKey& key : keys) {

@@ -1,3 +1,5 @@
+// FileExists: ordinary files only, found whatever their case, in a temporary directory
+// through the real POSIX file system.
 #include "core/file_exists.h"
 
 #include <gtest/gtest.h>

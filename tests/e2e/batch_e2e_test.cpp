@@ -229,8 +229,8 @@ TEST_P(BatchSignalE2e, StopsProgrammingAndLeavesTheProgrammerIdle) {
 INSTANTIATE_TEST_SUITE_P(Signals, BatchSignalE2e,
                          testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGQUIT, false},
                                          SignalCase{SIGUSR1, false}, SignalCase{SIGSEGV, true}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(sigabbrev_np(info.param.signal));
+                         [](const testing::TestParamInfo<SignalCase>& named) {
+                           return std::string(sigabbrev_np(named.param.signal));
                          });
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Loading and saving raw data files: lengths, refusals, overwrite questions and failed
+// writes, on the test platform over a temporary directory or a file system that fails.
 #include "files/data_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The directory listing: the columns of one entry, pages of 22 with their prompt, long
+// names, over a scripted directory and a real temporary one.
 #include "files/directory_listing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Typing the data file name into the status panel: tables of keys against the name and
+// message, and the field's cells and colors, on the test platform's screen.
 #include "files/file_name_entry.h"
 
 #include <gtest/gtest.h>

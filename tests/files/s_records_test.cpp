@@ -1,3 +1,5 @@
+// S-records alone: images written byte for byte, records read into a staged image, and
+// bad files refused with their line; tables of texts, no files.
 #include "files/s_records.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The staged image a text file is read into: when the window base above the device is
+// taken off, and which faults refuse the bytes; a table of cases.
 #include "files/staged_image.h"
 
 #include <gtest/gtest.h>

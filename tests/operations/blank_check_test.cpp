@@ -105,7 +105,7 @@ TEST(BlankCheck, RefusesWithoutAPortAndTouchesNothing) {
   EXPECT_FALSE(BlankCheck(rig.ctx()));
   EXPECT_EQ(rig.state().lastMessage, "Port 378 not available: no such port.");
   EXPECT_EQ(rig.beeps(), 1);
-  EXPECT_TRUE(rig.trace->events.empty());
+  EXPECT_TRUE(rig.trace->Events().empty());
 }
 
 TEST(BlankCheck, WithoutADeviceTypeJudgesTheOneByteAtZero) {

@@ -66,7 +66,7 @@ TEST(RequireDevice, RefusesWithoutADeviceType) {
   EXPECT_FALSE(RequireDevice(rig.ctx()));
   EXPECT_EQ(rig.state().lastMessage, "No device type selected.");
   EXPECT_EQ(rig.beeps(), 1);
-  EXPECT_TRUE(rig.trace->events.empty());
+  EXPECT_TRUE(rig.trace->Events().empty());
 }
 
 TEST(RequireDevice, PassesSilentlyWithOne) {
@@ -236,7 +236,7 @@ TEST(AddressWalk, AnEndBelowZeroTakesNoStep) {
   std::vector<Worked> worked;
   EXPECT_EQ(NoteWalk(rig, worked).end, WalkEnd::Complete);
   EXPECT_TRUE(worked.empty());
-  EXPECT_TRUE(rig.trace->events.empty());
+  EXPECT_TRUE(rig.trace->Events().empty());
 }
 
 TEST(ReadAnswerKey, UpCasesAndTakesAnExtendedKeyWhole) {

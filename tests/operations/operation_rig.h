@@ -1,5 +1,5 @@
 // Test support for the device operations: a TestPlatform whose port is the simulated
-// programmer seen through a tracing wrapper, a decoder that turns recorded register
+// programmer seen through a recording port, a decoder that turns recorded register
 // accesses into latch-level steps ("signal c1", "enable on", "ms 50"), and a keyboard
 // that notes what the screen showed whenever the operation asked for a key.
 #pragma once
@@ -16,62 +16,6 @@
 #include "testing/recording_port.h"
 #include "platform/sim_port.h"
 #include "testing/test_platform.h"
-
-// Forwards every access to the port it wraps and records it as a PortEvent.
-class TracingPort : public PortIo {
- public:
-  explicit TracingPort(std::unique_ptr<PortIo> inner) : inner_(std::move(inner)) {}
-
-  void WriteData(uint16_t base, uint8_t value) override {
-    Record(PortEvent::Kind::WriteData, base, value);
-    inner_->WriteData(base, value);
-  }
-  uint8_t ReadStatus(uint16_t base) override {
-    uint8_t value = inner_->ReadStatus(base);
-    Record(PortEvent::Kind::ReadStatus, static_cast<uint16_t>(base + 1), value);
-    return value;
-  }
-  uint8_t ReadControl(uint16_t base) override {
-    uint8_t value = inner_->ReadControl(base);
-    Record(PortEvent::Kind::ReadControl, static_cast<uint16_t>(base + 2), value);
-    return value;
-  }
-  void WriteControl(uint16_t base, uint8_t value) override {
-    Record(PortEvent::Kind::WriteControl, static_cast<uint16_t>(base + 2), value);
-    inner_->WriteControl(base, value);
-  }
-  void WaitMs(int ms) override {
-    Record(PortEvent::Kind::WaitMs, 0, ms);
-    inner_->WaitMs(ms);
-  }
-  void NoteBusyLoop(int32_t iterations) override {
-    Record(PortEvent::Kind::BusyLoop, 0, iterations);
-    inner_->NoteBusyLoop(iterations);
-  }
-  void NoteLoopCalibration(double nsPerIteration) override {
-    inner_->NoteLoopCalibration(nsPerIteration);
-  }
-  void NoteWaitNs(int64_t ns) override { inner_->NoteWaitNs(ns); }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_->Available(base, reason);
-  }
-  void FlushRecords() override {
-    ++flushes;
-    inner_->FlushRecords();
-  }
-
-  // How often the records were written out.
-  int flushes = 0;
-  // Off: nothing is recorded (for long walks whose trace does not matter).
-  bool recording = true;
-  std::vector<PortEvent> events;
-
- private:
-  void Record(PortEvent::Kind kind, uint16_t address, int32_t value) {
-    if (recording) events.push_back({kind, address, value});
-  }
-  std::unique_ptr<PortIo> inner_;
-};
 
 // The latch-level steps of a register trace. A latch write is a data-register write
 // and three control writes; its middle write is where the latch takes the byte:
@@ -216,9 +160,9 @@ struct OperationRig {
                         SimSettings settings = {}) {
     auto simPort = std::make_unique<SimPort>(simClock, settings, std::move(chip));
     sim = simPort.get();
-    auto tracing = std::make_unique<TracingPort>(std::move(simPort));
-    trace = tracing.get();
-    platform = std::make_unique<TestPlatform>(nullptr, std::move(tracing));
+    auto recording = std::make_unique<RecordingPort>(std::move(simPort));
+    trace = recording.get();
+    platform = std::make_unique<TestPlatform>(nullptr, std::move(recording));
     platform->StartUpState();
     DeviceType type;
     SetDescription(type, "Test EPROM");
@@ -246,7 +190,7 @@ struct OperationRig {
   Context& ctx() { return platform->ctx; }
   ScriptedKeyboard& keys() { return platform->keyboard; }
   int beeps() const { return platform->tone.beeps; }
-  std::vector<std::string> Steps() const { return LatchSteps(trace->events); }
+  std::vector<std::string> Steps() const { return LatchSteps(trace->Events()); }
   // The simulator's violations, one per line, for a failure message.
   std::string Violations() const {
     std::string all;
@@ -273,7 +217,7 @@ struct OperationRig {
   bool expectViolations = false;
   VirtualClock simClock;
   SimPort* sim = nullptr;
-  TracingPort* trace = nullptr;
+  RecordingPort* trace = nullptr;
   std::unique_ptr<TestPlatform> platform;
 };
 

@@ -32,7 +32,7 @@ struct ByteRig : OperationRig {
   explicit ByteRig(SimSettings settings, uint8_t chipByte = 0xFF)
       : OperationRig(Chip(chipByte), settings) {
     SetUpProgrammer(ctx(), {.socket = SocketUse::Program});
-    trace->events.clear();
+    trace->Clear();
   }
   static std::vector<uint8_t> Chip(uint8_t first) {
     std::vector<uint8_t> chip(8192, 0xFF);

@@ -76,7 +76,7 @@ TEST(ProgramDevice, AsksOnThePanelAndDoesNothingWithoutY) {
     EXPECT_EQ(rig.state().lastMessage, "");
     EXPECT_EQ(rig.platform->Text(5, 22, 16), "Last Message :  ");  // redrawn empty
     EXPECT_EQ(rig.beeps(), 1);
-    EXPECT_TRUE(rig.trace->events.empty());
+    EXPECT_TRUE(rig.trace->Events().empty());
     EXPECT_EQ(rig.keys().Pending(), 0u);
   }
 }

@@ -68,7 +68,7 @@ TEST(ReadDevice, AsksOnTheMessageRowAndDoesNothingWithoutY) {
   EXPECT_EQ(rig.state().lastAddress, 0);
   EXPECT_EQ(rig.state().lastMessage, "");
   EXPECT_EQ(rig.Buffer(0), 0x12);
-  EXPECT_TRUE(rig.trace->events.empty());
+  EXPECT_TRUE(rig.trace->Events().empty());
   EXPECT_EQ(rig.beeps(), 1);
   // The row is not cleared; the panel was redrawn with the last address 0.
   EXPECT_EQ(rig.platform->Row(24), MessageRow("Read the device using current options, Y/N ?"));
@@ -79,7 +79,7 @@ TEST(ReadDevice, AnExtendedKeyAnswersNo) {
   OperationRig rig;
   rig.keys().PressExtended('Y');
   ReadDevice(rig.ctx());
-  EXPECT_TRUE(rig.trace->events.empty());
+  EXPECT_TRUE(rig.trace->Events().empty());
   EXPECT_EQ(rig.keys().Pending(), 0u);
 }
 

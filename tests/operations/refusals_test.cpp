@@ -58,7 +58,7 @@ TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
       EXPECT_EQ(rig.state().lastMessage, r.message) << op.name << ", " << r.name;
       EXPECT_EQ(rig.beeps(), op.beepsBeforeRefusal + 1) << op.name << ", " << r.name;
       EXPECT_EQ(rig.Buffer(0), 0x12) << op.name << ", " << r.name;
-      EXPECT_TRUE(rig.trace->events.empty()) << op.name << ", " << r.name;
+      EXPECT_TRUE(rig.trace->Events().empty()) << op.name << ", " << r.name;
       EXPECT_EQ(rig.keys().Pending(), 0u) << op.name << ", " << r.name;
     }
   }

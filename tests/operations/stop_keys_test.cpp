@@ -37,7 +37,7 @@ class WalkInput : public KeyInput, public Clock {
   void Wait(int timeoutMs) override { waitedUs_ += static_cast<uint64_t>(timeoutMs) * 1000; }
   void DelayMs(int ms) override { Wait(ms); }
   uint64_t NowMs() override { return NowNs() / 1000000; }
-  uint64_t NowNs() override { return (rig_.trace->events.size() * 500 + waitedUs_) * 1000; }
+  uint64_t NowNs() override { return (rig_.trace->Events().size() * 500 + waitedUs_) * 1000; }
 
  private:
   struct Typing {

@@ -1,3 +1,4 @@
+// PC colors onto terminal colors and the styles of each color depth: tables of cases.
 #include "platform/color_map.h"
 
 #include <gtest/gtest.h>

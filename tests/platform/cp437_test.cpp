@@ -1,3 +1,5 @@
+// The CP437 table: every glyph, the round trip of typed characters, and the UTF-8
+// encoding of the output.
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>

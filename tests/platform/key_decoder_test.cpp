@@ -1,3 +1,5 @@
+// The key decoder fed bytes and quiet spells: escape sequences, plain and Alt keys, Esc
+// decided by time, unknown sequences dropped; tables of byte steps.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The Linux services: memory figures from /proc files and limits, the clock's delays and
+// their drawing (only between bytes, never in a pulse, over the operation rig and a slow
+// recording terminal), the tone and the tick source.
 #include "platform/linux_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Mapping program file names onto Linux paths whatever their case, in a temporary
+// directory of case variants.
 #include "platform/name_resolver.h"
 
 #include <gtest/gtest.h>

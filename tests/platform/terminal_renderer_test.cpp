@@ -1,3 +1,5 @@
+// The renderer over a recording terminal: what it sends for the first and changed frames,
+// the cursor, resizes, small terminals, the frame rate, the bell and color depths.
 #include "platform/terminal_renderer.h"
 
 #include <gtest/gtest.h>

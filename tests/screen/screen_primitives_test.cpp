@@ -1,3 +1,5 @@
+// The screen primitives on the test platform's screen: hex strings, colors, the message
+// row, the beep and writes at positions.
 #include "screen/screen_primitives.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// CONFIG.VLK read at start and written back at the end: a table of contents against the
+// settings and the file written, in a temporary directory or a failing file system.
 #include "shell/config_file.h"
 
 #include <gtest/gtest.h>

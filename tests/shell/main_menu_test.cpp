@@ -1,3 +1,5 @@
+// The main menu on the test platform: golden screens in color and monochrome, the keys'
+// effects and redraws, and when the screen is shown against the port accesses.
 #include "shell/main_menu.h"
 
 #include <gtest/gtest.h>

@@ -456,7 +456,7 @@ TEST_P(SaveTargets, ChangeOnlyTheRegularFileTheNameEndsAt) {
 
   std::string root = tree.Path("work");
   const UserIds* as = users.switchUser ? &users.saver : nullptr;
-  std::string outcome = RunInChild(as, [&] { return file.save(root); });
+  std::string outcome = RunInChild(as, [&, &saved = file] { return saved.save(root); });
 
   bool saved = c.change != Change::None;
   bool asked = c.question == Question::Yes ||

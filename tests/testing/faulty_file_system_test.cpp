@@ -1,3 +1,5 @@
+// The failing file system the tests use: reads, writes, commits, free space and listings
+// that fail to order, over the POSIX file system in a temporary directory.
 #include "testing/faulty_file_system.h"
 
 #include <gtest/gtest.h>

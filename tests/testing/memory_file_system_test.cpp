@@ -1,3 +1,5 @@
+// The in-memory file system the tests and fuzzers use: chunked reads, names without case,
+// replacing on commit, directories and listings.
 #include "testing/memory_file_system.h"
 
 #include <gtest/gtest.h>

@@ -10,24 +10,13 @@
 #include <csignal>
 
 #include "counting_port.h"
+#include "null_output.h"
 #include "platform/linux_clock.h"
 #include "platform/terminal_keyboard.h"
 #include "testing/test_platform.h"
 #include "shell/main_menu.h"
 
 namespace {
-
-class NullOutput : public TerminalOutput {
- public:
-  TerminalSize Size() override { return {80, 25}; }
-  ColorDepth Depth() const override { return ColorDepth::Sixteen; }
-  void Clear() override {}
-  void PutCell(int, int, char32_t, const TerminalStyle&) override {}
-  void PutText(int, int, std::string_view) override {}
-  void PlaceCursor(int, int, bool) override {}
-  void Bell() override {}
-  void Flush() override {}
-};
 
 // The real clock, which types the key into the terminal once a given time of waits has
 // passed, in the middle of a wait where it falls there, and notes when.

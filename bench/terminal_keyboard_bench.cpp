@@ -4,22 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "null_output.h"
 #include "platform/linux_clock.h"
 #include "platform/terminal_keyboard.h"
 
 namespace {
-
-class NullOutput : public TerminalOutput {
- public:
-  TerminalSize Size() override { return {80, 25}; }
-  ColorDepth Depth() const override { return ColorDepth::Sixteen; }
-  void Clear() override {}
-  void PutCell(int, int, char32_t, const TerminalStyle&) override {}
-  void PutText(int, int, std::string_view) override {}
-  void PlaceCursor(int, int, bool) override {}
-  void Bell() override {}
-  void Flush() override {}
-};
 
 template <bool kBetweenBytes>
 void KeyTestWithNothingTyped(benchmark::State& state) {

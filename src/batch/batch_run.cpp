@@ -67,14 +67,7 @@ void StartUp(Context& ctx) {
   AllocateBuffer(s);
   FillBuffer(s);
   s.ColorScheme = kColorSet;
-  LoadTypeLibrary(ctx);
-  s.dataFileName.clear();
-  s.lastMessage.clear();
-  s.deviceIndex = 0;
-  s.deviceBytes = 1;
-  s.startAddress = 0;
-  s.endAddress = 0;
-  s.portBase = 0x378;
+  LoadTypeLibraryAndDefaults(ctx);
 }
 
 // A description as UTF-8, its code page 437 glyphs included.

@@ -31,6 +31,13 @@ void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& argume
   if (!arguments.empty() && arguments[0] == "M") s.ColorScheme = kMonochromeSet;
   SetColors(ctx, s.ColorScheme[ColorRole::Normal], s.ColorScheme[ColorRole::Background]);
   ctx.console.ClearScreen();
+  LoadTypeLibraryAndDefaults(ctx);
+}
+
+}  // namespace
+
+void LoadTypeLibraryAndDefaults(Context& ctx) {
+  ProgramState& s = ctx.state;
   LoadTypeLibrary(ctx);
   s.dataFileName.clear();
   s.lastMessage.clear();
@@ -40,8 +47,6 @@ void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& argume
   s.endAddress = s.deviceBytes - 1;
   s.portBase = 0x378;
 }
-
-}  // namespace
 
 void CalibrateTimerShowingWait(Context& ctx) {
   ShowMessage(ctx, "");

@@ -27,6 +27,10 @@ RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments);
 // shown on the screen before the measurement starts; the row is cleared after.
 void CalibrateTimerShowingWait(Context& ctx);
 
+// Loads the type library and sets the settings of a fresh run, before the configuration
+// file: no data file, no device type, the one-byte range, port 378.
+void LoadTypeLibraryAndDefaults(Context& ctx);
+
 // Lowers lastBlock to 31, after a warning, when too little memory is free for the full
 // image.
 void CheckMemory(Context& ctx);

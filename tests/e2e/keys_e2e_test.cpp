@@ -30,6 +30,13 @@ std::vector<std::string> SimEnvironment(const TempDirectory& directory) {
   return environment;
 }
 
+// Starts the program on the simulator in directory and waits for the main menu.
+void StartAtTheMainMenu(const TempDirectory& directory, PtyHarness& pty) {
+  ASSERT_FALSE(directory.Path().empty());
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
+  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+}
+
 // Reads the program's output for ms milliseconds, whatever it shows.
 void Idle(PtyHarness& pty, int ms) {
   pty.WatchUntil([] { return false; }, ms);
@@ -42,10 +49,9 @@ std::string IdCheck(const PtyHarness& pty) { return pty.Text(21, 17, 3); }
 // 400 ms after the last one took effect, so none falls in the menu's own redraw.
 TEST(KeysE2e, AMainMenuKeyShowsItsEffectAtOnce) {
   TempDirectory directory;
-  ASSERT_FALSE(directory.Path().empty());
   PtyHarness pty;
-  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
-  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  StartAtTheMainMenu(directory, pty);
+  if (HasFatalFailure()) return;
   Idle(pty, 500);
   const int offsetsMs[] = {0, 20, 40, 60, 80, 10, 30, 50, 70, 90};
   std::string latencies;
@@ -71,10 +77,9 @@ TEST(KeysE2e, AMainMenuKeyShowsItsEffectAtOnce) {
 // H, I, P then Y, and Q typed blind change nothing and program nothing.
 TEST(KeysE2e, KeysTypedOnATooSmallTerminalDoNothing) {
   TempDirectory directory;
-  ASSERT_FALSE(directory.Path().empty());
   PtyHarness pty;
-  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
-  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  StartAtTheMainMenu(directory, pty);
+  if (HasFatalFailure()) return;
   const std::string port = pty.Text(21, 19, 3);
   const std::string idCheck = IdCheck(pty);
   const std::string message = pty.Row(22);
@@ -104,10 +109,9 @@ TEST(KeysE2e, KeysTypedOnATooSmallTerminalDoNothing) {
 // takes whole and ignores. Alt+Q must not quit, Alt+H not change the port.
 TEST(KeysE2e, AltKeysRunNoCommand) {
   TempDirectory directory;
-  ASSERT_FALSE(directory.Path().empty());
   PtyHarness pty;
-  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, SimEnvironment(directory), directory.Path()));
-  ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
+  StartAtTheMainMenu(directory, pty);
+  if (HasFatalFailure()) return;
   const std::string port = pty.Text(21, 19, 3);
   const std::string idCheck = IdCheck(pty);
   pty.Send("\x1bq\x1bh\x1bi\x1b" "b\x1b" "1");

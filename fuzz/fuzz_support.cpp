@@ -51,6 +51,39 @@ void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) {
   t.console.SetBackground(9);
 }
 
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock) {
+  // The name tables as a new image has them, made once.
+  static const ProgramState kNamed = [] {
+    ProgramState s;
+    AllocateBuffer(s);
+    return s;
+  }();
+  static BlockTable spare;
+  BlockTable& blocks = t.state.DataBuffer;
+  for (int i = 0; i < kMaxBlocks; ++i) {
+    if (blocks[i]) spare[i] = std::move(blocks[i]);
+  }
+  t.state = ProgramState();
+  t.state.sizeNames = kNamed.sizeNames;
+  t.state.algorithmNames = kNamed.algorithmNames;
+  t.state.lastBlock = lastBlock;
+  for (int i = 0; i <= lastBlock; ++i) {
+    blocks[i] = spare[i] ? std::move(spare[i]) : std::make_unique<BufferBlock>();
+  }
+  FillBuffer(t.state);
+  t.console = Console();
+  t.keyboard = ScriptedKeyboard();
+  t.clock = VirtualClock();
+  t.tone = CountingTone();
+  t.memory = FixedMemory();
+  ProgramState& s = t.state;
+  s.ColorScheme = {15, 15, 9, 7, 11, 14};
+  s.portBase = 0x378;
+  s.deviceBytes = 1;
+  t.console.SetForeground(15);
+  t.console.SetBackground(9);
+}
+
 uint32_t StridingTicks::ReadTicks() {
   clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 8) + 1);
   return static_cast<uint32_t>(static_cast<double>(clock_.NowUs()) * kTicksPerSecond / 1e6);

@@ -42,6 +42,14 @@ class StridingTicks : public TickSource {
 // keeps each run quick.
 void StartUpWithImage(TestPlatform& t, uint8_t lastBlock);
 
+// A platform made once per process and brought back for each run to what a new one
+// with StartUpWithImage would be: the state, screen, keys, clock and fakes afresh,
+// the image blocks 0..lastBlock blank, the others absent. The blocks and the objects
+// are kept between runs, so a run spends its time in the code under test rather than
+// in allocating and clearing memory. The file system and port stay as the caller made
+// them; the caller resets them.
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock);
+
 // A few 8 KiB device types that differ in pulse, supply, retries and algorithm.
 std::vector<DeviceType> SeedDeviceTypes();
 // The records of types as TYPEFILE.VLK holds them.

@@ -117,7 +117,10 @@ std::string CheckRoundTrip(TestPlatform& t) {
   ProgramState& s = t.state;
   size_t saved = static_cast<size_t>(std::min(s.deviceBytes, BufferCapacity(s)));
   std::vector<uint8_t> image(saved);
-  for (size_t p = 0; p < saved; ++p) image[p] = (*s.DataBuffer[p / kBlockSize])[p % kBlockSize];
+  for (size_t start = 0; start < saved; start += kBlockSize) {
+    size_t count = std::min<size_t>(kBlockSize, saved - start);
+    std::memcpy(image.data() + start, s.DataBuffer[start / kBlockSize]->data(), count);
+  }
   t.keyboard.Type("Y");  // the file exists: overwrite it
   if (!SaveDataFile(t.ctx)) return "the loaded image could not be saved: " + s.lastMessage;
   FillPattern(s);
@@ -133,14 +136,17 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   const FormatTexts& texts = format == DataFileFormat::SRecord ? kSRecord : kHex;
   uint8_t options = size > 0 ? data[0] : 0;
   if (size > 0) ++data, --size;
-  static constexpr uint8_t kLastBlocks[] = {63, 31, 1, 0};
-  auto memory = std::make_unique<MemoryFileSystem>();
-  memory->freeBytes = 100000000;
-  memory->SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
-  auto t = std::make_unique<TestPlatform>(std::move(memory));
-  t->StartUpState();
+  // Bits 3..5 of the options byte: one or two blocks unless bit 5 asks for the whole
+  // buffer or half of it.
+  static constexpr uint8_t kLastBlocks[] = {1, 1, 1, 0, 63, 31, 1, 0};
+  // The platform is made once per process and reset for each run.
+  static TestPlatform* const t = new TestPlatform(std::make_unique<MemoryFileSystem>());
+  auto& memory = static_cast<MemoryFileSystem&>(*t->files);
+  memory = MemoryFileSystem();
+  memory.freeBytes = 100000000;
+  memory.SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
+  ResetPlatform(*t, kLastBlocks[(options >> 3) & 0x07]);
   ProgramState& s = t->state;
-  s.lastBlock = kLastBlocks[(options >> 3) & 0x03];
   s.TypeLibrary[1].sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
   s.typeCount = 1;
   s.deviceIndex = 1;

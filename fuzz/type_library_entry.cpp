@@ -27,6 +27,9 @@ constexpr int kFirstEntryLine = 3;
 constexpr int kEntryLines = 15;
 // The first selections a run may ask to see on the panel, with a checksum.
 constexpr int kShownTypes = 3;
+// The types selected: the first few and the last. The fuzzer can write any record in
+// the first slots, so selecting all 250 would only repeat what these show.
+constexpr int kSelectedTypes = 8;
 // One block: a selection of any type of 16 KiB or more reaches past the image's end.
 constexpr uint8_t kImageLastBlock = 0;
 
@@ -77,14 +80,16 @@ std::string CheckSelection(Context& ctx, int16_t n, bool shown, bool checksummed
   return CheckAddressRange(s);
 }
 
-// Every type selected; when asked, the first few and the last one shown on the panel
-// as well, each with a checksum of the image in the device's range.
+// The first few types and the last one selected; when asked, fewer of them and the
+// last one shown on the panel as well, and a checksum of the image in the last one's
+// range (the image is one block: any range of a block or more sums the same bytes).
 std::string CheckSelections(TestPlatform& t, bool panels) {
   int16_t last = t.state.typeCount;
   std::string broken;
   for (int16_t n = 0; broken.empty() && n <= last; ++n) {
+    if (n > kSelectedTypes && n < last) n = last;
     bool shown = panels && (n <= kShownTypes || n == last);
-    broken = CheckSelection(t.ctx, n, shown, shown);
+    broken = CheckSelection(t.ctx, n, shown, shown && n == last);
   }
   if (broken.empty() && panels) broken = CheckScreen(t.console);
   return broken;
@@ -147,11 +152,11 @@ std::string CheckSaved(const MemoryFileSystem& files, const uint8_t* data, int t
 
 std::string FuzzTypeLibrary(const uint8_t* data, size_t size) {
   Options options = ReadOptions(data, size);
-  auto owned = std::make_unique<MemoryFileSystem>();
-  MemoryFileSystem& files = *owned;
+  static TestPlatform* const t = new TestPlatform(std::make_unique<MemoryFileSystem>());
+  auto& files = static_cast<MemoryFileSystem&>(*t->files);
+  files = MemoryFileSystem();
   files.SetFile(kTypeFile, MemoryFileSystem::Bytes(data, data + size));
-  auto t = std::make_unique<TestPlatform>(std::move(owned));
-  StartUpWithImage(*t, kImageLastBlock);
+  ResetPlatform(*t, kImageLastBlock);
   LoadTypeLibrary(t->ctx);
   std::string broken = CheckLoaded(t->state, data, size);
   if (broken.empty()) broken = CheckSelections(*t, options.panels);

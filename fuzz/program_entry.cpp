@@ -3,6 +3,7 @@
 // of what the end of the program must leave behind.
 #include "fuzz/program_entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,10 +25,17 @@ constexpr int32_t kBadCell = 0x80;  // DATA.BIN holds 0x80 there
 constexpr int64_t kLowMemory = 500000;
 // The seed types' size: 256 bytes, so that a device operation walks few addresses.
 constexpr uint8_t kSmallSizeCode = 8;
-// Port accesses a run may make (some forty whole operations on a 256-byte device);
-// then the program is asked to end, and must within kWindDownAccesses more.
-constexpr int64_t kPortBudget = 400000;
+// Port accesses a run may make (some four whole operations on a 256-byte device, so
+// a run costs a few milliseconds); then the program is asked to end, and must within
+// kWindDownAccesses more.
+constexpr int64_t kPortBudget = 40000;
 constexpr int64_t kWindDownAccesses = 20000;
+
+// The keys an input may type: the bytes after them are not read, so that no input
+// runs long on key reads alone.
+constexpr size_t kMaxKeys = 512;
+// The key reads a terminal resized at every key is resized at each one.
+constexpr int kEveryKeyResizes = 128;
 
 // The terminal sizes a resizing terminal goes through, in turn.
 constexpr TerminalSize kTerminalSizes[] = {
@@ -59,7 +67,10 @@ TerminalSize TerminalSizeAt(TerminalMode mode, int keyRead) {
     case TerminalMode::Fixed: return kTerminalSizes[0];
     case TerminalMode::ResizedNowAndThen: return kTerminalSizes[(keyRead / 16) % kSizes];
     case TerminalMode::Large: return kTerminalSizes[2];
-    case TerminalMode::ResizedAtEveryKey: return kTerminalSizes[keyRead % kSizes];
+    case TerminalMode::ResizedAtEveryKey:
+      // Every key for the first ones, then every fourth: each resize repaints the
+      // whole terminal, and a long input would otherwise spend its run repainting.
+      return kTerminalSizes[(keyRead < kEveryKeyResizes ? keyRead : keyRead / 4) % kSizes];
   }
   return kTerminalSizes[0];
 }
@@ -237,7 +248,8 @@ std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
 std::string FuzzProgram(const uint8_t* data, size_t size) {
   SetUp setUp = ReadSetUp(size > 0 ? data[0] : 0);
   const uint8_t* keys = size > 0 ? data + 1 : data;
-  auto rig = std::make_unique<ProgramRig>(setUp, keys, size > 0 ? size - 1 : 0);
+  size_t keyCount = std::min(size > 0 ? size - 1 : 0, kMaxKeys);
+  auto rig = std::make_unique<ProgramRig>(setUp, keys, keyCount);
   if (!rig->sim) return "the simulator could not be made";
   std::vector<std::string> arguments;
   if (setUp.monochrome) arguments.push_back("M");

@@ -37,7 +37,8 @@ constexpr uint8_t kImageLastBlock = 0;
 struct Options {
   bool editor = false;      // bit 0: the editor's first page
   bool panels = false;      // bit 1: the first few selections shown and checksummed
-  bool everyField = false;  // bit 2: the editor, every field of its first row in turn
+  bool everyField = false;  // bit 2: the editor, the fields of its first row in turn
+  int fields = 8;           // how many fields: 1 to 8 from the next byte, else all 8
 };
 
 // Only a byte 0xE0 to 0xE7 asks for anything: the costly runs stay a few among many.
@@ -45,7 +46,8 @@ Options ReadOptions(const uint8_t* data, size_t size) {
   size_t fragment = size % kDeviceTypeRecordSize;
   if (fragment == 0 || (data[size - fragment] & 0xF8) != 0xE0) return {};
   uint8_t bits = data[size - fragment];
-  return {(bits & 0x05) != 0, (bits & 0x02) != 0, (bits & 0x04) != 0};
+  int fields = fragment > 1 ? 1 + (data[size - fragment + 1] & 0x07) : 8;
+  return {(bits & 0x05) != 0, (bits & 0x02) != 0, (bits & 0x04) != 0, fields};
 }
 
 std::string CheckLoaded(const ProgramState& s, const uint8_t* data, size_t size) {
@@ -113,12 +115,13 @@ std::string CheckEditorRows(const Console& console) {
   return "";
 }
 
-// Each key redraws the page: Esc alone, or first Right across the fields of the first
-// row. The records on the first page stand for any: the fuzzer writes every one.
-std::vector<uint8_t> EditorKeys(bool everyField) {
+// Each key redraws the page: Esc alone, or first Right across the given number of
+// fields of the first row. The records on the first page stand for any: the fuzzer
+// writes every one.
+std::vector<uint8_t> EditorKeys(bool everyField, int fields) {
   std::vector<uint8_t> keys;
   auto right = std::find(kFuzzExtendedKeys.begin(), kFuzzExtendedKeys.end(), ExtendedKey::Right);
-  for (int i = 0; everyField && i < 8; ++i) {
+  for (int i = 0; everyField && i < fields; ++i) {
     keys.push_back(0);
     keys.push_back(static_cast<uint8_t>(right - kFuzzExtendedKeys.begin()));
   }
@@ -126,8 +129,8 @@ std::vector<uint8_t> EditorKeys(bool everyField) {
   return keys;
 }
 
-std::string RunEditor(TestPlatform& t, bool everyField) {
-  std::vector<uint8_t> keys = EditorKeys(everyField);
+std::string RunEditor(TestPlatform& t, const Options& options) {
+  std::vector<uint8_t> keys = EditorKeys(options.everyField, options.fields);
   std::string broken;
   FuzzKeyboard keyboard(t.clock, keys.data(), keys.size(), [&] {
     if (broken.empty()) broken = CheckEditorRows(t.console);
@@ -160,7 +163,7 @@ std::string FuzzTypeLibrary(const uint8_t* data, size_t size) {
   LoadTypeLibrary(t->ctx);
   std::string broken = CheckLoaded(t->state, data, size);
   if (broken.empty()) broken = CheckSelections(*t, options.panels);
-  if (broken.empty() && options.editor) broken = RunEditor(*t, options.everyField);
+  if (broken.empty() && options.editor) broken = RunEditor(*t, options);
   if (broken.empty() && !SaveTypeLibrary(t->ctx)) broken = "the library could not be saved";
   if (broken.empty()) broken = CheckSaved(files, data, t->state.typeCount);
   return broken;

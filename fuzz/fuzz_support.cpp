@@ -85,7 +85,7 @@ void ResetPlatform(TestPlatform& t, uint8_t lastBlock) {
 }
 
 uint32_t StridingTicks::ReadTicks() {
-  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 8) + 1);
+  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 2) + 1);
   return static_cast<uint32_t>(static_cast<double>(clock_.NowUs()) * kTicksPerSecond / 1e6);
 }
 
@@ -151,13 +151,14 @@ std::string CheckStateBounds(const ProgramState& s) {
   return "";
 }
 
-std::string CheckScreen(const Console& console) {
+std::string CheckScreen(const Console& console, uint64_t* checkedVersion) {
   int column = console.CursorColumn();
   int row = console.CursorRow();
   if (column < 1 || column > Console::kColumns || row < 1 || row > Console::kRows) {
     return "cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
   }
   if (console.Attribute() & 0x80) return "current attribute with the blink bit";
+  if (checkedVersion && *checkedVersion == console.Version()) return "";
   for (int r = 1; r <= Console::kRows; ++r) {
     for (int c = 1; c <= Console::kColumns; ++c) {
       if (console.At(c, r).attribute & 0x80) {
@@ -165,6 +166,7 @@ std::string CheckScreen(const Console& console) {
       }
     }
   }
+  if (checkedVersion) *checkedVersion = console.Version();
   return "";
 }
 

@@ -24,10 +24,11 @@ using FuzzEntry = std::string (*)(const uint8_t* data, size_t size);
 // For the fuzzer's main: runs the entry and aborts with the broken invariant on stderr.
 int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size);
 
-// Timer ticks on a virtual clock where each reading moves the clock on by an eighth of
-// a tick, so the timer calibration ends after some 440 passes instead of thousands
-// (and the calibrated loops come out a few iterations long, which keeps runs quick),
-// yet still measures the 5 us settle wait as one iteration of some 7 us.
+// Timer ticks on a virtual clock where each reading moves the clock on by half a tick,
+// so the timer calibration ends after some 110 passes instead of thousands, and the
+// calibrated loops come out a few iterations of some 27 us long: the 0.1 ms pulse four
+// iterations, the 5 us settle wait none, which the clock then tops up. Both ways of
+// spending a wait run, and a run spends little of its time calibrating.
 class StridingTicks : public TickSource {
  public:
   explicit StridingTicks(VirtualClock& clock) : clock_(clock) {}
@@ -66,7 +67,9 @@ std::string CheckAddressRange(const ProgramState& s);
 // allocated, the names within their length.
 std::string CheckStateBounds(const ProgramState& s);
 // The cursor on the screen and no attribute with the blink bit, in any cell or current.
-std::string CheckScreen(const Console& console);
+// Given the console's version at the last clean check, the cells are scanned only when
+// they may have changed since; the version is then kept for the next check.
+std::string CheckScreen(const Console& console, uint64_t* checkedVersion = nullptr);
 
 // The image holds size bytes from address 0 and is blank (0xFF) above them, up to the
 // end of its last block.

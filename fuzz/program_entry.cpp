@@ -160,7 +160,7 @@ struct ProgramRig {
     // The memory warning reads its key before the image exists.
     bool allocated = state.DataBuffer[0] != nullptr;
     broken = FirstBroken({
-        CheckScreen(console),
+        CheckScreen(console, &screenVersion),
         CheckTerminal(),
         allocated ? CheckAddressRange(state) : "",
         allocated ? CheckStateBounds(state) : "",
@@ -185,6 +185,7 @@ struct ProgramRig {
   TerminalMirror mirror;
   TerminalRenderer renderer;
   int keyReads = 0;
+  uint64_t screenVersion = ~uint64_t{0};  // the console's version at the last clean check
   VirtualClock clock;
   FuzzKeyboard keyboard;
   StridingTicks ticks;

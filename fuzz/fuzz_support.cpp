@@ -51,7 +51,7 @@ void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) {
   t.console.SetBackground(9);
 }
 
-void ResetPlatform(TestPlatform& t, uint8_t lastBlock) {
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank) {
   // The name tables as a new image has them, made once.
   static const ProgramState kNamed = [] {
     ProgramState s;
@@ -70,7 +70,7 @@ void ResetPlatform(TestPlatform& t, uint8_t lastBlock) {
   for (int i = 0; i <= lastBlock; ++i) {
     blocks[i] = spare[i] ? std::move(spare[i]) : std::make_unique<BufferBlock>();
   }
-  FillBuffer(t.state);
+  if (blank) FillBuffer(t.state);
   t.console = Console();
   t.keyboard = ScriptedKeyboard();
   t.clock = VirtualClock();

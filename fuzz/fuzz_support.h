@@ -48,8 +48,8 @@ void StartUpWithImage(TestPlatform& t, uint8_t lastBlock);
 // the image blocks 0..lastBlock blank, the others absent. The blocks and the objects
 // are kept between runs, so a run spends its time in the code under test rather than
 // in allocating and clearing memory. The file system and port stay as the caller made
-// them; the caller resets them.
-void ResetPlatform(TestPlatform& t, uint8_t lastBlock);
+// them; the caller resets them. A caller that fills the image itself asks for no blanks.
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank = true);
 
 // A few 8 KiB device types that differ in pulse, supply, retries and algorithm.
 std::vector<DeviceType> SeedDeviceTypes();

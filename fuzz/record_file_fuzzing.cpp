@@ -179,16 +179,16 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   const FormatTexts& texts = format == DataFileFormat::SRecord ? kSRecord : kHex;
   uint8_t options = size > 0 ? data[0] : 0;
   if (size > 0) ++data, --size;
-  // Bits 3..5 of the options byte: one or two blocks unless bit 5 asks for the whole
-  // buffer or half of it.
-  static constexpr uint8_t kLastBlocks[] = {1, 1, 1, 0, 63, 31, 1, 0};
+  // Bits 3..6 of the options byte: one or two blocks unless two of the sixteen values
+  // ask for the whole buffer or half of it.
+  static constexpr uint8_t kLastBlocks[] = {1, 1, 1, 0, 63, 1, 31, 0, 1, 1, 1, 0, 1, 1, 1, 0};
   // The platform is made once per process and reset for each run.
   static TestPlatform* const t = new TestPlatform(std::make_unique<MemoryFileSystem>());
   auto& memory = static_cast<MemoryFileSystem&>(*t->files);
   memory = MemoryFileSystem();
   memory.freeBytes = 100000000;
   memory.SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
-  ResetPlatform(*t, kLastBlocks[(options >> 3) & 0x07]);
+  ResetPlatform(*t, kLastBlocks[(options >> 3) & 0x0F], false);
   ProgramState& s = t->state;
   s.TypeLibrary[1].sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
   s.typeCount = 1;

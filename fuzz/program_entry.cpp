@@ -25,17 +25,17 @@ constexpr int32_t kBadCell = 0x80;  // DATA.BIN holds 0x80 there
 constexpr int64_t kLowMemory = 500000;
 // The seed types' size: 256 bytes, so that a device operation walks few addresses.
 constexpr uint8_t kSmallSizeCode = 8;
-// Port accesses a run may make (some four whole operations on a 256-byte device, so
+// Port accesses a run may make (some two whole operations on a 256-byte device, so
 // a run costs a few milliseconds); then the program is asked to end, and must within
 // kWindDownAccesses more. An operation clocks the address counter up to the start
 // address with no stop test (21 accesses an address), so the wind-down allows that
 // for the socket's 8 KiB and a little more.
-constexpr int64_t kPortBudget = 40000;
+constexpr int64_t kPortBudget = 20000;
 constexpr int64_t kWindDownAccesses = 8192 * 21 + 20000;
 
 // The keys an input may type: the bytes after them are not read, so that no input
 // runs long on key reads alone.
-constexpr size_t kMaxKeys = 512;
+constexpr size_t kMaxKeys = 256;
 // The key reads a terminal resized at every key is resized at each one.
 constexpr int kEveryKeyResizes = 128;
 

@@ -28,13 +28,15 @@ struct Settings {
 
 // A platform in the start-up state with the seed files and this CONFIG.VLK, loaded.
 struct ConfigRun {
+  // The platform is made once per process and reset for each run.
   explicit ConfigRun(const MemoryFileSystem::Bytes& config) {
-    auto owned = std::make_unique<MemoryFileSystem>();
-    files = owned.get();
+    static TestPlatform* const platform = new TestPlatform(std::make_unique<MemoryFileSystem>());
+    t = platform;
+    files = static_cast<MemoryFileSystem*>(t->files.get());
+    *files = MemoryFileSystem();
     AddSeedFiles(*files);
     files->SetFile(kConfigFileName, config);
-    t = std::make_unique<TestPlatform>(std::move(owned));
-    StartUpWithImage(*t, kImageLastBlock);
+    ResetPlatform(*t, kImageLastBlock);
     LoadTypeLibrary(t->ctx);
     LoadConfig(t->ctx);
   }
@@ -54,7 +56,7 @@ struct ConfigRun {
   }
 
   MemoryFileSystem* files = nullptr;
-  std::unique_ptr<TestPlatform> t;
+  TestPlatform* t = nullptr;
 };
 
 // The image after the load: the named file's bytes with a device selected, else blank.

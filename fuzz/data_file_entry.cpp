@@ -70,13 +70,16 @@ std::string CheckSaved(const ProgramState& s, const MemoryFileSystem& files) {
 
 std::string FuzzDataFile(const uint8_t* data, size_t size) {
   SetUp setUp = ReadSetUp(data, size);
+  // The platform is made once per process and reset for each run.
+  static TestPlatform* const t = new TestPlatform(
+      std::make_unique<FaultyFileSystem>(std::make_unique<MemoryFileSystem>()));
   auto memory = std::make_unique<MemoryFileSystem>();
   MemoryFileSystem& files = *memory;
   files.SetFile(kSeedDataFileName, MemoryFileSystem::Bytes(data, data + size));
-  auto faulty = std::make_unique<FaultyFileSystem>(std::move(memory));
-  faulty->readFailsAfter = setUp.readFailsAfter;
-  auto t = std::make_unique<TestPlatform>(std::move(faulty));
-  StartUpWithImage(*t, setUp.lastBlock);
+  auto& faulty = static_cast<FaultyFileSystem&>(*t->files);
+  faulty = FaultyFileSystem(std::move(memory));
+  faulty.readFailsAfter = setUp.readFailsAfter;
+  ResetPlatform(*t, setUp.lastBlock);
   ProgramState& s = t->state;
   s.TypeLibrary[1].sizeCode = setUp.sizeCode;
   s.typeCount = 1;

@@ -51,8 +51,41 @@ void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) {
   t.console.SetBackground(9);
 }
 
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank) {
+  // The name tables as a new image has them, made once.
+  static const ProgramState kNamed = [] {
+    ProgramState s;
+    AllocateBuffer(s);
+    return s;
+  }();
+  static BlockTable spare;
+  BlockTable& blocks = t.state.DataBuffer;
+  for (int i = 0; i < kMaxBlocks; ++i) {
+    if (blocks[i]) spare[i] = std::move(blocks[i]);
+  }
+  t.state = ProgramState();
+  t.state.sizeNames = kNamed.sizeNames;
+  t.state.algorithmNames = kNamed.algorithmNames;
+  t.state.lastBlock = lastBlock;
+  for (int i = 0; i <= lastBlock; ++i) {
+    blocks[i] = spare[i] ? std::move(spare[i]) : std::make_unique<BufferBlock>();
+  }
+  if (blank) FillBuffer(t.state);
+  t.console = Console();
+  t.keyboard = ScriptedKeyboard();
+  t.clock = VirtualClock();
+  t.tone = CountingTone();
+  t.memory = FixedMemory();
+  ProgramState& s = t.state;
+  s.ColorScheme = {15, 15, 9, 7, 11, 14};
+  s.portBase = 0x378;
+  s.deviceBytes = 1;
+  t.console.SetForeground(15);
+  t.console.SetBackground(9);
+}
+
 uint32_t StridingTicks::ReadTicks() {
-  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 8) + 1);
+  clock_.AdvanceUs(static_cast<uint64_t>(1e6 / kTicksPerSecond / 2) + 1);
   return static_cast<uint32_t>(static_cast<double>(clock_.NowUs()) * kTicksPerSecond / 1e6);
 }
 
@@ -118,13 +151,14 @@ std::string CheckStateBounds(const ProgramState& s) {
   return "";
 }
 
-std::string CheckScreen(const Console& console) {
+std::string CheckScreen(const Console& console, uint64_t* checkedVersion) {
   int column = console.CursorColumn();
   int row = console.CursorRow();
   if (column < 1 || column > Console::kColumns || row < 1 || row > Console::kRows) {
     return "cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
   }
   if (console.Attribute() & 0x80) return "current attribute with the blink bit";
+  if (checkedVersion && *checkedVersion == console.Version()) return "";
   for (int r = 1; r <= Console::kRows; ++r) {
     for (int c = 1; c <= Console::kColumns; ++c) {
       if (console.At(c, r).attribute & 0x80) {
@@ -132,6 +166,7 @@ std::string CheckScreen(const Console& console) {
       }
     }
   }
+  if (checkedVersion) *checkedVersion = console.Version();
   return "";
 }
 

@@ -24,10 +24,11 @@ using FuzzEntry = std::string (*)(const uint8_t* data, size_t size);
 // For the fuzzer's main: runs the entry and aborts with the broken invariant on stderr.
 int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size);
 
-// Timer ticks on a virtual clock where each reading moves the clock on by an eighth of
-// a tick, so the timer calibration ends after some 440 passes instead of thousands
-// (and the calibrated loops come out a few iterations long, which keeps runs quick),
-// yet still measures the 5 us settle wait as one iteration of some 7 us.
+// Timer ticks on a virtual clock where each reading moves the clock on by half a tick,
+// so the timer calibration ends after some 110 passes instead of thousands, and the
+// calibrated loops come out a few iterations of some 27 us long: the 0.1 ms pulse four
+// iterations, the 5 us settle wait none, which the clock then tops up. Both ways of
+// spending a wait run, and a run spends little of its time calibrating.
 class StridingTicks : public TickSource {
  public:
   explicit StridingTicks(VirtualClock& clock) : clock_(clock) {}
@@ -41,6 +42,14 @@ class StridingTicks : public TickSource {
 // screen left empty: a loader needs no more than a block or two, and a small image
 // keeps each run quick.
 void StartUpWithImage(TestPlatform& t, uint8_t lastBlock);
+
+// A platform made once per process and brought back for each run to what a new one
+// with StartUpWithImage would be: the state, screen, keys, clock and fakes afresh,
+// the image blocks 0..lastBlock blank, the others absent. The blocks and the objects
+// are kept between runs, so a run spends its time in the code under test rather than
+// in allocating and clearing memory. The file system and port stay as the caller made
+// them; the caller resets them. A caller that fills the image itself asks for no blanks.
+void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank = true);
 
 // A few 8 KiB device types that differ in pulse, supply, retries and algorithm.
 std::vector<DeviceType> SeedDeviceTypes();
@@ -58,7 +67,9 @@ std::string CheckAddressRange(const ProgramState& s);
 // allocated, the names within their length.
 std::string CheckStateBounds(const ProgramState& s);
 // The cursor on the screen and no attribute with the blink bit, in any cell or current.
-std::string CheckScreen(const Console& console);
+// Given the console's version at the last clean check, the cells are scanned only when
+// they may have changed since; the version is then kept for the next check.
+std::string CheckScreen(const Console& console, uint64_t* checkedVersion = nullptr);
 
 // The image holds size bytes from address 0 and is blank (0xFF) above them, up to the
 // end of its last block.

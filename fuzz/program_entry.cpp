@@ -3,6 +3,7 @@
 // of what the end of the program must leave behind.
 #include "fuzz/program_entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,10 +25,19 @@ constexpr int32_t kBadCell = 0x80;  // DATA.BIN holds 0x80 there
 constexpr int64_t kLowMemory = 500000;
 // The seed types' size: 256 bytes, so that a device operation walks few addresses.
 constexpr uint8_t kSmallSizeCode = 8;
-// Port accesses a run may make (some forty whole operations on a 256-byte device);
-// then the program is asked to end, and must within kWindDownAccesses more.
-constexpr int64_t kPortBudget = 400000;
-constexpr int64_t kWindDownAccesses = 20000;
+// Port accesses a run may make (some two whole operations on a 256-byte device, so
+// a run costs a few milliseconds); then the program is asked to end, and must within
+// kWindDownAccesses more. An operation clocks the address counter up to the start
+// address with no stop test (21 accesses an address), so the wind-down allows that
+// for the socket's 8 KiB and a little more.
+constexpr int64_t kPortBudget = 20000;
+constexpr int64_t kWindDownAccesses = 8192 * 21 + 20000;
+
+// The keys an input may type: the bytes after them are not read, so that no input
+// runs long on key reads alone.
+constexpr size_t kMaxKeys = 256;
+// The key reads a terminal resized at every key is resized at each one.
+constexpr int kEveryKeyResizes = 128;
 
 // The terminal sizes a resizing terminal goes through, in turn.
 constexpr TerminalSize kTerminalSizes[] = {
@@ -59,7 +69,10 @@ TerminalSize TerminalSizeAt(TerminalMode mode, int keyRead) {
     case TerminalMode::Fixed: return kTerminalSizes[0];
     case TerminalMode::ResizedNowAndThen: return kTerminalSizes[(keyRead / 16) % kSizes];
     case TerminalMode::Large: return kTerminalSizes[2];
-    case TerminalMode::ResizedAtEveryKey: return kTerminalSizes[keyRead % kSizes];
+    case TerminalMode::ResizedAtEveryKey:
+      // Every key for the first ones, then every fourth: each resize repaints the
+      // whole terminal, and a long input would otherwise spend its run repainting.
+      return kTerminalSizes[(keyRead < kEveryKeyResizes ? keyRead : keyRead / 4) % kSizes];
   }
   return kTerminalSizes[0];
 }
@@ -149,7 +162,7 @@ struct ProgramRig {
     // The memory warning reads its key before the image exists.
     bool allocated = state.DataBuffer[0] != nullptr;
     broken = FirstBroken({
-        CheckScreen(console),
+        CheckScreen(console, &screenVersion),
         CheckTerminal(),
         allocated ? CheckAddressRange(state) : "",
         allocated ? CheckStateBounds(state) : "",
@@ -174,6 +187,7 @@ struct ProgramRig {
   TerminalMirror mirror;
   TerminalRenderer renderer;
   int keyReads = 0;
+  uint64_t screenVersion = ~uint64_t{0};  // the console's version at the last clean check
   VirtualClock clock;
   FuzzKeyboard keyboard;
   StridingTicks ticks;
@@ -237,7 +251,8 @@ std::string ProgramRig::CheckEnd(const RunOutcome& outcome) {
 std::string FuzzProgram(const uint8_t* data, size_t size) {
   SetUp setUp = ReadSetUp(size > 0 ? data[0] : 0);
   const uint8_t* keys = size > 0 ? data + 1 : data;
-  auto rig = std::make_unique<ProgramRig>(setUp, keys, size > 0 ? size - 1 : 0);
+  size_t keyCount = std::min(size > 0 ? size - 1 : 0, kMaxKeys);
+  auto rig = std::make_unique<ProgramRig>(setUp, keys, keyCount);
   if (!rig->sim) return "the simulator could not be made";
   std::vector<std::string> arguments;
   if (setUp.monochrome) arguments.push_back("M");

@@ -1,7 +1,8 @@
 // The text data file fuzz body. What must hold for any file: a file that does not
 // start with its form's marker loads as a raw image; a refused file names a line that
 // the file has, or an address, in the form's own words, and leaves the image exactly
-// as it was; a file that loads saves to a text that loads back to the same image.
+// as it was; a file that loads has records whose checksums add up, and saves to a text
+// that loads back to the same image.
 #include "fuzz/record_file_fuzzing.h"
 
 #include <algorithm>
@@ -106,6 +107,48 @@ std::string CheckLoadedMessage(const ProgramState& s) {
   return "an unexpected load message: " + m;
 }
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A loaded file's records up to its end record all add up: for each line that is the
+// marker and hexadecimal pairs alone, the bytes' sum. Checked apart from the loader,
+// so a loader that stops checking sums is caught; a line of any other form ends the
+// check, since how the loader reads it is the loader's to say.
+std::string CheckSums(DataFileFormat format, const uint8_t* data, size_t size) {
+  bool sRecord = format == DataFileFormat::SRecord;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (size_t line = 1; !text.empty(); ++line) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string_view row = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    size_t first = sRecord ? 2 : 1;
+    if (row.size() < first + 2 || row[0] != LeadingMarker(format) ||
+        (sRecord && HexDigit(row[1]) < 0) || (row.size() - first) % 2 != 0) {
+      return "";
+    }
+    unsigned sum = 0;
+    std::vector<uint8_t> bytes;
+    for (size_t i = first; i < row.size(); i += 2) {
+      int high = HexDigit(row[i]), low = HexDigit(row[i + 1]);
+      if (high < 0 || low < 0) return "";
+      bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+      sum += bytes.back();
+    }
+    if ((sum & 0xFF) != (sRecord ? 0xFFu : 0u)) {
+      return "a file with a bad checksum at line " + std::to_string(line) + " loaded";
+    }
+    bool endRecord = sRecord ? (row[1] >= '7' && row[1] <= '9') : bytes.size() > 3 && bytes[3] == 1;
+    if (endRecord) return "";
+  }
+  return "";
+}
+
 bool StartsWithMarker(DataFileFormat format, const uint8_t* data, size_t size) {
   const uint8_t* first =
       std::find_if(data, data + size, [](uint8_t c) { return !IsLeadingBlank(static_cast<char>(c)); });
@@ -117,7 +160,10 @@ std::string CheckRoundTrip(TestPlatform& t) {
   ProgramState& s = t.state;
   size_t saved = static_cast<size_t>(std::min(s.deviceBytes, BufferCapacity(s)));
   std::vector<uint8_t> image(saved);
-  for (size_t p = 0; p < saved; ++p) image[p] = (*s.DataBuffer[p / kBlockSize])[p % kBlockSize];
+  for (size_t start = 0; start < saved; start += kBlockSize) {
+    size_t count = std::min<size_t>(kBlockSize, saved - start);
+    std::memcpy(image.data() + start, s.DataBuffer[start / kBlockSize]->data(), count);
+  }
   t.keyboard.Type("Y");  // the file exists: overwrite it
   if (!SaveDataFile(t.ctx)) return "the loaded image could not be saved: " + s.lastMessage;
   FillPattern(s);
@@ -133,14 +179,17 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   const FormatTexts& texts = format == DataFileFormat::SRecord ? kSRecord : kHex;
   uint8_t options = size > 0 ? data[0] : 0;
   if (size > 0) ++data, --size;
-  static constexpr uint8_t kLastBlocks[] = {63, 31, 1, 0};
-  auto memory = std::make_unique<MemoryFileSystem>();
-  memory->freeBytes = 100000000;
-  memory->SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
-  auto t = std::make_unique<TestPlatform>(std::move(memory));
-  t->StartUpState();
+  // Bits 3..6 of the options byte: one or two blocks unless two of the sixteen values
+  // ask for the whole buffer or half of it.
+  static constexpr uint8_t kLastBlocks[] = {1, 1, 1, 0, 63, 1, 31, 0, 1, 1, 1, 0, 1, 1, 1, 0};
+  // The platform is made once per process and reset for each run.
+  static TestPlatform* const t = new TestPlatform(std::make_unique<MemoryFileSystem>());
+  auto& memory = static_cast<MemoryFileSystem&>(*t->files);
+  memory = MemoryFileSystem();
+  memory.freeBytes = 100000000;
+  memory.SetFile(texts.fileName, MemoryFileSystem::Bytes(data, data + size));
+  ResetPlatform(*t, kLastBlocks[(options >> 3) & 0x0F], false);
   ProgramState& s = t->state;
-  s.lastBlock = kLastBlocks[(options >> 3) & 0x03];
   s.TypeLibrary[1].sizeCode = static_cast<uint8_t>(13 + (options & 0x07) % 7);
   s.typeCount = 1;
   s.deviceIndex = 1;
@@ -157,5 +206,6 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   if (!loaded) {
     return FirstBroken({CheckRefusal(texts, s.lastMessage, data, size), CheckPattern(s)});
   }
-  return FirstBroken({CheckLoadedMessage(s), CheckStateBounds(s), CheckRoundTrip(*t)});
+  return FirstBroken({CheckLoadedMessage(s), CheckStateBounds(s),
+                      CheckSums(format, data, size), CheckRoundTrip(*t)});
 }

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 
 void TerminalMirror::Clear() {
+  sent_ = true;
   cells_.fill(MirroredCell{});
   rowsWritten_ = ~0u;
 }
@@ -24,6 +25,7 @@ void TerminalMirror::NoteOutside(const char* what, int column, int row) {
 
 void TerminalMirror::PutCell(int column, int row, char32_t character,
                              const TerminalStyle& style) {
+  sent_ = true;
   if (!Inside(column, row, 1)) return NoteOutside("a cell", column, row);
   if (column < Console::kColumns && row < Console::kRows) {
     cells_[row * Console::kColumns + column] = {character, style};
@@ -32,10 +34,12 @@ void TerminalMirror::PutCell(int column, int row, char32_t character,
 }
 
 void TerminalMirror::PutText(int column, int row, std::string_view text) {
+  sent_ = true;
   if (!Inside(column, row, static_cast<int>(text.size()))) NoteOutside("text", column, row);
 }
 
 void TerminalMirror::PlaceCursor(int column, int row, bool visible) {
+  sent_ = true;
   if (!Inside(column, row, 1) && size.columns > 0 && size.rows > 0) {
     NoteOutside("the cursor", column, row);
   }
@@ -58,6 +62,8 @@ std::string TerminalMirror::CheckRow(const Console& console, int row) const {
 }
 
 std::string TerminalMirror::CheckMatches(const Console& console) {
+  // Every change of a cell or of the cursor moves the console's version on.
+  if (haveMatched_ && !sent_ && console.Version() == matchedVersion_) return "";
   for (int row = 0; row < Console::kRows; ++row) {
     const Cell* now = &console.At(1, row + 1);
     const Cell* then = &matched_[row * Console::kColumns];
@@ -76,5 +82,7 @@ std::string TerminalMirror::CheckMatches(const Console& console) {
   }
   haveMatched_ = true;
   rowsWritten_ = 0;
+  sent_ = false;
+  matchedVersion_ = console.Version();
   return "";
 }

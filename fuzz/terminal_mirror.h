@@ -27,7 +27,8 @@ class TerminalMirror : public TerminalOutput {
   const std::string& OutOfBounds() const { return outOfBounds_; }
   // The cells, cursor and cursor visibility the terminal shows match the console;
   // only meaningful while the terminal is at least 80 x 25. A row that neither side
-  // has changed since the last match still matches and is not compared again.
+  // has changed since the last match still matches and is not compared again, and
+  // nothing is compared when neither side has changed at all.
   std::string CheckMatches(const Console& console);
 
  private:
@@ -49,4 +50,7 @@ class TerminalMirror : public TerminalOutput {
   std::array<Cell, Console::kColumns * Console::kRows> matched_{};
   bool haveMatched_ = false;
   uint32_t rowsWritten_ = 0;
+  // Anything sent since the last match, and the console's version at that match.
+  bool sent_ = true;
+  uint64_t matchedVersion_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "fuzz/key_decoder_entry.h"
 #include "fuzz/program_entry.h"
 #include "fuzz/s_records_entry.h"
+#include "fuzz/type_editor_entry.h"
 #include "fuzz/type_library_entry.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct Target {
 
 const Target kTargets[] = {
     {"type_library", FuzzTypeLibrary},
+    {"type_editor", FuzzTypeEditor},
     {"config_file", FuzzConfigFile},
     {"data_file", FuzzDataFile},
     {"program", FuzzProgram},

@@ -17,7 +17,7 @@ void Console::Write(std::string_view text) {
 
 void Console::WriteChar(uint8_t character) {
   cells_[Index(column_, row_)] = Cell{character, attribute_};
-  ++version_;
+  RowChanged(row_);
   Advance();
 }
 
@@ -33,7 +33,12 @@ void Console::Advance() {
 void Console::ScrollUp() {
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', attribute_});
+  AllRowsChanged();
+}
+
+void Console::AllRowsChanged() {
   ++version_;
+  rowVersions_.fill(version_);
 }
 
 void Console::WriteLineEnd() {
@@ -55,7 +60,7 @@ void Console::ClearScreen() {
   cells_.fill(Cell{' ', attribute_});
   column_ = 1;
   row_ = 1;
-  ++version_;
+  AllRowsChanged();
   ++clearCount_;
 }
 
@@ -63,7 +68,7 @@ void Console::ClearToEndOfRow() {
   for (int column = column_; column <= kColumns; ++column) {
     cells_[Index(column, row_)] = Cell{' ', attribute_};
   }
-  ++version_;
+  RowChanged(row_);
 }
 
 void Console::SetForeground(int color) {

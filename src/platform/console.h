@@ -50,6 +50,9 @@ class Console {
   // Grows whenever any cell, the cursor or its shape changes, so a renderer can tell
   // cheaply whether there is anything to send.
   uint64_t Version() const { return version_; }
+  // The Version at which a cell of row (1..25) last changed, so a renderer need look
+  // only at the rows changed since its last frame.
+  uint64_t RowVersion(int row) const { return rowVersions_[row - 1]; }
   // Grows only when the whole screen was cleared (renderers may repaint in full).
   uint64_t ClearCount() const { return clearCount_; }
 
@@ -57,6 +60,9 @@ class Console {
   static int Index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
   void Advance();
   void ScrollUp();
+  // Counts a change of the cells of row, or of every row.
+  void RowChanged(int row) { rowVersions_[row - 1] = ++version_; }
+  void AllRowsChanged();
 
   std::array<Cell, kColumns * kRows> cells_{};
   int column_ = 1;
@@ -64,5 +70,6 @@ class Console {
   uint8_t attribute_ = 0x07;
   bool cursorVisible_ = true;
   uint64_t version_ = 0;
+  std::array<uint64_t, kRows> rowVersions_{};
   uint64_t clearCount_ = 0;
 };

@@ -77,11 +77,12 @@ void TerminalRenderer::Bell() {
 }
 
 // Sends every cell that differs from the last frame, or all of them on a blank
-// terminal.
+// terminal. Rows the console has not changed since the last frame are passed over.
 void TerminalRenderer::SendCells(bool all) {
   if (all) output_.Clear();
   const ColorDepth depth = output_.Depth();
   for (int row = 1; row <= Console::kRows; ++row) {
+    if (!all && console_.RowVersion(row) <= presentedVersion_) continue;
     for (int column = 1; column <= Console::kColumns; ++column) {
       const Cell& cell = console_.At(column, row);
       Cell& sent = previous_[(row - 1) * Console::kColumns + (column - 1)];

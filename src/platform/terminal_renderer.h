@@ -80,7 +80,7 @@ class TerminalRenderer {
   TerminalOutput& output_;
   std::array<Cell, Console::kColumns * Console::kRows> previous_{};
   TerminalSize size_{};
-  uint64_t presentedVersion_ = 0;
+  uint64_t presentedVersion_ = 0;  // the console's Version at the last frame
   uint64_t nextFrameMs_ = 0;
   bool repaintAll_ = true;
   bool showingNotice_ = false;

@@ -62,6 +62,33 @@ TEST(TerminalRenderer, SendsOnlyChangedCells) {
   EXPECT_EQ(terminal.clears, 1);
 }
 
+// Every way the console changes its cells reaches the terminal, whichever rows it
+// touches: a write wrapping onto the next row, clearing to the end of a row, and the
+// scroll of a write into the last cell.
+TEST(TerminalRenderer, SendsTheRowsEveryKindOfChangeTouched) {
+  Console console;
+  RecordingTerminal terminal;
+  TerminalRenderer renderer(console, terminal);
+  console.MoveCursor(79, 3);
+  console.Write("ABC");
+  renderer.Present();
+  console.MoveCursor(80, 3);
+  console.Write("xy");
+  renderer.Present();
+  EXPECT_EQ(terminal.At(79, 2).character, U'x');
+  EXPECT_EQ(terminal.At(0, 3).character, U'y');
+  console.MoveCursor(1, 4);
+  console.ClearToEndOfRow();
+  renderer.Present();
+  EXPECT_EQ(terminal.At(0, 3).character, U' ');
+  console.MoveCursor(80, 25);
+  console.Write("z");
+  renderer.Present();
+  EXPECT_EQ(terminal.At(78, 1).character, U'A');
+  EXPECT_EQ(terminal.At(79, 1).character, U'x');
+  EXPECT_EQ(terminal.At(79, 23).character, U'z');
+}
+
 TEST(TerminalRenderer, CursorFollowsTheConsole) {
   Console console;
   RecordingTerminal terminal;

@@ -21,7 +21,14 @@ class BudgetedPort : public PortIo {
   uint8_t ReadControl(uint16_t base) override;
   void WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
+  // The notes pass through uncounted: the simulator times the waits by them.
   void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
+  void NoteLoopCalibration(double nsPerIteration) override {
+    inner_.NoteLoopCalibration(nsPerIteration);
+  }
+  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
+  void NoteOperation(OperationPoint point) override { inner_.NoteOperation(point); }
+  void FlushRecords() override { inner_.FlushRecords(); }
   bool Available(uint16_t base, std::string& reason) override;
 
   // Register accesses and waits so far.

@@ -27,11 +27,9 @@ constexpr int64_t kLowMemory = 500000;
 constexpr uint8_t kSmallSizeCode = 8;
 // Port accesses a run may make (some two whole operations on a 256-byte device, so
 // a run costs a few milliseconds); then the program is asked to end, and must within
-// kWindDownAccesses more. An operation clocks the address counter up to the start
-// address with no stop test (21 accesses an address), so the wind-down allows that
-// for the socket's 8 KiB and a little more.
+// kWindDownAccesses more, whatever the device's size and the start address.
 constexpr int64_t kPortBudget = 20000;
-constexpr int64_t kWindDownAccesses = 8192 * 21 + 20000;
+constexpr int64_t kWindDownAccesses = 20000;
 
 // The keys an input may type: the bytes after them are not read, so that no input
 // runs long on key reads alone.

@@ -92,8 +92,11 @@ struct WalkOutcome {
 // The address walk. The programmer's counter must be at 0 (the set-up reset it).
 // Every address from 0 to endAddress is shown and clocked; from startAddress on each
 // is worked: work(address, position) returns false to end the walk there, and after a
-// byte that passed comes the stop test. work is a callable
-// bool(int32_t address, BufferPosition position).
+// byte that passed comes the stop test. On the way to startAddress, where no byte is
+// worked and a key waits for the first worked address, a request to end the program
+// stops the walk at once: the clock-up of a large device would otherwise keep a quit
+// signal waiting for seconds. work is a callable bool(int32_t address,
+// BufferPosition position).
 template <typename Work>
 WalkOutcome WalkAddresses(Context& ctx, Work&& work) {
   ctx.state.progressDivider = 0;
@@ -104,6 +107,7 @@ WalkOutcome WalkAddresses(Context& ctx, Work&& work) {
   for (int32_t address = 0;; ++address) {
     ShowProgress(ctx, address);
     NoteBetweenBytes(ctx);
+    if (address < start && ctx.keyboard.QuitRequested()) return {WalkEnd::Stopped, address};
     if (address >= start) {
       if (!work(address, position)) return {WalkEnd::Failed, address};
       if (StopRequested(ctx)) return {WalkEnd::Stopped, address};

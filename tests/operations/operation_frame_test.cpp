@@ -207,14 +207,38 @@ TEST(AddressWalk, TwoKeysAndEscTypedAheadStopAtTheThirdWorkedAddress) {
   EXPECT_EQ(rig.sim->Counter(), 0x12u);  // the stopping address is not clocked on
 }
 
-TEST(AddressWalk, AQuitRequestStopsAtTheNextWorkedAddress) {
+// A request to end the program on the way to the start address stops the walk at once,
+// with nothing worked and the counter not clocked on: the clock-up of a large device
+// would otherwise hold a quit signal for seconds.
+TEST(AddressWalk, AQuitRequestOnTheWayToTheStartStopsThere) {
   OperationRig rig;
   rig.state().startAddress = 0x05;
+  rig.state().endAddress = 0xFF;
   rig.keys().RequestQuit();
   std::vector<Worked> worked;
   WalkOutcome outcome = NoteWalk(rig, worked);
   EXPECT_EQ(outcome.end, WalkEnd::Stopped);
-  EXPECT_EQ(outcome.address, 0x05);
+  EXPECT_EQ(outcome.address, 0x00);
+  EXPECT_TRUE(worked.empty());
+  EXPECT_EQ(rig.sim->Counter(), 0x00u);
+}
+
+// Among the worked addresses a quit request stops the walk after the byte under way.
+TEST(AddressWalk, AQuitRequestAmongWorkedAddressesStopsAfterTheByteUnderWay) {
+  for (int32_t start : {0x00, 0x05}) {
+    OperationRig rig;
+    rig.state().startAddress = start;
+    rig.state().endAddress = 0xFF;
+    std::vector<int32_t> worked;
+    WalkOutcome outcome = WalkAddresses(rig.ctx(), [&](int32_t address, BufferPosition) {
+      worked.push_back(address);
+      if (address == 0x07) rig.keys().RequestQuit();
+      return true;
+    });
+    EXPECT_EQ(outcome.end, WalkEnd::Stopped) << start;
+    EXPECT_EQ(outcome.address, 0x07) << start;
+    EXPECT_EQ(worked.size(), static_cast<size_t>(0x08 - start)) << start;
+  }
 }
 
 TEST(AddressWalk, AByteThatEndsTheOperationGetsNoStopTest) {

@@ -35,21 +35,8 @@ int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size) {
   std::abort();
 }
 
-void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) {
-  ProgramState& s = t.state;
-  s.lastBlock = lastBlock;
-  AllocateBuffer(s);
-  FillBuffer(s);
-  s.ColorScheme = {15, 15, 9, 7, 11, 14};
-  s.portBase = 0x378;
-  s.deviceIndex = 0;
-  s.deviceBytes = 1;
-  s.startAddress = 0;
-  s.endAddress = 0;
-  // The screen stays as made, empty: what the loaders show is drawn over it.
-  t.console.SetForeground(15);
-  t.console.SetBackground(9);
-}
+// The screen stays as made, empty: what the loaders show is drawn over it.
+void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) { t.StartUpImage(lastBlock); }
 
 void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank) {
   // The name tables as a new image has them, made once.

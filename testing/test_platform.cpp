@@ -77,7 +77,12 @@ TestPlatform::TestPlatform(std::unique_ptr<FileSystem> fileSystem, std::unique_p
       ctx{state, console, keyboard, clock, clock, tone, memory, *files, *port} {}
 
 void TestPlatform::StartUpState() {
-  state.lastBlock = 63;
+  StartUpImage(63);
+  console.ClearScreen();
+}
+
+void TestPlatform::StartUpImage(uint8_t lastBlock) {
+  state.lastBlock = lastBlock;
   AllocateBuffer(state);
   FillBuffer(state);
   state.ColorScheme = {15, 15, 9, 7, 11, 14};
@@ -88,7 +93,6 @@ void TestPlatform::StartUpState() {
   state.endAddress = 0;
   console.SetForeground(15);
   console.SetBackground(9);
-  console.ClearScreen();
 }
 
 std::string TestPlatform::SimViolations() const {

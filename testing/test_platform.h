@@ -137,8 +137,11 @@ struct TestPlatform {
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block
-  // blank image, the name tables, the color set, port 0x378, no device.
+  // blank image, the name tables, the color set, port 0x378, no device; the screen
+  // cleared in the set's colors.
   void StartUpState();
+  // The same with an image of blocks 0..lastBlock and the screen left as it is.
+  void StartUpImage(uint8_t lastBlock);
   // The simulated programmer when it is the port, else nullptr: its violations, their
   // count and list, are what a test of a whole run checks.
   SimPort* Simulator() const { return dynamic_cast<SimPort*>(port.get()); }

@@ -37,6 +37,13 @@ void StartAtTheMainMenu(const TempDirectory& directory, PtyHarness& pty) {
   ASSERT_TRUE(pty.WaitForText("Options", kStartMs)) << pty.ScreenText();
 }
 
+// Q at the main menu: the program ends with status 0.
+void QuitAtTheMainMenu(PtyHarness& pty) {
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs));
+  EXPECT_EQ(pty.ExitCode(), 0);
+}
+
 // Reads the program's output for ms milliseconds, whatever it shows.
 void Idle(PtyHarness& pty, int ms) {
   pty.WatchUntil([] { return false; }, ms);
@@ -69,9 +76,7 @@ TEST(KeysE2e, AMainMenuKeyShowsItsEffectAtOnce) {
   }
   RecordProperty("latencies_ms", latencies);
   std::printf("main-menu key latencies (ms): %s\n", latencies.c_str());
-  pty.Send("q");
-  ASSERT_TRUE(pty.WaitForExit(kStepMs));
-  EXPECT_EQ(pty.ExitCode(), 0);
+  QuitAtTheMainMenu(pty);
 }
 
 // H, I, P then Y, and Q typed blind change nothing and program nothing.
@@ -100,9 +105,7 @@ TEST(KeysE2e, KeysTypedOnATooSmallTerminalDoNothing) {
   pty.Send("h");
   ASSERT_TRUE(pty.WatchUntil([&] { return pty.Text(21, 19, 3) != port; }, kStepMs))
       << pty.ScreenText();
-  pty.Send("q");
-  ASSERT_TRUE(pty.WaitForExit(kStepMs));
-  EXPECT_EQ(pty.ExitCode(), 0);
+  QuitAtTheMainMenu(pty);
 }
 
 // The terminal sends Alt+key as Esc and the key: one extended key, which the main menu
@@ -120,9 +123,7 @@ TEST(KeysE2e, AltKeysRunNoCommand) {
   EXPECT_EQ(pty.Text(21, 19, 3), port) << pty.ScreenText();
   EXPECT_EQ(IdCheck(pty), idCheck);
   EXPECT_EQ(pty.Text(20, 22, 40), std::string(40, ' ')) << "a command ran";
-  pty.Send("q");
-  ASSERT_TRUE(pty.WaitForExit(kStepMs));
-  EXPECT_EQ(pty.ExitCode(), 0);
+  QuitAtTheMainMenu(pty);
 }
 
 TEST(KeysE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {

@@ -12,7 +12,7 @@ StagedImage::StagedImage(uint64_t deviceBytes, uint64_t capacity)
     : deviceBytes_(std::max<uint64_t>(deviceBytes, 1)), capacity_(capacity) {}
 
 // Stores a byte into a plane, noting the first clash and the lowest byte that lies
-// beyond the buffer; the planes grow as far as their highest byte.
+// beyond the buffer; a plane gets a block when a byte first lands in it.
 void StagedImage::PutInto(Plane& plane, uint64_t address, uint8_t value) const {
   uint64_t index = address - plane.base;
   plane.any = true;
@@ -21,18 +21,18 @@ void StagedImage::PutInto(Plane& plane, uint64_t address, uint8_t value) const {
     plane.beyond = true;
     return;
   }
-  if (index >= plane.bytes.size()) {
-    uint64_t grown = std::max<uint64_t>({index + 1, plane.bytes.size() * 2, 4096});
-    grown = std::min<uint64_t>(grown, capacity_);
-    plane.bytes.resize(grown, 0xFF);
-    plane.given.resize(grown, 0);
-  }
-  if (plane.given[index] && plane.bytes[index] != value && !plane.overlap) {
+  const size_t blockIndex = index / kBlockSize;
+  const size_t offset = index % kBlockSize;
+  if (blockIndex >= plane.blocks.size()) plane.blocks.resize(blockIndex + 1);
+  // Only the given marks start cleared; a byte is read only where one is set.
+  if (!plane.blocks[blockIndex]) plane.blocks[blockIndex].reset(new Block);
+  Block& block = *plane.blocks[blockIndex];
+  if (block.given[offset] && block.bytes[offset] != value && !plane.overlap) {
     plane.overlap = true;
     plane.overlapAt = address;
   }
-  plane.bytes[index] = value;
-  plane.given[index] = 1;
+  block.bytes[offset] = value;
+  block.given[offset] = 1;
 }
 
 void StagedImage::Put(uint64_t address, uint8_t value) {
@@ -69,20 +69,23 @@ StagingOutcome StagedImage::Settle() const {
 void StagedImage::CopyInto(ProgramState& state) const {
   FillBuffer(state);
   const Plane& plane = Chosen();
-  size_t length = std::min<size_t>(plane.bytes.size(), BufferCapacity(state));
-  int block = 0;
-  int offset = 0;
-  for (size_t p = 0; p < length; ++p) {
-    if (plane.given[p]) (*state.DataBuffer[block])[offset] = plane.bytes[p];
-    if (++offset == kBlockSize) {
-      offset = 0;
-      ++block;
+  const size_t blocks =
+      std::min<size_t>(plane.blocks.size(), static_cast<size_t>(BufferCapacity(state) / kBlockSize));
+  for (size_t b = 0; b < blocks; ++b) {
+    if (!plane.blocks[b]) continue;
+    const Block& staged = *plane.blocks[b];
+    BufferBlock& target = *state.DataBuffer[b];
+    for (int offset = 0; offset < kBlockSize; ++offset) {
+      if (staged.given[offset]) target[offset] = staged.bytes[offset];
     }
   }
 }
 
 int StagedImage::At(uint64_t index) const {
   const Plane& plane = Chosen();
-  if (index >= plane.bytes.size() || !plane.given[index]) return -1;
-  return plane.bytes[index];
+  const size_t blockIndex = index / kBlockSize;
+  if (blockIndex >= plane.blocks.size() || !plane.blocks[blockIndex]) return -1;
+  const Block& block = *plane.blocks[blockIndex];
+  if (!block.given[index % kBlockSize]) return -1;
+  return block.bytes[index % kBlockSize];
 }

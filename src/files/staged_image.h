@@ -5,8 +5,12 @@
 // until Settle has found the whole file good.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "core/data_blocks.h"
 
 struct ProgramState;
 
@@ -33,11 +37,17 @@ class StagedImage {
   int At(uint64_t index) const;
 
  private:
-  // The bytes at addresses from one base on, within the buffer's capacity.
+  // The bytes of one block of the buffer, and which of them a record gave.
+  struct Block {
+    std::array<uint8_t, kBlockSize> bytes;
+    std::array<uint8_t, kBlockSize> given{};
+  };
+  // The bytes at addresses from one base on, within the buffer's capacity, a block at a
+  // time: only the blocks the records touch are made, so a file whose records lie far
+  // apart costs no more than its records.
   struct Plane {
     uint64_t base = 0;
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> given;
+    std::vector<std::unique_ptr<Block>> blocks;
     bool overlap = false;
     uint64_t overlapAt = 0;
     bool beyond = false;

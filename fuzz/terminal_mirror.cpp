@@ -65,10 +65,8 @@ std::string TerminalMirror::CheckMatches(const Console& console) {
   // Every change of a cell or of the cursor moves the console's version on.
   if (haveMatched_ && !sent_ && console.Version() == matchedVersion_) return "";
   for (int row = 0; row < Console::kRows; ++row) {
-    const Cell* now = &console.At(1, row + 1);
-    const Cell* then = &matched_[row * Console::kColumns];
     bool unchanged = haveMatched_ && !(rowsWritten_ & (1u << row)) &&
-                     std::equal(now, now + Console::kColumns, then);
+                     console.RowVersion(row + 1) <= matchedVersion_;
     if (unchanged) continue;
     std::string broken = CheckRow(console, row);
     if (!broken.empty()) return broken;
@@ -76,9 +74,6 @@ std::string TerminalMirror::CheckMatches(const Console& console) {
   if (cursorColumn_ != console.CursorColumn() - 1 || cursorRow_ != console.CursorRow() - 1 ||
       cursorVisible_ != console.CursorVisible()) {
     return "the terminal's cursor is not the console's";
-  }
-  for (int row = 1; row <= Console::kRows; ++row) {
-    std::copy_n(&console.At(1, row), Console::kColumns, &matched_[(row - 1) * Console::kColumns]);
   }
   haveMatched_ = true;
   rowsWritten_ = 0;

@@ -45,9 +45,9 @@ class TerminalMirror : public TerminalOutput {
   int cursorRow_ = 0;
   bool cursorVisible_ = false;
   std::string outOfBounds_;
-  // What was last found to match: the console's cells then, and since then the rows
-  // the renderer has written here (bit r for row r).
-  std::array<Cell, Console::kColumns * Console::kRows> matched_{};
+  // Whether a match was found, and since then the rows the renderer has written here
+  // (bit r for row r); the console's rows changed since are those whose RowVersion is
+  // past matchedVersion_.
   bool haveMatched_ = false;
   uint32_t rowsWritten_ = 0;
   // Anything sent since the last match, and the console's version at that match.

@@ -90,9 +90,8 @@ void LinuxClock::NoteOperation(OperationPoint point) {
 // The pause of a real-time task that has run long enough without blocking
 // (sched_yield would not let ordinary tasks in).
 void LinuxClock::BetweenBytes() {
-  const uint64_t now = NowNs();
   if (!realTime_.Scheduled() || realTime_.RunLimitNs() == 0) return;
-  if (now - lastBlockNs_ < realTime_.RunLimitNs()) return;
+  if (NowNs() - lastBlockNs_ < realTime_.RunLimitNs()) return;
   SleepNs(kRealTimePauseNs);
   lastBlockNs_ = NowNs();
 }

@@ -35,9 +35,6 @@ int RunFuzzEntry(FuzzEntry entry, const uint8_t* data, size_t size) {
   std::abort();
 }
 
-// The screen stays as made, empty: what the loaders show is drawn over it.
-void StartUpWithImage(TestPlatform& t, uint8_t lastBlock) { t.StartUpImage(lastBlock); }
-
 void ResetPlatform(TestPlatform& t, uint8_t lastBlock, bool blank) {
   // The name tables as a new image has them, made once.
   static const ProgramState kNamed = [] {

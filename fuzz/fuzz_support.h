@@ -38,13 +38,8 @@ class StridingTicks : public TickSource {
   VirtualClock& clock_;
 };
 
-// As TestPlatform::StartUpState, but with an image of blocks 0..lastBlock and the
-// screen left empty: a loader needs no more than a block or two, and a small image
-// keeps each run quick.
-void StartUpWithImage(TestPlatform& t, uint8_t lastBlock);
-
 // A platform made once per process and brought back for each run to what a new one
-// with StartUpWithImage would be: the state, screen, keys, clock and fakes afresh,
+// with TestPlatform::StartUpImage would be: the state, screen, keys, clock and fakes afresh,
 // the image blocks 0..lastBlock blank, the others absent. The blocks and the objects
 // are kept between runs, so a run spends its time in the code under test rather than
 // in allocating and clearing memory. The file system and port stay as the caller made

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/terminal_mirror.h"
 #include "hardware/programmer_port.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "platform/terminal_renderer.h"
 #include "shell/startup.h"
 

@@ -16,7 +16,7 @@
 #include "batch/quit_signals.h"
 #include "hardware/emergency_idle.h"
 #include "platform/linux_clock.h"
-#include "platform/port_settings.h"
+#include "ports/port_settings.h"
 #include "platform/posix_file_system.h"
 #include "platform/process_signals.h"
 

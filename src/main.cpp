@@ -12,7 +12,7 @@
 
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
-#include "platform/port_settings.h"
+#include "ports/port_settings.h"
 #include "platform/posix_file_system.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_session.h"

@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "core/context.h"
 #include "core/program_state.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/programmer_wiring.h"
+#include "core/programmer_wiring.h"
 
 struct DeviceType {
   uint8_t descriptionLength = 0;

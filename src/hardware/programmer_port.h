@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/context.h"
-#include "platform/programmer_wiring.h"
+#include "core/programmer_wiring.h"
 
 // One clock pulse of a latch: three read-modify-writes of the control register
 // (SocketLatch and SignalLatch bit values 1, 0, 1; DataLatch 0, 1, 0).

@@ -12,7 +12,7 @@
 
 #include "batch/headless_keyboard.h"
 #include "testing/memory_file_system.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "testing/test_platform.h"
 
 namespace {

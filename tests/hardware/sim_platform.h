@@ -9,7 +9,7 @@
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "testing/test_platform.h"
 
 // The loop counts a calibration at 1 us per iteration gives (0.1 ms and 5 us), told to

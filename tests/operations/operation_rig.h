@@ -14,7 +14,7 @@
 #include "hardware/programmer_port.h"
 #include "hardware/sim_platform.h"
 #include "testing/recording_port.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "testing/test_platform.h"
 
 // The latch-level steps of a register trace. A latch write is a data-register write

@@ -6,7 +6,7 @@
 
 #include "core/device_type.h"
 #include "platform/posix_file_system.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "platform/temp_directory.h"
 #include "platform/temporary_files.h"
 #include "screen/screen_primitives.h"

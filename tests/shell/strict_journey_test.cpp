@@ -11,7 +11,7 @@
 
 #include "core/device_type.h"
 #include "testing/memory_file_system.h"
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 #include "testing/test_platform.h"
 #include "shell/startup.h"
 #include "support/mutant_port.h"

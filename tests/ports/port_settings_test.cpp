@@ -1,5 +1,5 @@
 // Choosing and building the port from the environment.
-#include "platform/port_settings.h"
+#include "ports/port_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "testing/test_platform.h"
-#include "platform/trace.h"
+#include "ports/trace.h"
 
 namespace {
 

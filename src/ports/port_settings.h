@@ -36,8 +36,8 @@
 
 #include "platform/clock.h"
 #include "platform/port_io.h"
-#include "platform/ppdev_port.h"
-#include "platform/sim_port.h"
+#include "ports/ppdev_port.h"
+#include "ports/sim_port.h"
 
 // The value of an environment variable, or nothing when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;

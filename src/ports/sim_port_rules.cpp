@@ -4,8 +4,8 @@
 // the hardware would give.
 #include <cstdio>
 
-#include "platform/programmer_wiring.h"
-#include "platform/sim_port.h"
+#include "core/programmer_wiring.h"
+#include "ports/sim_port.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The simulated programmer and its EPROM. Register values come in as a PC port has
 // them and are turned into connector levels here; the chip file is the EPROM's
 // memory between runs.
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/programmer_wiring.h"
+#include "core/programmer_wiring.h"
 
 namespace {
 

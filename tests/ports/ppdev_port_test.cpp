@@ -1,6 +1,6 @@
 // The ppdev backend without a real port: finding the device by base address in a
 // stand-in /proc tree, and the reasons a port cannot be used.
-#include "platform/ppdev_port.h"
+#include "ports/ppdev_port.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

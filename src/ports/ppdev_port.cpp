@@ -1,5 +1,5 @@
 // The ppdev backend. Each register access is one ioctl on the claimed port.
-#include "platform/ppdev_port.h"
+#include "ports/ppdev_port.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>

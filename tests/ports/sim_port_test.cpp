@@ -1,6 +1,6 @@
 // The simulated programmer: read path, address counter, programming pulses, bad cells,
 // base address, chip file.
-#include "platform/sim_port.h"
+#include "ports/sim_port.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Reading the port settings from the environment and building the port from them.
-#include "platform/port_settings.h"
+#include "ports/port_settings.h"
 
 #include <cstdlib>
 
-#include "platform/trace.h"
+#include "ports/trace.h"
 
 namespace {
 

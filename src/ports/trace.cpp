@@ -1,5 +1,5 @@
 // The trace wrappers and their buffered file.
-#include "platform/trace.h"
+#include "ports/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

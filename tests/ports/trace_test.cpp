@@ -1,5 +1,5 @@
 // The trace wrappers: the line format, pass-through to the wrapped services, buffering.
-#include "platform/trace.h"
+#include "ports/trace.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

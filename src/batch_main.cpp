@@ -1,6 +1,6 @@
 // Entry point of velkor-batch: the command line, the same port set-up as velkor (from
-// VELKOR_PORT, VELKOR_SIM_* and VELKOR_TRACE), a headless console and an answering
-// keyboard, one run, and the exit status.
+// VELKOR_PORT, VELKOR_SIM_* and VELKOR_TRACE), a headless console and keyboard, the
+// questions answered by the options, one run, and the exit status.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
+#include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
@@ -61,14 +62,15 @@ int main(int argc, char** argv) {
 
   Console console;
   auto state = std::make_unique<ProgramState>();
-  ProgressLine progress(console, *state, clock, WriteError,
-                        !options.quiet && isatty(STDERR_FILENO));
-  HeadlessKeyboard keyboard(*state, console, {options.continueAfterFailure, options.force},
-                            QuitSignal(), [&progress] { progress.Poll(); });
+  ProgressLine progress(*state, clock, WriteError, !options.quiet && isatty(STDERR_FILENO));
+  BatchQuestions questions({options.continueAfterFailure, options.force},
+                           [&progress](const Progress& value) { progress.Show(value); });
+  HeadlessKeyboard keyboard(QuitSignal());
   LinuxTickSource ticks;
   LinuxMemory memory;
   PosixFileSystem files;
-  Context ctx{*state, console, keyboard, clock, ticks, *setup.tone, memory, files, *setup.port};
+  Context ctx{*state,      console, keyboard, clock,        ticks,
+              *setup.tone, memory,  files,    *setup.port, &questions};
   ArmEmergencyIdle(*setup.port, *state);
 
   BatchOutput output;

@@ -16,6 +16,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_session.h"
+#include "screen/screen_questions.h"
 #include "shell/startup.h"
 
 namespace {
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
 
   PosixFileSystem files;
   auto state = std::make_unique<ProgramState>();
+  ScreenQuestions questions;
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
-              *setup.tone,     terminal.memory, files,          *setup.port};
+              *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
   ArmEmergencyIdle(*setup.port, *state);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);

@@ -26,25 +26,20 @@
 
 namespace {
 
-// Each device command: the routine it runs and the message of its full success.
+// Each device command and the routine it runs.
 struct DeviceCommand {
   BatchCommand command;
   void (*run)(Context&);
-  const char* success;
 };
 
-constexpr const char* kReadOk = "Device contents read OK.";
-constexpr const char* kComparedOk = "Device compares with memory OK.";
-
 constexpr std::array<DeviceCommand, 7> kDeviceCommands{{
-    {BatchCommand::Blank, [](Context& ctx) { BlankCheck(ctx); }, "Device is BLANK"},
-    {BatchCommand::Read, ReadDevice, kReadOk},
-    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }, kComparedOk},
-    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Compare); }, kComparedOk},
-    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::AskFirst); },
-     "Device has been programmed OK."},
-    {BatchCommand::Auto, AutoProgram, "Device Blank checked, Programmed and Compared OK"},
-    {BatchCommand::Crc, ReadDevice, kReadOk},
+    {BatchCommand::Blank, [](Context& ctx) { BlankCheck(ctx); }},
+    {BatchCommand::Read, ReadDevice},
+    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }},
+    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Compare); }},
+    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::AskFirst); }},
+    {BatchCommand::Auto, AutoProgram},
+    {BatchCommand::Crc, ReadDevice},
 }};
 
 const DeviceCommand& DeviceCommandOf(BatchCommand command) {
@@ -195,11 +190,11 @@ void LeaveProgrammerIdle(Context& ctx) {
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
   LeaveProgrammerIdle(ctx);
-  const DeviceCommand& command = DeviceCommandOf(options.command);
-  if (!ctx.keyboard.QuitRequested()) command.run(ctx);
+  s.lastOutcome = {};
+  if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx);
   if (ShowsCrc(options.command)) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
-  if (s.lastMessage != command.success) return BatchStatus::kDeviceFailed;
+  if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
   if (options.command != BatchCommand::Read || ctx.keyboard.QuitRequested()) {
     return BatchStatus::kSuccess;
   }

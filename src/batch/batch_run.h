@@ -25,7 +25,7 @@ struct BatchOutput {
   std::string standardError;
 };
 
-// Runs the command of options on ctx (whose keyboard answers for the options) and
+// Runs the command of options on ctx (whose questions are answered by the options) and
 // returns its status, 0, 1 or 2. The outcome line, or the type lines, go to
 // standardOutput; a set-up error goes to standardError as one line.
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output);

@@ -1,7 +1,6 @@
 // The progress line of velkor-batch on a terminal's standard error: the step that
-// runs, the address, the percentage of the range, the rate and the time left. It reads
-// what the operations show on the (never rendered) console: the wait message on the
-// message row names the step, the status panel's current address field the address.
+// runs, the address, the percentage of the range, the rate and the time left, from the
+// progress values the operations report.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
 #include "core/program_state.h"
+#include "core/questions.h"
+#include "platform/clock.h"
 
-// The short name of the step a wait message stands for; empty for any other text.
-std::string_view StepOfMessage(std::string_view message);
+// The short name of a step ("blank", "read", "verify", "compare", "program").
+std::string_view StepName(Step step);
 
 // One progress line: "program  001a40   41%  5120 B/s  0:07 left"; a secondsLeft
 // below 0 (not known yet) shows as "-:-- left".
@@ -26,25 +25,24 @@ class ProgressLine {
   static constexpr uint64_t kRedrawMs = 100;  // at most 10 redraws a second
 
   // write receives the bytes for the terminal; nothing is written while disabled.
-  ProgressLine(const Console& console, const ProgramState& state, Clock& clock,
+  ProgressLine(const ProgramState& state, Clock& clock,
                std::function<void(std::string_view)> write, bool enabled)
-      : console_(console), state_(state), clock_(clock), write_(std::move(write)),
-        enabled_(enabled) {}
+      : state_(state), clock_(clock), write_(std::move(write)), enabled_(enabled) {}
 
-  // Redraws the line when the last redraw is at least kRedrawMs old.
-  void Poll();
+  // Takes the address a step works; redraws the line when the last redraw is at least
+  // kRedrawMs old. Addresses below startAddress, clocked past without work, show nothing.
+  void Show(const Progress& progress);
   // Wipes the line, if one was drawn.
   void Clear();
 
  private:
-  const Console& console_;
   const ProgramState& state_;
   Clock& clock_;
   std::function<void(std::string_view)> write_;
   bool enabled_;
   bool drawn_ = false;
-  bool everPolled_ = false;
+  bool everShown_ = false;
   uint64_t lastDrawMs_ = 0;
-  std::string step_;
+  Step step_ = Step::BlankCheck;
   uint64_t stepStartMs_ = 0;
 };

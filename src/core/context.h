@@ -1,5 +1,6 @@
 // The one state record and the platform services, bundled. main() wires the real
-// services; tests wire fakes. Every routine of the program takes a Context.
+// services; tests wire fakes. Every routine of the program takes a Context. The
+// questions are asked through questions; left null, velkor's screen asks them.
 #pragma once
 
 #include "platform/clock.h"
@@ -8,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/port_io.h"
 #include "core/program_state.h"
+#include "core/questions.h"
 
 struct Context {
   ProgramState& state;
@@ -19,4 +21,5 @@ struct Context {
   Memory& memory;
   FileSystem& files;
   PortIo& port;
+  Questions* questions = nullptr;
 };

@@ -8,6 +8,8 @@
 
 #include "core/data_blocks.h"
 #include "core/device_type.h"
+#include "core/operation_outcome.h"
+#include "core/questions.h"
 
 // The selected device type's parameters, copied out of the library on selection.
 struct CurrentDeviceParameters {
@@ -48,6 +50,7 @@ struct ProgramState {
   int32_t lastAddress = 0;
   uint16_t crc16 = 0;
   std::string lastMessage;
+  OperationOutcome lastOutcome;  // set at every end of a device operation or file routine
 
   // Memory image.
   BlockTable DataBuffer;
@@ -60,6 +63,7 @@ struct ProgramState {
   int32_t pulseLoopCount = 0;
   int32_t settleLoopCount = 0;
   uint8_t progressDivider = 0;
+  Step progressStep = Step::BlankCheck;  // the step whose addresses the progress shows
   uint8_t signalShadow = 0;
   uint8_t socketShadow = 0;
 };

@@ -1,5 +1,5 @@
-// Loading and saving data files. Every outcome ends as lastMessage, and where it wants
-// attention, a beep. A failed save leaves the file that was there before as it was,
+// Loading and saving data files. Every end leaves its outcome and lastMessage, and
+// where it wants attention, a beep. A failed save leaves the file that was there before as it was,
 // and says so when even that could not be done.
 #include "files/data_file.h"
 
@@ -9,14 +9,16 @@
 #include <string>
 
 #include "buffer/data_buffer.h"
-#include "screen/answer_key.h"
-#include "screen/status_panel.h"
 #include "files/data_file_format.h"
 #include "core/file_exists.h"
 #include "files/text_data_file.h"
 #include "screen/screen_primitives.h"
+#include "screen/screen_questions.h"
 
 namespace {
+
+constexpr const char* kNoFileOrDevice = "No filename or device selected.";
+constexpr const char* kNotEnoughSpace = "Not enough disk space.";
 
 bool Selected(const ProgramState& s) { return !s.dataFileName.empty() && s.deviceIndex != 0; }
 
@@ -52,37 +54,35 @@ bool WriteRecords(Context& ctx, OutputFile& file) {
   return file.Commit();
 }
 
-// Ends a load or save with its message, the message row cleared, and maybe a beep.
-bool Finish(Context& ctx, const char* message, bool beep, bool result) {
+// Ends a load or save before it touches a file: its outcome and message.
+bool Refuse(Context& ctx, OutcomeKind what, const char* message) {
+  ctx.state.lastOutcome = OutcomeOf(what, ctx.state.lastAddress);
+  ctx.state.lastMessage = message;
+  return false;
+}
+
+// Ends a load or save with its outcome and message, the message row cleared, and maybe
+// a beep; true when it is Done.
+bool Finish(Context& ctx, OutcomeKind what, const char* message, bool beep) {
+  ctx.state.lastOutcome = OutcomeOf(what, ctx.state.lastAddress);
   ctx.state.lastMessage = message;
   ShowMessage(ctx, "");
   if (beep) Beep(ctx);
-  return result;
+  return what == OutcomeKind::Done;
 }
 
 }  // namespace
 
 bool LoadDataFile(Context& ctx, bool ask) {
   ProgramState& s = ctx.state;
-  if (!Selected(s)) {
-    s.lastMessage = "No filename or device selected.";
-    return false;
-  }
-  if (!EnoughSpace(ctx)) {
-    s.lastMessage = "Not enough disk space.";
-    return false;
-  }
+  if (!Selected(s)) return Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
+  if (!EnoughSpace(ctx)) return Refuse(ctx, OutcomeKind::NotEnoughSpace, kNotEnoughSpace);
   if (!FileExists(ctx, s.dataFileName)) {
-    s.lastMessage = "Filename not found.";
-    return false;
+    return Refuse(ctx, OutcomeKind::FileNotFound, "Filename not found.");
   }
-  if (ask) {
-    s.lastMessage = "Load the file using current options, (Y/N) ?";
-    ShowStatusPanel(ctx);
-    if (ReadAnswerKey(ctx) != 'Y') {
-      s.lastMessage.clear();
-      return false;
-    }
+  if (ask && Ask(ctx, Question::LoadFile) != Answer::Yes) {
+    s.lastOutcome = OutcomeOf(OutcomeKind::Declined, s.lastAddress);
+    return false;
   }
   ShowMessage(ctx, "");
   DataFileFormat format = FormatOfName(s.dataFileName);
@@ -93,7 +93,7 @@ bool LoadDataFile(Context& ctx, bool ask) {
   FillBuffer(s);
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
-    s.lastMessage = "Error opening file";
+    Refuse(ctx, OutcomeKind::FileOpenFailed, "Error opening file");
     Beep(ctx);
     return false;
   }
@@ -101,14 +101,14 @@ bool LoadDataFile(Context& ctx, bool ask) {
   ctx.keyboard.ShowScreen();
   bool read = ReadRecords(ctx, *file);
   file.reset();
-  if (!read) return Finish(ctx, "Error reading file.", true, false);
-  return Finish(ctx, "File loaded OK.", ask, true);
+  if (!read) return Finish(ctx, OutcomeKind::FileReadFailed, "Error reading file.", true);
+  return Finish(ctx, OutcomeKind::Done, "File loaded OK.", ask);
 }
 
 bool SaveDataFile(Context& ctx) {
   ProgramState& s = ctx.state;
   if (!Selected(s)) {
-    s.lastMessage = "No filename or device selected.";
+    Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
     Beep(ctx);
     return false;
   }
@@ -118,21 +118,17 @@ bool SaveDataFile(Context& ctx) {
     text = TextDataFile(s, format, RecordsToSave(s) * kBlockSize);
   }
   if (!EnoughSpace(ctx, text.size())) {
-    s.lastMessage = "Not enough disk space.";
+    Refuse(ctx, OutcomeKind::NotEnoughSpace, kNotEnoughSpace);
     Beep(ctx);
     return false;
   }
-  if (FileExists(ctx, s.dataFileName)) {
-    Beep(ctx);
-    ShowMessage(ctx, "File already exists, Overwrite (Y/N) ?");
-    if (ReadAnswerKey(ctx) != 'Y') {
-      ShowMessage(ctx, "");
-      return false;
-    }
+  if (FileExists(ctx, s.dataFileName) && Ask(ctx, Question::OverwriteFile) != Answer::Yes) {
+    s.lastOutcome = OutcomeOf(OutcomeKind::Declined, s.lastAddress);
+    return false;
   }
   std::unique_ptr<OutputFile> file = ctx.files.CreateReplacing(s.dataFileName);
   if (!file) {
-    s.lastMessage = "Error opening filename.";
+    Refuse(ctx, OutcomeKind::FileOpenFailed, "Error opening filename.");
     Beep(ctx);
     return false;
   }
@@ -142,7 +138,9 @@ bool SaveDataFile(Context& ctx) {
                                                : WriteTextDataFile(*file, text);
   bool damaged = !written && file->Damaged();
   file.reset();  // an uncommitted file is discarded here
-  if (damaged) return Finish(ctx, "Error writing file. File damaged.", true, false);
-  if (!written) return Finish(ctx, "Error writing file.", true, false);
-  return Finish(ctx, "File saved OK.", true, true);
+  if (damaged) {
+    return Finish(ctx, OutcomeKind::FileDamaged, "Error writing file. File damaged.", true);
+  }
+  if (!written) return Finish(ctx, OutcomeKind::FileWriteFailed, "Error writing file.", true);
+  return Finish(ctx, OutcomeKind::Done, "File saved OK.", true);
 }

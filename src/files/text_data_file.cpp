@@ -23,12 +23,14 @@ char FirstNonBlank(const char* text, int size) {
   return '\0';
 }
 
-// Ends the load with its message, the message row cleared, and maybe a beep.
-bool Finish(Context& ctx, const std::string& message, bool beep, bool result) {
+// Ends the load with its outcome and message, the message row cleared, and maybe a
+// beep; true when it is Done.
+bool Finish(Context& ctx, OutcomeKind what, const std::string& message, bool beep) {
+  ctx.state.lastOutcome = OutcomeOf(what, ctx.state.lastAddress);
   ctx.state.lastMessage = message;
   ShowMessage(ctx, "");
   if (beep) Beep(ctx);
-  return result;
+  return what == OutcomeKind::Done;
 }
 
 std::string LoadedMessage(uint64_t base) {
@@ -51,6 +53,7 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   ProgramState& s = ctx.state;
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
+    s.lastOutcome = OutcomeOf(OutcomeKind::FileOpenFailed, s.lastAddress);
     s.lastMessage = "Error opening file";
     Beep(ctx);
     return false;
@@ -62,7 +65,7 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   char first = '\0';
   for (;;) {
     int got = file->Read(reinterpret_cast<uint8_t*>(chunk.data()), kChunk);
-    if (got < 0) return Finish(ctx, "Error reading file.", true, false);
+    if (got < 0) return Finish(ctx, OutcomeKind::FileReadFailed, "Error reading file.", true);
     if (got == 0) break;
     if (first == '\0') {
       first = FirstNonBlank(chunk.data(), got);
@@ -77,9 +80,9 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   if (first == '\0') return std::nullopt;  // nothing but blanks: a raw image
   file.reset();
   std::string fault = reader.Finish();
-  if (!fault.empty()) return Finish(ctx, fault, true, false);
+  if (!fault.empty()) return Finish(ctx, OutcomeKind::FileBadRecords, fault, true);
   image.CopyInto(s);
-  return Finish(ctx, LoadedMessage(reader.Base()), ask, true);
+  return Finish(ctx, OutcomeKind::Done, LoadedMessage(reader.Base()), ask);
 }
 
 std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length) {

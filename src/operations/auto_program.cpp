@@ -1,6 +1,7 @@
 // Auto program over the three operations. It refuses up front what programming and
 // the compare would refuse (no port, a range beyond the buffer), so that no step runs
-// only to have a later one refuse.
+// only to have a later one refuse. Each step leaves its own outcome; a full success
+// keeps the bytes the programming passed over.
 #include "operations/auto_program.h"
 
 #include "screen/status_panel.h"
@@ -15,8 +16,13 @@ void AutoProgram(Context& ctx) {
   if (!BlankCheck(ctx)) return;
   ShowStatusPanel(ctx);
   if (!ProgramDevice(ctx, ProgramMode::Unattended)) return;
+  const OperationOutcome programmed = ctx.state.lastOutcome;
   ShowStatusPanel(ctx);
   if (VerifyDevice(ctx, VerifyMode::Compare)) {
     ctx.state.lastMessage = "Device Blank checked, Programmed and Compared OK";
+    OperationOutcome& outcome = ctx.state.lastOutcome;
+    outcome.bytesPassedOver = programmed.bytesPassedOver;
+    outcome.failedBytes = programmed.failedBytes;
+    outcome.failedByteCount = programmed.failedByteCount;
   }
 }

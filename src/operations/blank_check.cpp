@@ -11,19 +11,25 @@ bool BlankCheck(Context& ctx) {
   SetUpProgrammer(ctx, {.socket = SocketUse::Read});
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
-  ShowMessage(ctx, "Checking if device is blank. Please wait...");
-  WalkOutcome outcome =
-      WalkAddresses(ctx, [&ctx](int32_t, BufferPosition) { return ReadDeviceByte(ctx) == 0xFF; });
+  AnnounceStep(ctx, Step::BlankCheck);
+  WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t address, BufferPosition) {
+    const uint8_t read = ReadDeviceByte(ctx);
+    if (read == 0xFF) return true;
+    NoteFailedByte(ctx.state.lastOutcome, {address, 0xFF, read});
+    return false;
+  });
   switch (outcome.end) {
     case WalkEnd::Failed:
-      FinishOperation(ctx, "Device FAILED Blank check.", outcome.address, EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::NotBlank, "Device FAILED Blank check.", outcome.address,
+                      EndBeep::Beep);
       return false;
     case WalkEnd::Stopped:
-      FinishOperation(ctx, "Device is blank up to Last Address.", outcome.address, EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::Stopped, "Device is blank up to Last Address.",
+                      outcome.address, EndBeep::Beep);
       return false;
     case WalkEnd::Complete:
       break;
   }
-  FinishOperation(ctx, "Device is BLANK", ctx.state.endAddress, EndBeep::Beep);
+  FinishOperation(ctx, OutcomeKind::Done, "Device is BLANK", ctx.state.endAddress, EndBeep::Beep);
   return true;
 }

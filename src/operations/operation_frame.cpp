@@ -1,5 +1,5 @@
 // The shared parts of the device operations that are not the walk itself: refusals,
-// progress, the stop test, the answer key, the set-up and the outcome.
+// progress, the stop test, the set-up and the outcome.
 #include "operations/operation_frame.h"
 
 #include "screen/status_panel.h"
@@ -44,6 +44,7 @@ bool RequirePort(Context& ctx) {
   if (check.available) return true;
   ctx.state.lastMessage =
       "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
   Beep(ctx);
   return false;
 }
@@ -51,6 +52,7 @@ bool RequirePort(Context& ctx) {
 bool RequireDevice(Context& ctx) {
   if (ctx.state.deviceIndex != 0) return true;
   ctx.state.lastMessage = "No device type selected.";
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::NoDeviceType, ctx.state.lastAddress);
   Beep(ctx);
   return false;
 }
@@ -61,6 +63,7 @@ bool RequireBufferRange(Context& ctx) {
   int64_t capacity = static_cast<int64_t>(AllocatedBlocks(s)) * kBlockSize;
   if (needed <= capacity) return true;
   ctx.state.lastMessage = "Range exceeds memory buffer.";
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::RangeExceedsBuffer, ctx.state.lastAddress);
   Beep(ctx);
   return false;
 }
@@ -68,7 +71,7 @@ bool RequireBufferRange(Context& ctx) {
 void ShowProgress(Context& ctx, int32_t address) {
   if (++ctx.state.progressDivider < 10) return;
   ctx.state.progressDivider = 0;
-  WriteAt(ctx, PanelField::kValueColumn, PanelField::kCurrentAddressRow, HexString(address, 6));
+  ReportProgress(ctx, address);
 }
 
 bool StopRequested(Context& ctx) {
@@ -79,6 +82,7 @@ bool StopRequested(Context& ctx) {
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   // A job-control stop waits until the operation has ended, so the process is never
   // stopped with a byte half programmed.
+  ctx.state.lastOutcome = {};
   HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
@@ -90,8 +94,11 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   if (!setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
 }
 
-void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep) {
+void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
+                     EndBeep beep) {
   NoteOperationPoint(ctx, OperationPoint::End);
+  ctx.state.lastOutcome.what = what;
+  ctx.state.lastOutcome.address = address;
   ctx.state.lastMessage = message;
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");

@@ -11,24 +11,27 @@
 #include "buffer/data_buffer.h"
 #include "hardware/programmer_port.h"
 #include "core/context.h"
-#include "screen/answer_key.h"  // the questions of the operations
+#include "screen/answer_key.h"
+#include "screen/screen_questions.h"  // the questions and the progress of the operations
 
 // For the device operations, before they touch the hardware: true when a port answers
-// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", a beep,
-// and false. Draws nothing.
+// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", the
+// outcome PortNotAvailable, a beep, and false. Draws nothing.
 bool RequirePort(Context& ctx);
 
 // True when a device type is selected; otherwise lastMessage := "No device type
-// selected.", a beep, and false. Draws nothing.
+// selected.", the outcome NoDeviceType, a beep, and false. Draws nothing.
 bool RequireDevice(Context& ctx);
 
 // True when every buffer index of the worked range (0 .. endAddress - startAddress)
 // lies in an allocated block; otherwise lastMessage := "Range exceeds memory buffer.",
-// a beep, and false. Only the operations that use the buffer ask.
+// the outcome RangeExceedsBuffer, a beep, and false. Only the operations that use the
+// buffer ask.
 bool RequireBufferRange(Context& ctx);
 
-// Counts one call; at every tenth writes address as six hex digits over the status
-// panel's "Current Address" value, in the colors in effect.
+// Counts one call; at every tenth reports address as the progress of the step last
+// announced (on velkor's screen: six hex digits over the status panel's "Current
+// Address" value, in the colors in effect).
 void ShowProgress(Context& ctx, int32_t address);
 
 // The stop test between bytes: one key-waiting test; the key waiting is read (an
@@ -50,18 +53,20 @@ struct ProgrammerSetUp {
 // trace file may be brought up to date here and nowhere inside a byte's timing.
 void NoteBetweenBytes(Context& ctx);
 
-// Holds job-control stops until FinishOperation and tells the clock and the port that
-// an operation starts; then ResetProgrammer; SelectVcc6V for a 6 V run;
+// Clears the outcome record, holds job-control stops until FinishOperation and tells
+// the clock and the port that an operation starts; then ResetProgrammer; SelectVcc6V for a 6 V run;
 // SetProgrammerEnable(true);
 // SetWriteMode(false); SetSpareSignal(0); the socket configuration, or the socket
 // configuration right after the reset when socketBeforeEnable.
 void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp);
 
-// The end of an operation: the clock and the port told so, lastMessage and lastAddress,
-// the message row cleared, the beep unless the operation ends quietly, the port's
-// records (the trace) written out, and job-control stops let through again.
+// The end of an operation: the clock and the port told so, what happened and the
+// address in the outcome (its failed bytes kept), lastMessage and lastAddress, the
+// message row cleared, the beep unless the operation ends quietly, the port's records
+// (the trace) written out, and job-control stops let through again.
 enum class EndBeep { Beep, Quiet };
-void FinishOperation(Context& ctx, std::string_view message, int32_t address, EndBeep beep);
+void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
+                     EndBeep beep);
 
 // Where a worked address's byte sits in the DataBuffer: block and offset, advanced
 // only at worked addresses.

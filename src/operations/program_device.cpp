@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kProgrammingMessage = "Programming Device. Please Wait...";
-
 // A pulse wait of more milliseconds than this is slept in pieces of at most this many,
 // with a quit request looked for between them.
 constexpr int64_t kWaitPieceMs = 99;
@@ -70,29 +68,14 @@ struct FailureState {
   bool errorSeen = false;
 };
 
-// The prompt for a failed byte. False when the operator answers S.
+// The question after a failed byte. False when the operator answers Stop.
 bool AskAfterFailure(Context& ctx, FailureState& failures) {
   failures.errorSeen = true;
-  Beep(ctx);
-  ctx.state.lastMessage = "Program byte failed. (C)ontinue, (N)onstop, or (S)top ?";
-  ShowMessage(ctx, "");
-  ShowStatusPanel(ctx);
-  uint8_t key = ReadAnswerKey(ctx);
-  if (key == 'S') return false;
-  ShowMessage(ctx, kProgrammingMessage);
-  if (key == 'N') failures.nonstop = true;
+  const Answer answer = Ask(ctx, Question::ProgramByteFailed);
+  if (answer == Answer::Stop) return false;
+  AnnounceStep(ctx, Step::Program);
+  if (answer == Answer::Nonstop) failures.nonstop = true;
   return true;
-}
-
-// The programming question on the panel's message line; true for Y.
-bool ConfirmProgramming(Context& ctx) {
-  Beep(ctx);
-  ctx.state.lastMessage = "Program the device using current options, Y/N ?";
-  ShowStatusPanel(ctx);
-  uint8_t key = ReadAnswerKey(ctx);
-  ctx.state.lastMessage.clear();
-  ShowStatusPanel(ctx);
-  return key == 'Y';
 }
 
 // Whether the algorithm programs with pulses; the others only read back.
@@ -112,9 +95,8 @@ void EndRun(Context& ctx) {
   ResetProgrammer(ctx);
 }
 
-}  // namespace
-
-bool ProgramByte(Context& ctx, uint8_t data) {
+// ProgramByte, which also leaves the last byte read back in readBack.
+bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
   const CurrentDeviceParameters& device = ctx.state.CurrentDevice;
   const bool pulsed = GivesPulses(AlgorithmOf(device.algorithm));
   const int32_t attempts = device.pulseRetries > 0 ? device.pulseRetries : 1;
@@ -124,15 +106,40 @@ bool ProgramByte(Context& ctx, uint8_t data) {
     if (pulsed) GivePulse(ctx, 1);
     // After a quit request no more pulses: the run's end follows at once.
     if (ctx.keyboard.QuitRequested()) return false;
-    if (ReadDeviceByte(ctx) != data) continue;
+    readBack = ReadDeviceByte(ctx);
+    if (readBack != data) continue;
     if (pulsed && device.finalPulseFactor > 0) GivePulse(ctx, device.finalPulseFactor * attempt);
     return true;
   }
   return false;
 }
 
+// The work at one worked address: the byte programmed, and a failure noted in the
+// outcome and then passed over or asked about. False when the operator stops.
+bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wanted) {
+  uint8_t readBack = 0;
+  if (ProgramByteReadingBack(ctx, wanted, readBack)) return true;
+  // A byte cut short by a quit is not a failure to ask about: the stop test ends it.
+  if (ctx.keyboard.QuitRequested()) return true;
+  OperationOutcome& outcome = ctx.state.lastOutcome;
+  NoteFailedByte(outcome, {address, wanted, readBack});
+  if (!failures.nonstop && !AskAfterFailure(ctx, failures)) return false;
+  ++outcome.bytesPassedOver;
+  return true;
+}
+
+}  // namespace
+
+bool ProgramByte(Context& ctx, uint8_t data) {
+  uint8_t readBack = 0;
+  return ProgramByteReadingBack(ctx, data, readBack);
+}
+
 bool ProgramDevice(Context& ctx, ProgramMode mode) {
-  if (mode == ProgramMode::AskFirst && !ConfirmProgramming(ctx)) return false;
+  if (mode == ProgramMode::AskFirst && Ask(ctx, Question::ProgramDevice) != Answer::Yes) {
+    ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, ctx.state.lastAddress);
+    return false;
+  }
   if (!RequireDevice(ctx)) return false;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
   ctx.state.lastAddress = 0;
@@ -141,22 +148,19 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
                         .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
                                                                         : Supply::FiveVolts});
   FailureState failures;
-  ShowMessage(ctx, kProgrammingMessage);
-  WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
-    if (ProgramByte(ctx, BufferByte(ctx.state, position)) || failures.nonstop) return true;
-    // A byte cut short by a quit is not a failure to ask about: the stop test ends it.
-    if (ctx.keyboard.QuitRequested()) return true;
-    return AskAfterFailure(ctx, failures);
+  AnnounceStep(ctx, Step::Program);
+  WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t address, BufferPosition position) {
+    return ProgramAt(ctx, failures, address, BufferByte(ctx.state, position));
   });
   switch (outcome.end) {
     case WalkEnd::Failed:
       EndRun(ctx);
-      FinishOperation(ctx, "Device FAILED to program correctly.", outcome.address,
-                      EndBeep::Quiet);
+      FinishOperation(ctx, OutcomeKind::ByteFailedStopped, "Device FAILED to program correctly.",
+                      outcome.address, EndBeep::Quiet);
       return false;
     case WalkEnd::Stopped:
       EndRun(ctx);
-      FinishOperation(ctx,
+      FinishOperation(ctx, OutcomeKind::Stopped,
                       failures.errorSeen
                           ? "Programming STOPPED at Last Address. An ERROR also occured."
                           : "Device programmed correctly up to Last Address.",
@@ -168,7 +172,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
   EndRun(ctx);
   // A run that passed over failed bytes still returns true, so that the auto program
   // goes on to its compare, but it does not claim that the device programmed OK.
-  FinishOperation(ctx,
+  FinishOperation(ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
                   failures.errorSeen ? "Device programmed, but some bytes FAILED."
                                      : "Device has been programmed OK.",
                   ctx.state.endAddress, EndBeep::Beep);

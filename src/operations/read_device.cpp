@@ -8,17 +8,18 @@
 #include "screen/status_panel.h"
 
 void ReadDevice(Context& ctx) {
-  Beep(ctx);
-  ShowMessage(ctx, "Read the device using current options, Y/N ?");
-  uint8_t key = ReadAnswerKey(ctx);
+  const Answer answer = Ask(ctx, Question::ReadDevice);
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
-  if (key != 'Y') return;
+  if (answer != Answer::Yes) {
+    ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, 0);
+    return;
+  }
   if (!RequireDevice(ctx)) return;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
   FillBuffer(ctx.state);
   SetUpProgrammer(ctx, {.socket = SocketUse::Read, .socketBeforeEnable = true});
-  ShowMessage(ctx, "Reading device contents. Please wait...");
+  AnnounceStep(ctx, Step::Read);
   WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t, BufferPosition position) {
     BufferByte(ctx.state, position) = ReadDeviceByte(ctx);
     return true;
@@ -26,12 +27,13 @@ void ReadDevice(Context& ctx) {
   switch (outcome.end) {
     case WalkEnd::Failed:  // a read never fails; the work always goes on
     case WalkEnd::Stopped:
-      FinishOperation(ctx, "Read operation stopped at Last Address.", outcome.address,
-                      EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::Stopped, "Read operation stopped at Last Address.",
+                      outcome.address, EndBeep::Beep);
       return;
     case WalkEnd::Complete:
       break;
   }
   ResetProgrammer(ctx);
-  FinishOperation(ctx, "Device contents read OK.", ctx.state.endAddress, EndBeep::Beep);
+  FinishOperation(ctx, OutcomeKind::Done, "Device contents read OK.", ctx.state.endAddress,
+                  EndBeep::Beep);
 }

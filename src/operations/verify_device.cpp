@@ -14,24 +14,28 @@ bool VerifyDevice(Context& ctx, VerifyMode mode) {
                         .supply = atSixVolts ? Supply::SixVolts : Supply::FiveVolts});
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
-  ShowMessage(ctx, atSixVolts ? "Verifing Device. Please wait..."
-                              : "Comparing Device. Please wait...");
-  WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t, BufferPosition position) {
-    return ReadDeviceByte(ctx) == BufferByte(ctx.state, position);
+  AnnounceStep(ctx, atSixVolts ? Step::Verify : Step::Compare);
+  WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t address, BufferPosition position) {
+    const uint8_t read = ReadDeviceByte(ctx);
+    const uint8_t wanted = BufferByte(ctx.state, position);
+    if (read == wanted) return true;
+    NoteFailedByte(ctx.state.lastOutcome, {address, wanted, read});
+    return false;
   });
   switch (outcome.end) {
     case WalkEnd::Failed:
-      FinishOperation(ctx, "Device does NOT compare with memory.", outcome.address,
-                      EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::Differs, "Device does NOT compare with memory.",
+                      outcome.address, EndBeep::Beep);
       return false;
     case WalkEnd::Stopped:
-      FinishOperation(ctx, "Device compares with memory up to Last Address.", outcome.address,
-                      EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::Stopped, "Device compares with memory up to Last Address.",
+                      outcome.address, EndBeep::Beep);
       return false;
     case WalkEnd::Complete:
       break;
   }
   ResetProgrammer(ctx);
-  FinishOperation(ctx, "Device compares with memory OK.", ctx.state.endAddress, EndBeep::Beep);
+  FinishOperation(ctx, OutcomeKind::Done, "Device compares with memory OK.", ctx.state.endAddress,
+                  EndBeep::Beep);
   return true;
 }

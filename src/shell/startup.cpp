@@ -10,18 +10,11 @@
 #include "shell/config_file.h"
 #include "shell/main_menu.h"
 #include "screen/screen_primitives.h"
+#include "screen/screen_questions.h"
 
 namespace {
 
 constexpr int64_t kFullImageMemory = 525000;
-
-const char* const kMemoryWarning[] = {
-    "You must have at least 590KB of base memory free to support 4Mbit devices.",
-    "Device sizes up to 2Mbit only will be supported.",
-    "Do not attempt to use the 4Mbit option, doing so may cause unexpected results.",
-    "",
-    "Press any key to continue",
-};
 
 // Console, colors and the settings of a fresh run (steps before the configuration).
 void SetUpScreenAndDefaults(Context& ctx, const std::vector<std::string>& arguments) {
@@ -59,13 +52,7 @@ void CalibrateTimerShowingWait(Context& ctx) {
 
 void CheckMemory(Context& ctx) {
   if (ctx.memory.AvailableBytes() >= kFullImageMemory) return;
-  ctx.console.ClearScreen();
-  Beep(ctx);
-  for (const char* line : kMemoryWarning) {
-    ctx.console.Write(line);
-    ctx.console.WriteLineEnd();
-  }
-  ctx.keyboard.ReadKey();  // any key, an extended one whole
+  Ask(ctx, Question::MemoryWarning);
   ctx.state.lastBlock = 31;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
 #include "testing/memory_file_system.h"
 #include "ports/sim_port.h"
@@ -69,13 +70,13 @@ struct BatchRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    keyboard = std::make_unique<HeadlessKeyboard>(
-        t.state, t.console, BatchAnswers{options.continueAfterFailure, options.force}, quit,
-        [this] {
-          if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
-        });
+    keyboard = std::make_unique<HeadlessKeyboard>(quit, [this] {
+      if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
+    });
+    questions = std::make_unique<BatchQuestions>(
+        BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port};
+                *t.port,  questions.get()};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -85,6 +86,7 @@ struct BatchRig {
   MemoryFileSystem* files = nullptr;
   SimPort* sim = nullptr;
   std::unique_ptr<HeadlessKeyboard> keyboard;
+  std::unique_ptr<BatchQuestions> questions;
   volatile std::sig_atomic_t quit = 0;
   int quitAfterPolls = 0;
   BatchOutput output;
@@ -137,6 +139,7 @@ TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   EXPECT_EQ(rig.Run({"--type", "1", "program", "data.bin"}), 1);
   EXPECT_EQ(rig.output.standardOutput,
             "Device programmed correctly up to Last Address.\tlast=000063\n");
+  EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::Stopped);
   EXPECT_EQ(CombineExitStatus(1, 0, rig.quit), 130);
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
@@ -150,6 +153,7 @@ TEST(BatchRun, ASaveThatFailsAfterTheReadIsADeviceRunFailure) {
   EXPECT_EQ(rig.Run({"--type", "1", "read", "out.bin"}), 1);
   // A blank chip read whole: the CRC of 8192 bytes 0xFF.
   EXPECT_EQ(rig.output.standardOutput, "Not enough disk space.\tlast=001fff\tcrc=3063\n");
+  EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::NotEnoughSpace);
   EXPECT_EQ(rig.files->File("out.bin"), nullptr);
 }
 

@@ -1,5 +1,5 @@
-// The progress line: its text, its step taken from the wait message, the address from
-// the status panel's field, at most ten redraws a second, and the wipe at the end.
+// The progress line: its text, the step and address from the progress values, at most
+// ten redraws a second, and the wipe at the end.
 #include "batch/progress_line.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/status_panel.h"
 #include "testing/test_platform.h"
-#include "screen/screen_primitives.h"
 
 namespace {
 
@@ -19,46 +17,48 @@ TEST(ProgressLine, Text) {
   EXPECT_EQ(FormatProgress("read", 0, 0, 0, -1), "read     000000    0%  0 B/s  -:-- left");
   EXPECT_EQ(FormatProgress("blank", 0x7ffff, 100, 90000, 0),
             "blank    07ffff  100%  90000 B/s  0:00 left");
-  EXPECT_EQ(StepOfMessage("Comparing Device. Please wait..."), "compare");
-  EXPECT_EQ(StepOfMessage("Calibrating Timer..."), "");
+  EXPECT_EQ(StepName(Step::Compare), "compare");
+  EXPECT_EQ(StepName(Step::BlankCheck), "blank");
 }
 
 TEST(ProgressLine, RedrawsAtMostTenTimesASecondAndClearsAtTheEnd) {
   TestPlatform p;
   p.StartUpState();
-  p.state.startAddress = 0;
-  p.state.endAddress = 0x1FFF;
+  p.state.startAddress = 0x10;
+  p.state.endAddress = 0x200F;
   std::vector<std::string> written;
-  ProgressLine line(p.console, p.state, p.clock,
+  ProgressLine line(p.state, p.clock,
                     [&](std::string_view text) { written.emplace_back(text); }, true);
-  line.Poll();  // no step on the message row yet: nothing to show
+  line.Show({Step::Program, 0x09});  // clocked past on the way to startAddress: nothing
   EXPECT_TRUE(written.empty());
-  ShowMessage(p.ctx, "Programming Device. Please Wait...");
-  line.Poll();
+  line.Show({Step::Program, 0x10});
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0], "\rprogram  000000    0%  0 B/s  -:-- left\x1b[K");
-  WriteAt(p.ctx, PanelField::kValueColumn, PanelField::kCurrentAddressRow, "000fff");
+  EXPECT_EQ(written[0], "\rprogram  000010    0%  0 B/s  -:-- left\x1b[K");
   p.clock.AdvanceUs(99000);
-  line.Poll();
+  line.Show({Step::Program, 0x100F});
   EXPECT_EQ(written.size(), 1u);
   p.clock.AdvanceUs(1000);
-  line.Poll();
+  line.Show({Step::Program, 0x100F});
   ASSERT_EQ(written.size(), 2u);
   // 4096 of 8192 bytes in 100 ms: 40960 bytes a second, 0.1 s left (rounded up).
-  EXPECT_EQ(written[1], "\rprogram  000fff   50%  40960 B/s  0:01 left\x1b[K");
+  EXPECT_EQ(written[1], "\rprogram  00100f   50%  40960 B/s  0:01 left\x1b[K");
+  // A new step starts its own rate.
+  p.clock.AdvanceUs(100000);
+  line.Show({Step::Compare, 0x10});
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[2], "\rcompare  000010    0%  0 B/s  -:-- left\x1b[K");
   line.Clear();
   EXPECT_EQ(written.back(), "\r\x1b[K");
   line.Clear();
-  EXPECT_EQ(written.size(), 3u);
+  EXPECT_EQ(written.size(), 4u);
 }
 
 TEST(ProgressLine, DisabledWritesNothing) {
   TestPlatform p;
   p.StartUpState();
   int writes = 0;
-  ProgressLine line(p.console, p.state, p.clock, [&](std::string_view) { ++writes; }, false);
-  ShowMessage(p.ctx, "Reading device contents. Please wait...");
-  line.Poll();
+  ProgressLine line(p.state, p.clock, [&](std::string_view) { ++writes; }, false);
+  line.Show({Step::Read, 0});
   line.Clear();
   EXPECT_EQ(writes, 0);
 }

@@ -317,7 +317,7 @@ TEST(OperationFrame, HoldsStopsFromSetUpToFinishAndWritesTheRecordsOutAtTheEnd) 
   });
   EXPECT_TRUE(heldThroughout);
   EXPECT_EQ(rig.trace->flushes, 0);
-  FinishOperation(rig.ctx(), "done", 3, EndBeep::Quiet);
+  FinishOperation(rig.ctx(), OutcomeKind::Done, "done", 3, EndBeep::Quiet);
   EXPECT_FALSE(StopsHeld());
   EXPECT_EQ(rig.trace->flushes, 1);
 }

@@ -1,0 +1,66 @@
+// What the last device operation or data file routine did, as a value a caller decides
+// on: what happened, where it ended, and the bytes that failed. A plain record that
+// grows with the figures later routines report; its texts are the routines' own
+// messages in lastMessage, never stored here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// What happened. Switches on it have no default, so a new kind is a compiler warning
+// wherever it must be handled.
+enum class OutcomeKind {
+  None,               // nothing has ended yet since the record was cleared
+  Done,               // ran to its end and all was well
+  Declined,           // the operator (or a script) answered no to its question
+  NotBlank,           // a byte of the blank check was not 0xFF
+  Differs,            // a byte of the verify or compare differed from the buffer
+  ByteFailedStopped,  // a byte would not program and the operator stopped
+  BytesPassedOver,    // ran to its end, passing over bytes that would not program
+  Stopped,            // stopped between bytes by Esc or a request to end the program
+  NoDeviceType,       // no device type selected
+  PortNotAvailable,   // no parallel port answers at portBase
+  RangeExceedsBuffer, // the address range does not fit the memory image
+  NoFileOrDevice,     // no data file name or no device type for a file routine
+  NotEnoughSpace,     // too little room on the drive
+  FileNotFound,       // the data file to load does not exist
+  FileOpenFailed,     // the data file could not be opened or created
+  FileReadFailed,     // reading the data file failed
+  FileBadRecords,     // a HEX or S-record file holds a record that cannot be taken
+  FileWriteFailed,    // writing the data file failed; the old file is kept
+  FileDamaged,        // writing failed and the old file could not be kept either
+};
+
+// One byte that did not read back as wanted.
+struct FailedByte {
+  int32_t address = 0;
+  uint8_t wanted = 0;
+  uint8_t read = 0;
+};
+
+constexpr int kOutcomeFailedBytes = 16;
+
+struct OperationOutcome {
+  OutcomeKind what = OutcomeKind::None;
+  int32_t address = 0;          // the address it ended at (lastAddress)
+  int32_t bytesPassedOver = 0;  // failed bytes that programming went on past
+  // The first kOutcomeFailedBytes failed bytes, in address order; failedByteCount of
+  // them are set, however many more failed.
+  std::array<FailedByte, kOutcomeFailedBytes> failedBytes{};
+  int failedByteCount = 0;
+};
+
+// A fresh outcome: what happened, at address, no byte failed.
+inline OperationOutcome OutcomeOf(OutcomeKind what, int32_t address) {
+  OperationOutcome outcome;
+  outcome.what = what;
+  outcome.address = address;
+  return outcome;
+}
+
+// Adds a failed byte to the list while it has room.
+inline void NoteFailedByte(OperationOutcome& outcome, FailedByte byte) {
+  if (outcome.failedByteCount < kOutcomeFailedBytes) {
+    outcome.failedBytes[outcome.failedByteCount++] = byte;
+  }
+}

@@ -10,6 +10,7 @@
 
 #include "buffer/data_buffer.h"
 #include "files/data_file_format.h"
+#include "files/load_messages.h"
 #include "core/file_exists.h"
 #include "files/text_data_file.h"
 #include "screen/screen_primitives.h"
@@ -93,16 +94,16 @@ bool LoadDataFile(Context& ctx, bool ask) {
   FillBuffer(s);
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
-    Refuse(ctx, OutcomeKind::FileOpenFailed, "Error opening file");
+    Refuse(ctx, OutcomeKind::FileOpenFailed, kErrorOpeningFileMessage);
     Beep(ctx);
     return false;
   }
-  ShowMessage(ctx, "Loading file. Please wait...");
+  ShowMessage(ctx, kLoadingFileMessage);
   ctx.keyboard.ShowScreen();
   bool read = ReadRecords(ctx, *file);
   file.reset();
-  if (!read) return Finish(ctx, OutcomeKind::FileReadFailed, "Error reading file.", true);
-  return Finish(ctx, OutcomeKind::Done, "File loaded OK.", ask);
+  if (!read) return Finish(ctx, OutcomeKind::FileReadFailed, kErrorReadingFileMessage, true);
+  return Finish(ctx, OutcomeKind::Done, kFileLoadedMessage, ask);
 }
 
 bool SaveDataFile(Context& ctx) {

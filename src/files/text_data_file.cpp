@@ -7,6 +7,7 @@
 
 #include "buffer/data_buffer.h"
 #include "files/intel_hex.h"
+#include "files/load_messages.h"
 #include "files/record_text.h"
 #include "files/s_records.h"
 #include "screen/screen_primitives.h"
@@ -34,9 +35,9 @@ bool Finish(Context& ctx, OutcomeKind what, const std::string& message, bool bee
 }
 
 std::string LoadedMessage(uint64_t base) {
-  if (base == 0) return "File loaded OK.";
+  if (base == 0) return kFileLoadedMessage;
   char text[64];
-  std::snprintf(text, sizeof text, "File loaded OK. Base %06llx taken off.",
+  std::snprintf(text, sizeof text, "%s Base %06llx taken off.", kFileLoadedMessage,
                 static_cast<unsigned long long>(base));
   return text;
 }
@@ -54,7 +55,7 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
     s.lastOutcome = OutcomeOf(OutcomeKind::FileOpenFailed, s.lastAddress);
-    s.lastMessage = "Error opening file";
+    s.lastMessage = kErrorOpeningFileMessage;
     Beep(ctx);
     return false;
   }
@@ -65,13 +66,13 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   char first = '\0';
   for (;;) {
     int got = file->Read(reinterpret_cast<uint8_t*>(chunk.data()), kChunk);
-    if (got < 0) return Finish(ctx, OutcomeKind::FileReadFailed, "Error reading file.", true);
+    if (got < 0) return Finish(ctx, OutcomeKind::FileReadFailed, kErrorReadingFileMessage, true);
     if (got == 0) break;
     if (first == '\0') {
       first = FirstNonBlank(chunk.data(), got);
       if (first != '\0' && first != LeadingMarker(format)) return std::nullopt;
       if (first != '\0') {
-        ShowMessage(ctx, "Loading file. Please wait...");
+        ShowMessage(ctx, kLoadingFileMessage);
         ctx.keyboard.ShowScreen();
       }
     }

@@ -79,7 +79,8 @@ Answer AskOnScreen(Context& ctx, Question question) {
     case Question::ReadDevice:
       return YesOrNo(AskOnMessageRow(ctx, "Read the device using current options, Y/N ?"));
     case Question::LoadFile: {
-      const Answer answer = YesOrNo(AskOnPanel(ctx, "Load the file using current options, (Y/N) ?"));
+      const Answer answer =
+          YesOrNo(AskOnPanel(ctx, "Load the file using current options, (Y/N) ?"));
       if (answer == Answer::No) ctx.state.lastMessage.clear();
       return answer;
     }

@@ -118,31 +118,33 @@ TEST_F(DataFileTest, LoadRefusals) {
     int64_t readFailsAfter;
     bool result;
     const char* message;
+    OutcomeKind what;
     int beeps;
     int64_t loaded;  // -1: the buffer as it was (all 0x00)
   };
+  using K = OutcomeKind;
   const Case cases[] = {
       {"no name", "", 1, device + 1000, "", false, -1, false,
-       "No filename or device selected.", 0, -1},
+       "No filename or device selected.", K::NoFileOrDevice, 0, -1},
       {"no device", "IMAGE.BIN", 0, device + 1000, "", false, -1, false,
-       "No filename or device selected.", 0, -1},
+       "No filename or device selected.", K::NoFileOrDevice, 0, -1},
       {"one byte short", "IMAGE.BIN", 1, device + 999, "", false, -1, false,
-       "Not enough disk space.", 0, -1},
+       "Not enough disk space.", K::NotEnoughSpace, 0, -1},
       {"space unknown", "IMAGE.BIN", 1, -1, "", false, -1, false,
-       "Not enough disk space.", 0, -1},
+       "Not enough disk space.", K::NotEnoughSpace, 0, -1},
       {"just enough", "IMAGE.BIN", 1, device + 1000, "y", false, -1, true,
-       "File loaded OK.", 1, 100},
+       "File loaded OK.", K::Done, 1, 100},
       {"missing", "OTHER.BIN", 1, device + 1000, "", false, -1, false,
-       "Filename not found.", 0, -1},
+       "Filename not found.", K::FileNotFound, 0, -1},
       {"directory", "ROMS", 1, device + 1000, "", false, -1, false,
-       "Filename not found.", 0, -1},
-      {"declined", "IMAGE.BIN", 1, device + 1000, "n", false, -1, false, "", 0, -1},
+       "Filename not found.", K::FileNotFound, 0, -1},
+      {"declined", "IMAGE.BIN", 1, device + 1000, "n", false, -1, false, "", K::Declined, 0, -1},
       {"declined by arrow", "IMAGE.BIN", 1, device + 1000, std::string("\0\x48", 2), false, -1,
-       false, "", 0, -1},
+       false, "", K::Declined, 0, -1},
       {"unreadable", "IMAGE.BIN", 1, device + 1000, "y", true, -1, false,
-       "Error opening file", 1, 0},
+       "Error opening file", K::FileOpenFailed, 1, 0},
       {"read fails part-way", "IMAGE.BIN", 1, device + 1000, "y", false, 50, false,
-       "Error reading file.", 1, 50},
+       "Error reading file.", K::FileReadFailed, 1, 50},
   };
   for (const auto& c : cases) {
     FillWith(0x00);
@@ -156,6 +158,7 @@ TEST_F(DataFileTest, LoadRefusals) {
     t.keyboard.Type(c.keys);
     EXPECT_EQ(LoadDataFile(ctx, true), c.result) << c.name;
     EXPECT_EQ(t.state.lastMessage, c.message) << c.name;
+    EXPECT_EQ(t.state.lastOutcome.what, c.what) << c.name;
     EXPECT_EQ(t.tone.beeps, c.beeps) << c.name;
     if (c.loaded < 0) {
       for (int i = 0; i <= t.state.lastBlock; ++i)
@@ -276,24 +279,27 @@ TEST_F(DataFileTest, SaveRefusalsAndFailuresLeaveTheOldFile) {
     bool failCommit;
     bool result;
     const char* message;
+    OutcomeKind what;
     int beeps;
   };
+  using K = OutcomeKind;
   const Case cases[] = {
       {"no name", "", 1, device + 1000, "", false, -1, false, false,
-       "No filename or device selected.", 1},
+       "No filename or device selected.", K::NoFileOrDevice, 1},
       {"no device", "IMAGE.BIN", 0, device + 1000, "", false, -1, false, false,
-       "No filename or device selected.", 1},
+       "No filename or device selected.", K::NoFileOrDevice, 1},
       {"one byte short", "IMAGE.BIN", 1, device + 999, "", false, -1, false, false,
-       "Not enough disk space.", 1},
-      {"declined", "IMAGE.BIN", 1, device + 1000, "n", false, -1, false, false, "previous", 1},
+       "Not enough disk space.", K::NotEnoughSpace, 1},
+      {"declined", "IMAGE.BIN", 1, device + 1000, "n", false, -1, false, false, "previous",
+       K::Declined, 1},
       {"declined by arrow", "IMAGE.BIN", 1, device + 1000, std::string("\0\x50", 2), false, -1,
-       false, false, "previous", 1},
+       false, false, "previous", K::Declined, 1},
       {"cannot create", "IMAGE.BIN", 1, device + 1000, "y", true, -1, false, false,
-       "Error opening filename.", 2},
+       "Error opening filename.", K::FileOpenFailed, 2},
       {"write fails part-way", "IMAGE.BIN", 1, device + 1000, "y", false, 10000, false, false,
-       "Error writing file.", 2},
+       "Error writing file.", K::FileWriteFailed, 2},
       {"commit fails", "IMAGE.BIN", 1, device + 1000, "y", false, -1, true, false,
-       "Error writing file.", 2},
+       "Error writing file.", K::FileWriteFailed, 2},
   };
   for (const auto& c : cases) {
     dir.WriteFile("image.bin", old);
@@ -308,6 +314,7 @@ TEST_F(DataFileTest, SaveRefusalsAndFailuresLeaveTheOldFile) {
     t.keyboard.Type(c.keys);
     EXPECT_EQ(SaveDataFile(ctx), c.result) << c.name;
     EXPECT_EQ(t.state.lastMessage, c.message) << c.name;
+    EXPECT_EQ(t.state.lastOutcome.what, c.what) << c.name;
     EXPECT_EQ(t.tone.beeps, c.beeps) << c.name;
     EXPECT_EQ(dir.ReadFile("image.bin"), old) << c.name;
     EXPECT_EQ(dir.Names(), std::set<std::string>{"image.bin"}) << c.name;
@@ -371,6 +378,9 @@ TEST_F(DataFileTest, FailedWriteOverAHardLinkedFileSaysWhetherTheOldBytesCameBac
     p.keyboard.Type("Y");
     EXPECT_FALSE(SaveDataFile(p.ctx)) << c.name;
     EXPECT_EQ(p.state.lastMessage, c.message) << c.name;
+    EXPECT_EQ(p.state.lastOutcome.what,
+              c.damage ? OutcomeKind::FileDamaged : OutcomeKind::FileWriteFailed)
+        << c.name;
     EXPECT_EQ(p.tone.beeps, 2) << c.name;
     // The real file was put back either way: only the fake claims otherwise.
     EXPECT_EQ(fresh.ReadFile("IMAGE.BIN"), old) << c.name;

@@ -101,6 +101,7 @@ TEST_F(TextDataFileTest, CodeLinkedHighInMemoryHasItsBaseTakenOff) {
   FillWith(0x00);
   EXPECT_TRUE(Load("HIGH.HEX"));
   EXPECT_EQ(t.state.lastMessage, "File loaded OK. Base 00e000 taken off.");
+  EXPECT_EQ(t.state.lastOutcome.what, OutcomeKind::Done);
   EXPECT_EQ(t.tone.beeps, 0);  // loaded without the question, as at start-up
   EXPECT_EQ(At(0x0000), 0x11);
   EXPECT_EQ(At(0x1FFF), 0x22);
@@ -115,18 +116,22 @@ TEST_F(TextDataFileTest, AFaultyFileLeavesTheBufferAsItWas) {
     bool failOpen;
     int64_t readFailsAfter;
     const char* message;
+    OutcomeKind what;
   };
+  using K = OutcomeKind;
   const Case cases[] = {
       {"DATA.HEX", ":0100000042BD\r\n:0100000042BC\r\n:00000001FF\r\n", false, -1,
-       "HEX checksum error at line 2."},
-      {"DATA.HEX", ":0100000042BD\r\n", false, -1, "HEX file has no end record."},
+       "HEX checksum error at line 2.", K::FileBadRecords},
+      {"DATA.HEX", ":0100000042BD\r\n", false, -1, "HEX file has no end record.",
+       K::FileBadRecords},
       {"DATA.HEX", ":0100000042BD\r\n:0100000043BC\r\n:00000001FF\r\n", false, -1,
-       "Overlapping HEX data at 000000."},
+       "Overlapping HEX data at 000000.", K::FileBadRecords},
       {"DATA.S19", "S104000042B9\r\nS9030000FD\r\n", false, -1,
-       "S-record checksum error at line 2."},
-      {"DATA.S19", "S104000042B9\r\nS9030000FC\r\n", true, -1, "Error opening file"},
+       "S-record checksum error at line 2.", K::FileBadRecords},
+      {"DATA.S19", "S104000042B9\r\nS9030000FC\r\n", true, -1, "Error opening file",
+       K::FileOpenFailed},
       {"DATA.HEX", std::string(9000, '\n') + ":0100000042BD\r\n:00000001FF\r\n", false, 8192,
-       "Error reading file."},
+       "Error reading file.", K::FileReadFailed},
   };
   for (const auto& c : cases) {
     memory->SetFile(c.name, c.text);
@@ -137,6 +142,7 @@ TEST_F(TextDataFileTest, AFaultyFileLeavesTheBufferAsItWas) {
     faulty->readFailsAfter = c.readFailsAfter;
     EXPECT_FALSE(Load(c.name)) << c.message;
     EXPECT_EQ(t.state.lastMessage, c.message);
+    EXPECT_EQ(t.state.lastOutcome.what, c.what) << c.message;
     EXPECT_EQ(t.tone.beeps, 1) << c.message;
     for (int64_t p = 0; p < BufferCapacity(t.state); ++p) {
       ASSERT_EQ(At(p), p == 5 ? 0x55 : 0x00) << c.message << " at " << p;

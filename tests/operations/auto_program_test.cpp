@@ -27,6 +27,8 @@ TEST(AutoProgram, AFullSuccessBeepsThreeTimesAndLeavesTheCombinedMessage) {
   AutoProgram(ctx);
   EXPECT_EQ(rig.state().lastMessage, kCombined);
   EXPECT_EQ(rig.state().lastAddress, 0xFF);
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Done);
+  EXPECT_EQ(rig.state().lastOutcome.address, 0xFF);
   EXPECT_EQ(rig.beeps(), 3);
   EXPECT_TRUE(watch.atReads.empty());  // programming asks nothing
   for (int32_t a = 0; a <= 0xFF; ++a) ASSERT_EQ(rig.sim->Chip()[a], PatternByte(a)) << a;
@@ -40,16 +42,18 @@ TEST(AutoProgram, AFailedStepEndsItWithThatStepsMessage) {
     std::vector<int32_t> badCells;
     const char* answers;
     const char* message;
+    OutcomeKind what;
     int32_t lastAddress;
     int beeps;
     int64_t pulses;
   };
   const Case cases[] = {
-      {"not blank", 0x20, {}, "", "Device FAILED Blank check.", 0x20, 1, 0},
-      {"stopped at a failure", -1, {0x30}, "S", "Device FAILED to program correctly.", 0x30,
-       2, 0x30 + 25},
+      {"not blank", 0x20, {}, "", "Device FAILED Blank check.", OutcomeKind::NotBlank, 0x20, 1,
+       0},
+      {"stopped at a failure", -1, {0x30}, "S", "Device FAILED to program correctly.",
+       OutcomeKind::ByteFailedStopped, 0x30, 2, 0x30 + 25},
       {"passed over, then compared", -1, {0x30}, "N", "Device does NOT compare with memory.",
-       0x30, 4, 0xFF + 25},
+       OutcomeKind::Differs, 0x30, 4, 0xFF + 25},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> chip(8192, 0xFF);
@@ -61,6 +65,8 @@ TEST(AutoProgram, AFailedStepEndsItWithThatStepsMessage) {
     AutoProgram(rig.ctx());
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
     EXPECT_EQ(rig.state().lastAddress, c.lastAddress) << c.name;
+    EXPECT_EQ(rig.state().lastOutcome.what, c.what) << c.name;
+    EXPECT_EQ(rig.state().lastOutcome.address, c.lastAddress) << c.name;
     EXPECT_EQ(rig.beeps(), c.beeps) << c.name;
     EXPECT_EQ(rig.sim->PulsesGiven(), c.pulses) << c.name;
   }
@@ -73,6 +79,7 @@ TEST(AutoProgram, EscDuringTheCompareEndsWithTheCompareStopMessage) {
   AutoProgram(rig.ctx());
   EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x10);
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
   EXPECT_EQ(rig.beeps(), 3);
 }
 

@@ -61,6 +61,14 @@ TEST(BlankCheck, StopsAtTheFirstByteThatIsNotBlank) {
     EXPECT_EQ(rig.state().lastMessage, c.blank ? "Device is BLANK" : "Device FAILED Blank check.");
     EXPECT_EQ(rig.state().lastAddress, c.lastAddress);
     EXPECT_EQ(rig.beeps(), 1);
+    const OperationOutcome& outcome = rig.state().lastOutcome;
+    EXPECT_EQ(outcome.what, c.blank ? OutcomeKind::Done : OutcomeKind::NotBlank);
+    EXPECT_EQ(outcome.address, c.lastAddress);
+    ASSERT_EQ(outcome.failedByteCount, c.blank ? 0 : 1);
+    if (c.blank) continue;
+    EXPECT_EQ(outcome.failedBytes[0].address, c.programmedAt);
+    EXPECT_EQ(outcome.failedBytes[0].wanted, 0xFF);
+    EXPECT_EQ(outcome.failedBytes[0].read, 0xFE);
   }
 }
 
@@ -72,6 +80,8 @@ TEST(BlankCheck, EscStopsAtTheByteJustRead) {
   EXPECT_FALSE(BlankCheck(rig.ctx()));
   EXPECT_EQ(rig.state().lastMessage, "Device is blank up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x30);
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+  EXPECT_EQ(rig.state().lastOutcome.address, 0x30);
   EXPECT_EQ(rig.beeps(), 1);
   EXPECT_EQ(rig.platform->Row(24), MessageRow(""));
 }

@@ -138,6 +138,14 @@ TEST(ProgramDevice, SAtAFailureStopsThere) {
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device FAILED to program correctly.");
   EXPECT_EQ(rig.state().lastAddress, 0x123);
+  const OperationOutcome& outcome = rig.state().lastOutcome;
+  EXPECT_EQ(outcome.what, OutcomeKind::ByteFailedStopped);
+  EXPECT_EQ(outcome.address, 0x123);
+  EXPECT_EQ(outcome.bytesPassedOver, 0);
+  ASSERT_EQ(outcome.failedByteCount, 1);
+  EXPECT_EQ(outcome.failedBytes[0].address, 0x123);
+  EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(0x123));
+  EXPECT_NE(outcome.failedBytes[0].read, PatternByte(0x123));
   EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
   ASSERT_EQ(watch.atReads.size(), 2u);
   EXPECT_EQ(PanelMessage(watch.atReads[1]), std::string("Last Message : ") + kFailurePrompt);
@@ -162,6 +170,12 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.state().lastAddress, 0x1FFF);
+  const OperationOutcome& outcome = rig.state().lastOutcome;
+  EXPECT_EQ(outcome.what, OutcomeKind::BytesPassedOver);
+  EXPECT_EQ(outcome.bytesPassedOver, 2);
+  ASSERT_EQ(outcome.failedByteCount, 2);
+  EXPECT_EQ(outcome.failedBytes[0].address, 0x10);
+  EXPECT_EQ(outcome.failedBytes[1].address, 0x20);
   EXPECT_EQ(rig.beeps(), 4);
   ASSERT_EQ(watch.afterReads.size(), 3u);
   EXPECT_EQ(watch.afterReads[1].Row(24), MessageRow(kWaitMessage));
@@ -174,6 +188,9 @@ TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst));
   EXPECT_EQ(rig.state().lastMessage, "Device programmed, but some bytes FAILED.");
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::BytesPassedOver);
+  EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 3);
+  EXPECT_EQ(rig.state().lastOutcome.failedByteCount, 3);
   EXPECT_FALSE(rig.keys().Exhausted());
   EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));
 }
@@ -208,6 +225,8 @@ TEST(ProgramDevice, EscMessageTellsWhetherAnErrorOccured) {
     EXPECT_FALSE(ProgramDevice(rig.ctx(), ProgramMode::AskFirst)) << c.keys;
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.keys;
     EXPECT_EQ(rig.state().lastAddress, 0x40) << c.keys;
+    EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped) << c.keys;
+    EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, static_cast<int>(c.badCells.size()));
     EXPECT_EQ(rig.beeps(), c.badCells.empty() ? 1 : 2) << c.keys;  // no beep at the end
     EXPECT_FALSE(rig.sim->ProgrammerEnabled());
     EXPECT_EQ(rig.sim->SocketLatch(), 0x44);

@@ -67,6 +67,7 @@ TEST(ReadDevice, AsksOnTheMessageRowAndDoesNothingWithoutY) {
   EXPECT_EQ(watch.atReads[0].Row(24), MessageRow("Read the device using current options, Y/N ?"));
   EXPECT_EQ(rig.state().lastAddress, 0);
   EXPECT_EQ(rig.state().lastMessage, "");
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Declined);
   EXPECT_EQ(rig.Buffer(0), 0x12);
   EXPECT_TRUE(rig.trace->Events().empty());
   EXPECT_EQ(rig.beeps(), 1);
@@ -91,6 +92,7 @@ TEST(ReadDevice, EscStopsWithTheBytesReadSoFar) {
   ReadDevice(rig.ctx());
   EXPECT_EQ(rig.state().lastMessage, "Read operation stopped at Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x20);
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
   for (int32_t p = 0; p <= 0x20; ++p) EXPECT_EQ(rig.Buffer(p), PatternByte(p)) << p;
   EXPECT_EQ(rig.Buffer(0x21), 0xFF);
   EXPECT_EQ(rig.beeps(), 2);

@@ -34,12 +34,15 @@ struct Refusal {
   uint16_t simBase;
   uint8_t lastBlock;
   const char* message;
+  OutcomeKind what;
 };
 
 const Refusal kRefusals[] = {
-    {"no device", false, 0x378, 63, "No device type selected."},
-    {"no port", true, 0x278, 63, "Port 378 not available: no such port."},
-    {"range beyond a halved buffer", true, 0x378, 31, "Range exceeds memory buffer."},
+    {"no device", false, 0x378, 63, "No device type selected.", OutcomeKind::NoDeviceType},
+    {"no port", true, 0x278, 63, "Port 378 not available: no such port.",
+     OutcomeKind::PortNotAvailable},
+    {"range beyond a halved buffer", true, 0x378, 31, "Range exceeds memory buffer.",
+     OutcomeKind::RangeExceedsBuffer},
 };
 
 TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
@@ -56,6 +59,7 @@ TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
       rig.keys().Type(op.answer);
       op.run(rig.ctx());
       EXPECT_EQ(rig.state().lastMessage, r.message) << op.name << ", " << r.name;
+      EXPECT_EQ(rig.state().lastOutcome.what, r.what) << op.name << ", " << r.name;
       EXPECT_EQ(rig.beeps(), op.beepsBeforeRefusal + 1) << op.name << ", " << r.name;
       EXPECT_EQ(rig.Buffer(0), 0x12) << op.name << ", " << r.name;
       EXPECT_TRUE(rig.trace->Events().empty()) << op.name << ", " << r.name;

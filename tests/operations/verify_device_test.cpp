@@ -51,6 +51,12 @@ TEST(VerifyDevice, StopsAtTheFirstDifference) {
     EXPECT_EQ(rig.state().lastMessage, "Device does NOT compare with memory.");
     EXPECT_EQ(rig.state().lastAddress, c.differsAt);
     EXPECT_EQ(rig.beeps(), 1);
+    const OperationOutcome& outcome = rig.state().lastOutcome;
+    EXPECT_EQ(outcome.what, OutcomeKind::Differs);
+    ASSERT_EQ(outcome.failedByteCount, 1);
+    EXPECT_EQ(outcome.failedBytes[0].address, c.differsAt);
+    EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(c.differsAt) ^ 0x01);
+    EXPECT_EQ(outcome.failedBytes[0].read, PatternByte(c.differsAt));
     EXPECT_TRUE(rig.sim->ProgrammerEnabled());  // left to the idle loop
   }
 }
@@ -69,6 +75,7 @@ TEST(VerifyDevice, EscStopsAtTheByteJustCompared) {
   EXPECT_FALSE(VerifyDevice(rig.ctx(), VerifyMode::Verify));
   EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x99);
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
   EXPECT_EQ(rig.beeps(), 1);
   EXPECT_EQ(rig.sim->SignalLatch() & SignalBit::VccSelect, 0);  // still at 6 V
 }

@@ -1,6 +1,6 @@
 // Loading and saving data files. Every end leaves its outcome and lastMessage, and
-// where it wants attention, a beep. A failed save leaves the file that was there before as it was,
-// and says so when even that could not be done.
+// where it wants attention, a beep. A failed save leaves the file that was there before
+// as it was, and says so when even that could not be done.
 #include "files/data_file.h"
 
 #include <algorithm>

@@ -13,3 +13,9 @@ DataFileFormat FormatOfName(std::string_view name);
 char LeadingMarker(DataFileFormat format);
 // Whether a blank that may come before the first record.
 constexpr bool IsLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The UTF-8 byte-order mark some editors write at the start of a text file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The start of a text form's file without its byte-order mark, if it has one.
+constexpr std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}

@@ -34,25 +34,26 @@ void StageData(const uint8_t* data, size_t count, uint32_t offset, RecordParse& 
   }
 }
 
-// Acts on a record whose form and checksum are good.
+// Acts on a record whose form and checksum are good. An address record's own offset
+// field is always 0000.
 LineVerdict TakeRecord(const uint8_t* bytes, RecordParse& parse) {
   size_t count = bytes[kCount];
   const uint8_t* data = bytes + kData0;
+  const auto offset = static_cast<uint32_t>(bytes[kOffsetHigh] << 8 | bytes[kOffsetLow]);
   uint32_t value16 = count >= 2 ? static_cast<uint32_t>(data[0] << 8 | data[1]) : 0;
   switch (bytes[kType]) {
     case kData:
-      StageData(data, count, static_cast<uint32_t>(bytes[kOffsetHigh] << 8 | bytes[kOffsetLow]),
-                parse);
+      StageData(data, count, offset, parse);
       return LineVerdict::Good;
     case kEnd:
       return count == 0 ? LineVerdict::End : LineVerdict::Bad;
     case kExtendedSegment:
-      if (count != 2) return LineVerdict::Bad;
+      if (count != 2 || offset != 0) return LineVerdict::Bad;
       parse.addressBase = static_cast<uint64_t>(value16) << 4;
       parse.segmented = true;
       return LineVerdict::Good;
     case kExtendedLinear:
-      if (count != 2) return LineVerdict::Bad;
+      if (count != 2 || offset != 0) return LineVerdict::Bad;
       parse.addressBase = static_cast<uint64_t>(value16) << 16;
       parse.segmented = false;
       return LineVerdict::Good;
@@ -100,9 +101,10 @@ LineVerdict ParseIntelHexLine(std::string_view line, RecordParse& parse) {
 std::string WriteIntelHex(std::span<const uint8_t> image) {
   std::string out;
   uint64_t upper = 0;
+  const bool blank = AllBlank(image);
   for (size_t p = 0; p < image.size(); p += kRecordDataBytes) {
     std::span<const uint8_t> row = image.subspan(p, std::min(kRecordDataBytes, image.size() - p));
-    if (AllBlank(row)) continue;
+    if (!RecordWritten(row, p, blank)) continue;
     if ((p >> 16) != upper) {
       upper = p >> 16;
       uint8_t base[] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};

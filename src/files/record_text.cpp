@@ -55,9 +55,13 @@ bool IsBlankLine(std::string_view line) {
   return true;
 }
 
-// The line without its CR and without the Ctrl-Z characters that may end a file.
+// What may follow a record's last digit: the CR of the line end, the spaces and tabs
+// some tools leave there, and the Ctrl-Z that may end a file.
+bool IsTrailing(char c) { return c == '\r' || c == ' ' || c == '\t' || c == '\x1A'; }
+
+// The line without what may follow its last digit.
 std::string_view Trimmed(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\x1A')) line.remove_suffix(1);
+  while (!line.empty() && IsTrailing(line.back())) line.remove_suffix(1);
   return line;
 }
 
@@ -93,9 +97,11 @@ void RecordTextReader::Feed(const char* text, size_t size) {
   }
 }
 
-// Counts the line and hands it to its form unless it is blank.
+// Counts the line and hands it to its form unless it is blank. A byte-order mark that
+// some editors put at the start of a text file is not part of the first record.
 void RecordTextReader::TakeLine(std::string_view line) {
   ++lineNumber_;
+  if (lineNumber_ == 1) line = WithoutByteOrderMark(line);
   line = Trimmed(line);
   if (IsBlankLine(line)) return;
   LineVerdict verdict = format_ == DataFileFormat::SRecord ? ParseSRecordLine(line, parse_)
@@ -120,7 +126,8 @@ std::string RecordTextReader::Finish() {
   partial_.clear();
   if (!fault_.empty()) return fault_;
   const FaultTexts& texts = TextsOf(format_);
-  if (!ended_) return texts.noEnd;
+  // A file that ends with a count record that matched ends as with an end record.
+  if (!ended_ && !parse_.lastWasCount) return texts.noEnd;
   StagingOutcome outcome = parse_.image.Settle();
   auto address = static_cast<unsigned long long>(outcome.address);
   switch (outcome.fault) {

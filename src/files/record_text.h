@@ -24,6 +24,7 @@ struct RecordParse {
   uint64_t addressBase = 0;   // Intel HEX: set by the extended address records
   bool segmented = false;     // Intel HEX: the base is a segment's, offsets wrap in 64 KiB
   uint64_t dataRecords = 0;   // S-records: data records so far, for the count record
+  bool lastWasCount = false;  // S-records: the last record so far is a matching count
 };
 
 // The bytes a line's hexadecimal digits stand for; false on an odd count or a non-digit.

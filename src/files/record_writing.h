@@ -23,3 +23,10 @@ inline bool AllBlank(std::span<const uint8_t> bytes) {
   }
   return true;
 }
+
+// Whether the data record at p of the image is written: a record that is all 0xFF is
+// left out, except the first one of an image with nothing else in it, so that the file
+// holds data (other tools refuse a file without any).
+inline bool RecordWritten(std::span<const uint8_t> row, size_t p, bool imageBlank) {
+  return !AllBlank(row) || (imageBlank && p == 0);
+}

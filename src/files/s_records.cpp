@@ -34,6 +34,7 @@ LineVerdict TakeRecord(const TypeRule& rule, const uint8_t* bytes, size_t dataBy
                        RecordParse& parse) {
   uint64_t address = BigEndian(bytes, rule.addressBytes);
   const uint8_t* data = bytes + rule.addressBytes;
+  parse.lastWasCount = false;
   switch (rule.kind) {
     case Kind::Header:
       return LineVerdict::Good;
@@ -42,8 +43,9 @@ LineVerdict TakeRecord(const TypeRule& rule, const uint8_t* bytes, size_t dataBy
       ++parse.dataRecords;
       return LineVerdict::Good;
     case Kind::Count:
-      return dataBytes == 0 && address == parse.dataRecords ? LineVerdict::Good
-                                                             : LineVerdict::Bad;
+      if (dataBytes != 0 || address != parse.dataRecords) return LineVerdict::Bad;
+      parse.lastWasCount = true;  // a file may end here, as srec_cat writes them
+      return LineVerdict::Good;
     case Kind::End:
       return dataBytes == 0 ? LineVerdict::End : LineVerdict::Bad;
     case Kind::Reserved:
@@ -106,9 +108,10 @@ std::string WriteSRecords(std::span<const uint8_t> image, std::string_view heade
   int type = DataTypeFor(image.empty() ? 0 : image.size() - 1);
   size_t addressBytes = kTypes[type].addressBytes;
   uint64_t records = 0;
+  const bool blank = AllBlank(image);
   for (size_t p = 0; p < image.size(); p += kRecordDataBytes) {
     std::span<const uint8_t> row = image.subspan(p, std::min(kRecordDataBytes, image.size() - p));
-    if (AllBlank(row)) continue;
+    if (!RecordWritten(row, p, blank)) continue;
     AppendRecord(out, type, p, addressBytes, row.data(), row.size());
     ++records;
   }

@@ -18,7 +18,10 @@ TEST(IntelHexWriting, WritesTheseImagesExactly) {
   std::vector<uint8_t> counting = BlankImageWith(32, {});
   for (int i = 0; i < 16; ++i) counting[i] = static_cast<uint8_t>(i);
   const Case cases[] = {
-      {"blank", BlankImageWith(8192, {}), ":00000001FF\r\n"},
+      {"blank: its first record all the same, so that the file holds data",
+       BlankImageWith(8192, {}),
+       ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00\r\n"
+       ":00000001FF\r\n"},
       {"one record, the blank one left out", counting,
        ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
        ":00000001FF\r\n"},
@@ -61,6 +64,10 @@ TEST(IntelHexReading, PlacesDataAsTheAddressRecordsSay) {
       {"the same byte twice with the same value", ":0100000042BD\n:0100000042BD\n:00000001FF",
        {{0x0000, 0x42}}},
       {"Ctrl-Z right after the end record", ":0100000042BD\r\n:00000001FF\x1A", {{0x0000, 0x42}}},
+      {"spaces and tabs after the last digit", ":0100000042BD \t\r\n:00000001FF\t\n",
+       {{0x0000, 0x42}}},
+      {"a UTF-8 byte-order mark before the first record",
+       "\xEF\xBB\xBF:0100000042BD\r\n:00000001FF\r\n", {{0x0000, 0x42}}},
   };
   for (const auto& c : cases) {
     StagedRead read(DataFileFormat::IntelHex, c.text, 0x40000);
@@ -88,11 +95,18 @@ TEST(IntelHexReading, RefusesBadFilesWithTheirLine) {
       {"too short", ":00000001\r\n", "Bad HEX record at line 1."},
       {"count too large", "\r\n:0200000042BC\r\n" + end, "Bad HEX record at line 2."},
       {"count too small", ":00000000424242\r\n" + end, "Bad HEX record at line 1."},
-      {"blank after the record", ":0100000042BD \r\n" + end, "Bad HEX record at line 1."},
+      {"anything but blanks after the last digit", ":0100000042BD ;\r\n" + end,
+       "Bad HEX record at line 1."},
+      {"a byte-order mark on a later line", "\r\n\xEF\xBB\xBF:0100000042BD\r\n" + end,
+       "Bad HEX record at line 2."},
       {"unknown type", ":00000006FA\r\n" + end, "Bad HEX record at line 1."},
       {"end record with data", ":0100000142BC\r\n", "Bad HEX record at line 1."},
       {"address record of 1 byte", ":0100000400FB\r\n" + end, "Bad HEX record at line 1."},
       {"start record of 2 bytes", ":020000050000F9\r\n" + end, "Bad HEX record at line 1."},
+      {"linear address record with an offset", ":021234040000B4\r\n" + end,
+       "Bad HEX record at line 1."},
+      {"segment address record with an offset", ":0100000042BD\r\n:021234020000B6\r\n" + end,
+       "Bad HEX record at line 2."},
       {"a very long line", ":" + std::string(5000, '0') + "\r\n" + end,
        "Bad HEX record at line 1."},
       {"checksum", ":0100000042BC\r\n" + end, "HEX checksum error at line 1."},

@@ -18,8 +18,12 @@ TEST(SRecordWriting, WritesTheseImagesExactly) {
   std::vector<uint8_t> counting = BlankImageWith(32, {});
   for (int i = 0; i < 16; ++i) counting[i] = static_cast<uint8_t>(i);
   const Case cases[] = {
-      {"blank 8 KiB", BlankImageWith(8192, {}), "",
-       "S0030000FC\r\nS5030000FC\r\nS9030000FC\r\n"},
+      {"blank 8 KiB: its first record all the same, so that the file holds data",
+       BlankImageWith(8192, {}), "",
+       "S0030000FC\r\n"
+       "S1130000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC\r\n"
+       "S5030001FB\r\n"
+       "S9030000FC\r\n"},
       {"one S1 record", counting, "T.S19",
        "S0080000542E533139B8\r\n"
        "S1130000000102030405060708090A0B0C0D0E0F74\r\n"
@@ -59,6 +63,14 @@ TEST(SRecordReading, PlacesDataAtTheRecordsAddresses) {
       {"the same byte twice with the same value", "S104000042B9\nS104000042B9\nS9030000FC\n",
        {{0x0000, 0x42}}},
       {"an S6 count", "S104000042B9\nS604000001FA\nS9030000FC\n", {{0x0000, 0x42}}},
+      {"an S5 count as the last record, blank lines after it",
+       "S0030000FC\r\nS104000042B9\r\nS104000143B7\r\nS5030002FA\r\n\r\n\x1A",
+       {{0x0000, 0x42}, {0x0001, 0x43}}},
+      {"an S6 count as the last record", "S104000042B9\nS604000001FA", {{0x0000, 0x42}}},
+      {"spaces and tabs after the last digit", "S104000042B9\t \r\nS9030000FC \r\n",
+       {{0x0000, 0x42}}},
+      {"a UTF-8 byte-order mark before the first record",
+       "\xEF\xBB\xBFS104000042B9\r\nS9030000FC\r\n", {{0x0000, 0x42}}},
   };
   for (const auto& c : cases) {
     StagedRead read(DataFileFormat::SRecord, c.text, 0x40000);
@@ -93,6 +105,14 @@ TEST(SRecordReading, RefusesBadFilesWithTheirLine) {
       {"checksum at line 12", std::string(11, '\n') + "S104000042B8\r\n" + end,
        "S-record checksum error at line 12."},
       {"no end record", "S104000042B9\r\n", "S-record file has no end record."},
+      {"data after the count record, and no end record", "S5030000FC\r\nS104000042B9\r\n",
+       "S-record file has no end record."},
+      {"a header after the count record, and no end record",
+       "S104000042B9\r\nS5030001FB\r\nS0030000FC\r\n", "S-record file has no end record."},
+      {"a last count record that does not match", "S104000042B9\r\nS5030002FA\r\n",
+       "Bad S-record at line 2."},
+      {"anything but blanks after the last digit", "S104000042B9 x\r\n" + end,
+       "Bad S-record at line 1."},
       {"beyond the buffer", "S104001042A9\r\nS3070008000042426C\r\n" + end,
        "S-record data beyond the buffer at 080000."},
       {"overlap", "S10501A0112226\r\nS10401A13326\r\n" + end,

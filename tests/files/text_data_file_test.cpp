@@ -96,6 +96,24 @@ TEST_F(TextDataFileTest, TextFilesLoadToTheImageOfTheirRawEquivalent) {
   }
 }
 
+// A 64-byte image as srec_cat writes S-records by default, written by hand: a header,
+// data records of 32 bytes, and a count record as the last record, with no end record.
+constexpr const char* kSrecCatImage =
+    "S00600004844521B\n"
+    "S1230000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FEC\n"
+    "S1230020202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3FCC\n"
+    "S5030002FA\n";
+
+TEST_F(TextDataFileTest, AFileEndingInItsCountRecordLoads) {
+  memory->SetFile("ROM.S19", kSrecCatImage);
+  FillWith(0x00);
+  ASSERT_TRUE(Load("ROM.S19")) << t.state.lastMessage;
+  EXPECT_EQ(t.state.lastMessage, "File loaded OK.");
+  for (int64_t p = 0; p < BufferCapacity(t.state); ++p) {
+    ASSERT_EQ(At(p), p < 64 ? p : 0xFF) << p;
+  }
+}
+
 TEST_F(TextDataFileTest, CodeLinkedHighInMemoryHasItsBaseTakenOff) {
   memory->SetFile("HIGH.HEX", ":01E00000110E\r\n:01FFFF0022DF\r\n:00000001FF\r\n");
   FillWith(0x00);
@@ -197,7 +215,25 @@ TEST_F(TextDataFileTest, ASaveNeedsRoomForTheTextWhenItIsLongerThanTheImage) {
   EXPECT_FALSE(SaveDataFile(t.ctx));
   faulty->freeBytes = 8192 + 1000;
   EXPECT_TRUE(SaveDataFile(t.ctx));
-  EXPECT_EQ(Saved("BLANK.HEX"), ":00000001FF\r\n");
+  EXPECT_EQ(Saved("BLANK.HEX"), ":10000000" + std::string(32, 'F') + "00\r\n:00000001FF\r\n");
+}
+
+TEST_F(TextDataFileTest, ABlankImageSavesOneRecordAndLoadsBackBlank) {
+  const std::string names[] = {"BLANK.HEX", "BLANK.S19"};
+  for (const std::string& name : names) {
+    FillWith(0xFF);
+    t.state.dataFileName = name;
+    ASSERT_TRUE(SaveDataFile(t.ctx)) << name;
+    // One data record, the first: other tools refuse a file that holds no data.
+    const std::string record = name == "BLANK.HEX" ? ":10000000" : "S1130000";
+    const std::string text = Saved(name);
+    EXPECT_NE(text.find(record + std::string(32, 'F')), std::string::npos) << text;
+    EXPECT_EQ(text.find(record.substr(0, 3), text.find(record) + 1), std::string::npos) << text;
+    FillWith(0x00);
+    ASSERT_TRUE(Load(name)) << name;
+    EXPECT_EQ(t.state.lastMessage, "File loaded OK.") << name;
+    for (int64_t p = 0; p < BufferCapacity(t.state); ++p) ASSERT_EQ(At(p), 0xFF) << name << p;
+  }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "fuzz/record_file_fuzzing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "buffer/data_buffer.h"
@@ -94,17 +96,48 @@ std::string CheckRefusal(const FormatTexts& texts, const std::string& message,
   return "an unexpected refusal: " + message;
 }
 
+// A good load's message: plain, or with notes on the base taken off (a window of the
+// device's size above it) and on the first image address beyond the range, which must
+// be the one the load leaves in its outcome.
 std::string CheckLoadedMessage(const ProgramState& s) {
-  if (s.lastMessage == "File loaded OK.") return "";
-  const std::string prefix = "File loaded OK. Base ";
-  const std::string suffix = " taken off.";
+  struct Form {
+    const char* scan;
+    const char* print;
+    bool base, beyond;
+  };
+  static constexpr Form kForms[] = {
+      {"File loaded OK. Base %llx taken off.", "File loaded OK. Base %06llx taken off.", true,
+       false},
+      {"File loaded OK. Data beyond range at %llx.", "File loaded OK. Data beyond range at %06llx.",
+       false, true},
+      {"File loaded OK. Base %llx off. Beyond range at %llx.",
+       "File loaded OK. Base %06llx off. Beyond range at %06llx.", true, true},
+  };
   const std::string& m = s.lastMessage;
-  if (m.size() > prefix.size() + suffix.size() && m.compare(0, prefix.size(), prefix) == 0 &&
-      m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
-    int64_t base = NumberAfter(m.substr(0, m.size() - suffix.size()) + ".", prefix.c_str(), true, 6);
-    if (base >= s.deviceBytes && base % s.deviceBytes == 0) return "";
+  unsigned long long numbers[2] = {0, 0};
+  const Form* form = nullptr;
+  if (m != "File loaded OK.") {
+    for (const Form& f : kForms) {
+      int wanted = int{f.base} + int{f.beyond};
+      if (std::sscanf(m.c_str(), f.scan, &numbers[0], &numbers[1]) != wanted) continue;
+      char again[80];
+      std::snprintf(again, sizeof again, f.print, numbers[0], numbers[1]);
+      if (m == again) form = &f;
+    }
+    if (form == nullptr || m.size() > 60) return "an unexpected load message: " + m;
   }
-  return "an unexpected load message: " + m;
+  unsigned long long base = form && form->base ? numbers[0] : 0;
+  std::optional<unsigned long long> beyond;
+  if (form && form->beyond) beyond = numbers[form->base ? 1 : 0];
+  if (base != 0 && (base < static_cast<unsigned long long>(s.deviceBytes) || base % s.deviceBytes)) {
+    return "a base that is no window above the device: " + m;
+  }
+  if (beyond != s.lastOutcome.dataBeyondRange) return "the message and the address beyond the range differ";
+  if (beyond && (*beyond <= static_cast<unsigned long long>(s.endAddress - s.startAddress) ||
+                 *beyond >= static_cast<unsigned long long>(BufferCapacity(s)))) {
+    return "an address beyond the range that is not: " + m;
+  }
+  return "";
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -126,7 +159,10 @@ std::string CheckSums(DataFileFormat format, const uint8_t* data, size_t size) {
     size_t end = std::min(text.find('\n'), text.size());
     std::string_view row = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (line == 1) row = WithoutByteOrderMark(row);
+    while (!row.empty() && (row.back() == '\r' || row.back() == ' ' || row.back() == '\t')) {
+      row.remove_suffix(1);
+    }
     size_t first = sRecord ? 2 : 1;
     if (row.size() < first + 2 || row[0] != LeadingMarker(format) ||
         (sRecord && HexDigit(row[1]) < 0) || (row.size() - first) % 2 != 0) {
@@ -150,6 +186,10 @@ std::string CheckSums(DataFileFormat format, const uint8_t* data, size_t size) {
 }
 
 bool StartsWithMarker(DataFileFormat format, const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  size_t mark = text.size() - WithoutByteOrderMark(text).size();
+  data += mark;
+  size -= mark;
   const uint8_t* first =
       std::find_if(data, data + size, [](uint8_t c) { return !IsLeadingBlank(static_cast<char>(c)); });
   return first != data + size && *first == static_cast<uint8_t>(LeadingMarker(format));
@@ -167,7 +207,9 @@ std::string CheckRoundTrip(TestPlatform& t) {
   t.keyboard.Type("Y");  // the file exists: overwrite it
   if (!SaveDataFile(t.ctx)) return "the loaded image could not be saved: " + s.lastMessage;
   FillPattern(s);
-  if (!LoadDataFile(t.ctx, false) || s.lastMessage != "File loaded OK.") {
+  bool loaded = LoadDataFile(t.ctx, false);
+  bool plain = s.lastMessage.find("Base") == std::string::npos;
+  if (!loaded || !plain || !CheckLoadedMessage(s).empty()) {
     return "the saved text did not load back: " + s.lastMessage;
   }
   return CheckImageHolds(s, image.data(), image.size());
@@ -179,8 +221,9 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   const FormatTexts& texts = format == DataFileFormat::SRecord ? kSRecord : kHex;
   uint8_t options = size > 0 ? data[0] : 0;
   if (size > 0) ++data, --size;
-  // Bits 3..6 of the options byte: one or two blocks unless two of the sixteen values
-  // ask for the whole buffer or half of it.
+  // Bits 0..2 of the options byte: the device's size. Bits 3..6: one or two blocks
+  // unless two of the sixteen values ask for the whole buffer or half of it. Bit 7: a
+  // range from 000100 to the middle of the device instead of the whole device.
   static constexpr uint8_t kLastBlocks[] = {1, 1, 1, 0, 63, 1, 31, 0, 1, 1, 1, 0, 1, 1, 1, 0};
   // The platform is made once per process and reset for each run.
   static TestPlatform* const t = new TestPlatform(std::make_unique<MemoryFileSystem>());
@@ -195,6 +238,10 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   s.deviceIndex = 1;
   s.deviceBytes = 1 << s.TypeLibrary[1].sizeCode;
   s.endAddress = s.deviceBytes - 1;
+  if (options & 0x80) {
+    s.startAddress = 0x100;
+    s.endAddress = s.deviceBytes / 2 - 1;
+  }
   s.dataFileName = texts.fileName;
   FillPattern(s);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // What happened. Switches on it have no default, so a new kind is a compiler warning
 // wherever it must be handled.
@@ -48,6 +49,9 @@ struct OperationOutcome {
   // them are set, however many more failed.
   std::array<FailedByte, kOutcomeFailedBytes> failedBytes{};
   int failedByteCount = 0;
+  // A data file load: the first image address past endAddress - startAddress that a
+  // HEX or S-record file gave a byte, data the range leaves out; none for a raw file.
+  std::optional<int32_t> dataBeyondRange;
 };
 
 // A fresh outcome: what happened, at address, no byte failed.

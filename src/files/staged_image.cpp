@@ -89,3 +89,15 @@ int StagedImage::At(uint64_t index) const {
   if (!block.given[index % kBlockSize]) return -1;
   return block.bytes[index % kBlockSize];
 }
+
+std::optional<uint64_t> StagedImage::FirstGivenFrom(uint64_t index) const {
+  const Plane& plane = Chosen();
+  for (uint64_t b = index / kBlockSize; b < plane.blocks.size(); ++b) {
+    if (!plane.blocks[b]) continue;
+    const auto& given = plane.blocks[b]->given;
+    const uint64_t from = b == index / kBlockSize ? index % kBlockSize : 0;
+    const auto found = std::find(given.begin() + from, given.end(), 1);
+    if (found != given.end()) return b * kBlockSize + (found - given.begin());
+  }
+  return std::nullopt;
+}

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/data_blocks.h"
@@ -35,6 +36,8 @@ class StagedImage {
   void CopyInto(ProgramState& state) const;
   // The byte staged for a buffer index, or -1 when no record gave it (after Settle).
   int At(uint64_t index) const;
+  // The lowest buffer index from index on that a record gave, if any (after Settle).
+  std::optional<uint64_t> FirstGivenFrom(uint64_t index) const;
 
  private:
   // The bytes of one block of the buffer, and which of them a record gave.

@@ -17,9 +17,9 @@ namespace {
 constexpr int kChunk = 8192;
 
 // The first byte that is not a blank, or 0 when there is none.
-char FirstNonBlank(const char* text, int size) {
-  for (int i = 0; i < size; ++i) {
-    if (!IsLeadingBlank(text[i])) return text[i] == '\0' ? '\x01' : text[i];
+char FirstNonBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsLeadingBlank(c)) return c == '\0' ? '\x01' : c;
   }
   return '\0';
 }
@@ -34,12 +34,29 @@ bool Finish(Context& ctx, OutcomeKind what, const std::string& message, bool bee
   return what == OutcomeKind::Done;
 }
 
-std::string LoadedMessage(uint64_t base) {
-  if (base == 0) return kFileLoadedMessage;
-  char text[64];
-  std::snprintf(text, sizeof text, "%s Base %06llx taken off.", kFileLoadedMessage,
-                static_cast<unsigned long long>(base));
-  return text;
+// A good load's message, with the notes on the base taken off and on the first byte
+// beyond the range when there are any; both fit the message line's 60 columns.
+std::string LoadedMessage(uint64_t base, std::optional<int32_t> beyondRange) {
+  auto baseDigits = static_cast<unsigned long long>(base);
+  auto beyondDigits = static_cast<unsigned long long>(beyondRange.value_or(0));
+  char note[64] = "";
+  if (base != 0 && beyondRange) {
+    std::snprintf(note, sizeof note, " Base %06llx off. Beyond range at %06llx.", baseDigits,
+                  beyondDigits);
+  } else if (beyondRange) {
+    std::snprintf(note, sizeof note, " Data beyond range at %06llx.", beyondDigits);
+  } else if (base != 0) {
+    std::snprintf(note, sizeof note, " Base %06llx taken off.", baseDigits);
+  }
+  return std::string(kFileLoadedMessage) + note;
+}
+
+// The first buffer index past endAddress - startAddress that the file gives a byte.
+std::optional<int32_t> FirstBeyondRange(const ProgramState& s, const StagedImage& image) {
+  int64_t firstBeyond = std::max<int64_t>(int64_t{s.endAddress} - s.startAddress + 1, 0);
+  std::optional<uint64_t> given = image.FirstGivenFrom(static_cast<uint64_t>(firstBeyond));
+  if (!given) return std::nullopt;
+  return static_cast<int32_t>(*given);
 }
 
 // The part of a name after its last directory separator.
@@ -64,12 +81,14 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   RecordTextReader reader(format, image);
   std::vector<char> chunk(kChunk);
   char first = '\0';
-  for (;;) {
+  for (bool firstPiece = true;; firstPiece = false) {
     int got = file->Read(reinterpret_cast<uint8_t*>(chunk.data()), kChunk);
     if (got < 0) return Finish(ctx, OutcomeKind::FileReadFailed, kErrorReadingFileMessage, true);
     if (got == 0) break;
     if (first == '\0') {
-      first = FirstNonBlank(chunk.data(), got);
+      // A byte-order mark at the start of the file is no part of the text.
+      std::string_view piece(chunk.data(), static_cast<size_t>(got));
+      first = FirstNonBlank(firstPiece ? WithoutByteOrderMark(piece) : piece);
       if (first != '\0' && first != LeadingMarker(format)) return std::nullopt;
       if (first != '\0') {
         ShowMessage(ctx, kLoadingFileMessage);
@@ -83,7 +102,10 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
   std::string fault = reader.Finish();
   if (!fault.empty()) return Finish(ctx, OutcomeKind::FileBadRecords, fault, true);
   image.CopyInto(s);
-  return Finish(ctx, OutcomeKind::Done, LoadedMessage(reader.Base()), ask);
+  std::optional<int32_t> beyondRange = FirstBeyondRange(s, image);
+  Finish(ctx, OutcomeKind::Done, LoadedMessage(reader.Base(), beyondRange), ask);
+  s.lastOutcome.dataBeyondRange = beyondRange;
+  return true;
 }
 
 std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length) {

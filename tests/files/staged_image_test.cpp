@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -58,6 +59,29 @@ TEST(StagedImage, TakesTheWindowBaseOffOnlyWhenEveryByteLiesInOneWindowAboveTheD
     }
     EXPECT_EQ(outcome.base, c.base) << c.name;
     EXPECT_EQ(image.At(c.index), c.bytes[0].value) << c.name;
+  }
+}
+
+TEST(StagedImage, FindsTheFirstGivenByteFromAnIndexOn) {
+  struct Case {
+    const char* name;
+    std::vector<Byte> bytes;
+    uint64_t from;
+    std::optional<uint64_t> found;
+  };
+  const Case cases[] = {
+      {"nothing given", {}, 0, std::nullopt},
+      {"the index itself", {{0x10, 1}, {0x2000, 2}}, 0x2000, 0x2000},
+      {"all below the index", {{0x0, 1}, {0x1FFF, 2}}, 0x2000, std::nullopt},
+      {"later in the same block", {{0x10, 1}, {0x1FF0, 2}}, 0x11, 0x1FF0},
+      {"over blocks never made", {{0x10, 1}, {0x70000, 2}, {0x60001, 3}}, 0x11, 0x60001},
+      {"in the window, once its base is off", {{0xE000, 1}, {0xF800, 2}}, 0x1000, 0x1800},
+  };
+  for (const auto& c : cases) {
+    StagedImage image(8192, 524288);
+    for (const Byte& b : c.bytes) image.Put(b.address, b.value);
+    ASSERT_EQ(image.Settle().fault, StagingFault::None) << c.name;
+    EXPECT_EQ(image.FirstGivenFrom(c.from), c.found) << c.name;
   }
 }
 

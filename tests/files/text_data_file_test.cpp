@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
@@ -74,20 +76,26 @@ TEST_F(TextDataFileTest, TextFilesLoadToTheImageOfTheirRawEquivalent) {
   raw[0x1FFF] = 0x01;
   raw[9999] = 0x02;  // beyond the device, inside the buffer
   memory->SetFile("IMAGE.BIN", raw);
-  memory->SetFile("IMAGE.HEX",
-                  ":0100000042BD\r\n:011FFF0001E0\r\n:01270F0002C7\r\n:00000001FF\r\n");
-  memory->SetFile("IMAGE.S19", "S0030000FC\r\nS104000042B9\r\nS1041FFF01DC\r\n"
-                               "S104270F02C3\r\nS5030003F9\r\nS9030000FC\r\n");
+  const std::string hex =
+      ":0100000042BD\r\n:011FFF0001E0\r\n:01270F0002C7\r\n:00000001FF\r\n";
+  const std::string sRecords = "S0030000FC\r\nS104000042B9\r\nS1041FFF01DC\r\n"
+                               "S104270F02C3\r\nS5030003F9\r\nS9030000FC\r\n";
+  memory->SetFile("IMAGE.HEX", hex);
+  memory->SetFile("IMAGE.S19", sRecords);
+  memory->SetFile("MARKED.HEX", "\xEF\xBB\xBF" + hex);  // a byte-order mark is no data
+  memory->SetFile("MARKED.S19", "\xEF\xBB\xBF\r\n" + sRecords);
   ASSERT_TRUE(Load("IMAGE.BIN"));
+  EXPECT_EQ(t.state.lastMessage, "File loaded OK.");  // the range is no concern of a raw load
   std::vector<uint8_t> expected(t.state.DataBuffer[0]->begin(), t.state.DataBuffer[0]->end());
   expected.insert(expected.end(), t.state.DataBuffer[1]->begin(), t.state.DataBuffer[1]->end());
-  for (const char* name : {"IMAGE.HEX", "image.s19"}) {
+  for (const char* name : {"IMAGE.HEX", "image.s19", "MARKED.HEX", "MARKED.S19"}) {
     FillWith(0x00);
     t.tone.beeps = 0;
     t.keyboard.Type("Y");
     t.state.dataFileName = name;
     EXPECT_TRUE(LoadDataFile(t.ctx, true)) << name;
-    EXPECT_EQ(t.state.lastMessage, "File loaded OK.") << name;
+    // The byte at 270f lies beyond the device and so beyond its range too.
+    EXPECT_EQ(t.state.lastMessage, "File loaded OK. Data beyond range at 00270f.") << name;
     EXPECT_EQ(t.tone.beeps, 1) << name;
     for (int64_t p = 0; p < BufferCapacity(t.state); ++p) {
       uint8_t want = p < static_cast<int64_t>(expected.size()) ? expected[p] : 0xFF;
@@ -169,15 +177,68 @@ TEST_F(TextDataFileTest, AFaultyFileLeavesTheBufferAsItWas) {
 }
 
 TEST_F(TextDataFileTest, ARawImageUnderATextNameLoadsRaw) {
-  const std::string cases[] = {"\x01\x02:", "  \r\nS1", "", "\n\n"};
-  for (const std::string& raw : cases) {
-    memory->SetFile("RAW.HEX", raw);
+  struct Case {
+    const char* name;
+    std::string raw;  // every byte of it lands in the image, a byte-order mark too
+  };
+  const Case cases[] = {
+      {"RAW.HEX", "\x01\x02:"},
+      {"RAW.HEX", "  \r\nS1"},
+      {"RAW.HEX", ""},
+      {"RAW.HEX", "\n\n"},
+      {"RAW.HEX", "\xEF\xBB\xBF\x01:"},
+      {"RAW.HEX", "\xEF\xBB\xBF\r\n"},
+      {"RAW.S19", "\xEF\xBB\xBF:00000001FF\r\n"},
+      {"RAW.BIN", "\xEF\xBB\xBF:00000001FF\r\n"},
+  };
+  for (const auto& c : cases) {
+    memory->SetFile(c.name, c.raw);
     FillWith(0x00);
-    ASSERT_TRUE(Load("RAW.HEX")) << raw;
+    ASSERT_TRUE(Load(c.name)) << c.raw;
     EXPECT_EQ(t.state.lastMessage, "File loaded OK.");
     for (size_t p = 0; p < 16; ++p) {
-      EXPECT_EQ(At(static_cast<int64_t>(p)), p < raw.size() ? uint8_t(raw[p]) : 0xFF) << raw;
+      EXPECT_EQ(At(static_cast<int64_t>(p)), p < c.raw.size() ? uint8_t(c.raw[p]) : 0xFF)
+          << c.raw;
     }
+  }
+}
+
+TEST_F(TextDataFileTest, DataBeyondTheRangeIsNamedAndGivenToTheCaller) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t startAddress, endAddress;
+    const char* message;
+    std::optional<int32_t> beyondRange;
+  };
+  // E000 to FFFF of an 8 KiB part, and a stray byte at 10000 that defeats the base rule.
+  const std::string high = ":01E00000110E\r\n:01FFFF0022DF\r\n";
+  const std::string stray = ":020000040001F9\r\n:0100000033CC\r\n";
+  const std::string end = ":00000001FF\r\n";
+  const Case cases[] = {
+      {"STRAY.HEX", high + stray + end, 0, 0x1FFF,
+       "File loaded OK. Data beyond range at 00e000.", 0xE000},
+      {"STRAY.S19", "S104E000110A\r\nS104FFFF22DB\r\nS20501000033C6\r\nS5030003F9\r\n", 0,
+       0x1FFF, "File loaded OK. Data beyond range at 00e000.", 0xE000},
+      {"HIGH.HEX", high + end, 0, 0x0FFF,
+       "File loaded OK. Base 00e000 off. Beyond range at 001fff.", 0x1FFF},
+      {"HIGH.HEX", high + end, 0, 0x1FFF, "File loaded OK. Base 00e000 taken off.",
+       std::nullopt},
+      {"EDGE.HEX", ":011EFF00558D\r\n" + end, 0x100, 0x1FFF, "File loaded OK.", std::nullopt},
+      {"EDGE.HEX", ":011F0000558B\r\n" + end, 0x100, 0x1FFF,
+       "File loaded OK. Data beyond range at 001f00.", 0x1F00},
+      {"RAW.BIN", std::string(0x3000, '\x42'), 0, 0x0FFF, "File loaded OK.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    memory->SetFile(c.name, c.text);
+    t.state.dataFileName = c.name;
+    t.state.startAddress = c.startAddress;
+    t.state.endAddress = c.endAddress;
+    EXPECT_TRUE(LoadDataFile(t.ctx, false)) << c.name;
+    EXPECT_EQ(t.state.lastMessage, c.message) << c.name;
+    EXPECT_LE(t.state.lastMessage.size(), 60u) << c.name;
+    EXPECT_EQ(t.state.lastOutcome.what, OutcomeKind::Done) << c.name;
+    EXPECT_EQ(t.state.lastOutcome.dataBeyondRange, c.beyondRange) << c.name << " " << c.message;
   }
 }
 

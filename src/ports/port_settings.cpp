@@ -1,9 +1,12 @@
 // Reading the port settings from the environment and building the port from them.
 #include "ports/port_settings.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "ports/trace.h"
+#include "ports/vcd_trace.h"
 
 namespace {
 
@@ -82,6 +85,29 @@ bool ParseBadCells(const std::string& text, std::vector<int32_t>& cells) {
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
+}
+
+// A trace file named FILE.vcd (in any case) is written as a waveform.
+bool IsWaveformName(const std::string& path) {
+  constexpr std::string_view kExtension = ".vcd";
+  if (path.size() <= kExtension.size()) return false;
+  const std::string_view end = std::string_view(path).substr(path.size() - kExtension.size());
+  for (size_t i = 0; i < kExtension.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(end[i])) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+// The port wrapped in the waveform trace; the simulator's findings become its events.
+void TraceAsWaveform(PortSetup& setup, std::unique_ptr<PortIo> port, Clock& clock,
+                     Tone& realTone, std::shared_ptr<TraceSink> sink) {
+  auto traced = std::make_unique<VcdPort>(std::move(port), std::move(sink), clock);
+  if (setup.sim) {
+    VcdPort* waveform = traced.get();
+    setup.sim->SetViolationSink([waveform](std::string_view line) { waveform->Violation(line); });
+  }
+  setup.port = std::move(traced);
+  setup.tone = std::make_unique<PlainTone>(realTone);
 }
 
 }  // namespace
@@ -177,8 +203,14 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
     return setup;
   }
   if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
-    std::shared_ptr<TraceSink> sink = TraceSink::Open(*trace, setup.error);
+    const bool waveform = IsWaveformName(*trace);
+    std::shared_ptr<TraceSink> sink = TraceSink::Open(
+        *trace, setup.error, waveform ? TraceFileMode::Replace : TraceFileMode::Append);
     if (!sink) return setup;
+    if (waveform) {
+      TraceAsWaveform(setup, std::move(port), clock, realTone, std::move(sink));
+      return setup;
+    }
     if (setup.sim) {
       setup.sim->SetViolationSink([sink](std::string_view line) {
         sink->Line("! " + std::string(line));

@@ -11,7 +11,9 @@
 //   VELKOR_SIM_VCC   5 or 6: the only supply the simulated chip programs at (either).
 //   VELKOR_SIM_STRICT 1: a run in which the simulator saw any violation of the
 //                    hardware's rules ends with exit status 3 (0: no, the default).
-//   VELKOR_TRACE     FILE: every port event and beep appended to FILE, one line each.
+//   VELKOR_TRACE     FILE: every port event and beep appended to FILE, one line each;
+//                    FILE.vcd: the programmer's lines as a waveform (a Value Change Dump
+//                    written afresh, without the beeps).
 //   VELKOR_RT        1: device operations on the simulator run as real-time tasks too
 //                    (on the parallel port they always ask for it).
 // The VELKOR_SIM_* settings are read only with VELKOR_PORT=sim.

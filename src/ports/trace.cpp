@@ -49,10 +49,13 @@ const char* RefusedKind(mode_t mode) {
 
 }  // namespace
 
-std::shared_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string& error) {
+std::shared_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string& error,
+                                           TraceFileMode mode) {
   // O_NONBLOCK so a FIFO without a reader cannot hold up the start; it is cleared once
   // the file is known to be one the program writes to.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  const int replace = mode == TraceFileMode::Replace ? O_TRUNC : 0;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | replace | O_CLOEXEC | O_NONBLOCK,
+                0644);
   struct stat info {};
   if (fd < 0) {
     const int failure = errno;
@@ -209,6 +212,12 @@ void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
   line[length++] = kHex[value & 0x0F];
   line[length++] = '\n';
   WriteAllNow(fd_, line, length);
+}
+
+void TraceSink::EmergencyLine(std::string_view text) {
+  EmergencyFlush();
+  WriteAllNow(fd_, text.data(), text.size());
+  WriteAllNow(fd_, "\n", 1);
 }
 
 void TracePort::FlushRecords() {

@@ -26,6 +26,10 @@
 #include "platform/clock.h"
 #include "platform/port_io.h"
 
+// Whether opening a trace file keeps what it holds (text lines) or starts it afresh (a
+// waveform, which has one header).
+enum class TraceFileMode { Append, Replace };
+
 // The trace file, shared by the wrappers that write to it.
 class TraceSink {
  public:
@@ -33,7 +37,8 @@ class TraceSink {
   // nullptr and error on failure, and for a FIFO, a socket or a directory, which could
   // hold the program up or cannot hold a trace (a character device such as /dev/null
   // is taken).
-  static std::shared_ptr<TraceSink> Open(const std::string& path, std::string& error);
+  static std::shared_ptr<TraceSink> Open(const std::string& path, std::string& error,
+                                         TraceFileMode mode = TraceFileMode::Append);
   explicit TraceSink(int fd) : fd_(fd) {}
   ~TraceSink();
   TraceSink(const TraceSink&) = delete;
@@ -61,6 +66,7 @@ class TraceSink {
   // time, with write() alone.
   void EmergencyFlush();
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
+  void EmergencyLine(std::string_view text);
 
  private:
   void MaybeFlush();

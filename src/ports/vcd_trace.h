@@ -1,0 +1,78 @@
+// The hardware trace as a waveform: a PortIo wrapper that decodes every port access into
+// the programmer's lines and writes their changes to the trace file as a Value Change
+// Dump (IEEE 1364), which GTKWave and PulseView open. Under the scope "programmer":
+//   SignalLatch.*        programLine, nibbleSelect, spareSignal, counterReset,
+//                        counterClock, vppEnable, vccSelect
+//   SocketLatch.*        socketLine0..3, writeMode, socketLine5..7
+//   programmerEnable     1 while on (the connector's level)
+//   dataLatch[7..0]      the DataLatch
+//   addressCounter[18..0] the address counter's count
+//   deviceByte[7..0]     the byte last read from the device, set at its second half
+//   violation            an event at each violation the simulated programmer saw, with
+//                        its text in a comment beside it
+// The buses are written one wire per bit, named with the bit's index, since PulseView's
+// reader stops at the first multi-bit value; GTKWave joins them again (scripts/trace-view).
+// A value is x until the port has set it. Times are nanoseconds on the port's clock;
+// two changes never share a time: a change at the same nanosecond as the one before is
+// written 1 ns after it, so that each step of a latch's clock pulse shows. The lines
+// followed are those of the port at the base last accessed: a change of base makes them
+// all x again, with a comment naming the new base.
+// The file is written afresh at start. As the text trace does, it writes out only between
+// bytes of a device operation and formats on the stack, so recording a programming pulse
+// neither writes nor allocates; the emergency handler's writes go straight to the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/port_io.h"
+#include "ports/programmer_lines.h"
+#include "ports/trace.h"
+
+// The wires the dump declares (the violation event besides).
+constexpr int kVcdWireCount = 51;
+
+class VcdPort : public PortIo {
+ public:
+  // Writes the header at once; clock gives the times.
+  VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink, Clock& clock);
+  // Closes the dump with the time it ends at.
+  ~VcdPort() override;
+  VcdPort(const VcdPort&) = delete;
+  VcdPort& operator=(const VcdPort&) = delete;
+
+  void WriteData(uint16_t base, uint8_t value) override;
+  uint8_t ReadStatus(uint16_t base) override;
+  uint8_t ReadControl(uint16_t base) override;
+  void WriteControl(uint16_t base, uint8_t value) override;
+  void WaitMs(int ms) override { inner_->WaitMs(ms); }
+  void NoteBusyLoop(int32_t iterations) override { inner_->NoteBusyLoop(iterations); }
+  void NoteLoopCalibration(double nsPerIteration) override;
+  void NoteWaitNs(int64_t ns) override { inner_->NoteWaitNs(ns); }
+  void NoteOperation(OperationPoint point) override;
+  bool Available(uint16_t base, std::string& reason) override;
+  void FlushRecords() override;
+  void EmergencyFlush() override;
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
+
+  // A violation of the hardware's rules: the event, and text as a comment.
+  void Violation(std::string_view text);
+  PortIo& Inner() { return *inner_; }
+
+ private:
+  enum class Output { Buffered, Emergency };
+  void Follow(uint16_t base, Output output);
+  void WriteChanges(Output output, std::string_view comment = {}, bool violation = false);
+
+  std::unique_ptr<PortIo> inner_;
+  std::shared_ptr<TraceSink> sink_;
+  Clock& clock_;
+  ProgrammerLines lines_;
+  bool baseKnown_ = false;
+  uint16_t base_ = 0;
+  char written_[kVcdWireCount];  // each wire's level as last written: '0', '1' or 'x'
+  uint64_t lastNs_ = 0;          // the time last written
+};

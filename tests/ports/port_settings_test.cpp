@@ -11,6 +11,7 @@
 
 #include "testing/test_platform.h"
 #include "ports/trace.h"
+#include "ports/vcd_trace.h"
 
 namespace {
 
@@ -155,6 +156,38 @@ TEST_F(PortSettings, TraceWrapsThePortAndTheTone) {
   EXPECT_EQ(text.str(), "w 37a 04\nms 50\nbeep\n");
   EXPECT_EQ(tone_.beeps, 1);
   EXPECT_EQ(clock_.NowMs(), 50u);
+}
+
+// A trace named .vcd, in any case, is a waveform written afresh, with the simulator's
+// findings as its events and no beeps; other names keep the text trace.
+TEST_F(PortSettings, ATraceNamedVcdIsAWaveform) {
+  for (const char* name : {"trace.vcd", "TRACE.VCD"}) {
+    std::string trace = Path(name);
+    std::ofstream(trace) << "an older run\n";
+    PortSetup setup = CreatePortFromEnvironment(
+        clock_, tone_,
+        Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}),
+        noPorts_);
+    ASSERT_TRUE(setup.error.empty()) << setup.error;
+    ASSERT_NE(dynamic_cast<VcdPort*>(setup.port.get()), nullptr) << name;
+    setup.port->ReadStatus(0x378);  // a device read with the programmer disabled
+    setup.tone->StartTone(800);
+    setup.port.reset();
+    setup.tone.reset();
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("$version", 0), 0u) << name;
+    EXPECT_NE(text.str().find("$comment ! device read with the programmer disabled"),
+              std::string::npos);
+    EXPECT_EQ(text.str().find("beep"), std::string::npos);
+    std::filesystem::remove(trace);
+  }
+  EXPECT_EQ(tone_.beeps, 2);
+  PortSetup text = CreatePortFromEnvironment(
+      clock_, tone_, Env({{"VELKOR_PORT", "sim"}, {"VELKOR_TRACE", Path("trace.vcd.txt")}}),
+      noPorts_);
+  EXPECT_NE(dynamic_cast<TracePort*>(text.port.get()), nullptr);
 }
 
 TEST_F(PortSettings, RealTimeOnTheParallelPortAndOnTheSimulatorOnlyWhenAskedFor) {

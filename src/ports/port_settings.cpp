@@ -104,7 +104,7 @@ void TraceAsWaveform(PortSetup& setup, std::unique_ptr<PortIo> port, Clock& cloc
   auto traced = std::make_unique<VcdPort>(std::move(port), std::move(sink), clock);
   if (setup.sim) {
     VcdPort* waveform = traced.get();
-    setup.sim->SetViolationSink([waveform](std::string_view line) { waveform->Violation(line); });
+    setup.sim->SetViolationSink([waveform](std::string_view) { waveform->Violation(); });
   }
   setup.port = std::move(traced);
   setup.tone = std::make_unique<PlainTone>(realTone);

@@ -150,16 +150,6 @@ class Batch {
     } while (value != 0);
     while (count > 0) Add(digits[--count]);
   }
-  void AddHex(uint32_t value) {
-    constexpr char kHex[] = "0123456789abcdef";
-    char digits[8];
-    int count = 0;
-    do {
-      digits[count++] = kHex[value & 0x0F];
-      value >>= 4;
-    } while (value != 0);
-    while (count > 0) Add(digits[--count]);
-  }
   bool Empty() const { return length_ == 0; }
   std::string_view Text() const { return {text_, length_}; }
 
@@ -191,16 +181,12 @@ void VcdPort::Follow(uint16_t base, Output output) {
   baseKnown_ = true;
   base_ = base;
   lines_ = ProgrammerLines{};
-  Batch comment;
-  comment.Add("$comment port ");
-  comment.AddHex(base);
-  comment.Add(" $end");
-  WriteChanges(output, comment.Text());
+  WriteChanges(output);
 }
 
-// Writes the wires that changed since the last write, a comment and the violation event,
-// under one time after the last one.
-void VcdPort::WriteChanges(Output output, std::string_view comment, bool violation) {
+// Writes the wires that changed since the last write, and the violation event, under one
+// time after the last one.
+void VcdPort::WriteChanges(Output output, bool violation) {
   Batch changes;
   for (int i = 0; i < kVcdWireCount; ++i) {
     const char level = WireLevel(lines_, kWires.wires[i]);
@@ -210,7 +196,7 @@ void VcdPort::WriteChanges(Output output, std::string_view comment, bool violati
     changes.Add(Id(i));
     changes.Add('\n');
   }
-  if (changes.Empty() && comment.empty() && !violation) return;
+  if (changes.Empty() && !violation) return;
   uint64_t now = clock_.NowNs();
   if (now <= lastNs_) now = lastNs_ + 1;
   lastNs_ = now;
@@ -219,10 +205,6 @@ void VcdPort::WriteChanges(Output output, std::string_view comment, bool violati
   batch.AddDecimal(now);
   batch.Add('\n');
   batch.Add(changes.Text());
-  if (!comment.empty()) {
-    batch.Add(comment);
-    batch.Add('\n');
-  }
   if (violation) {
     batch.Add('1');
     batch.Add(Id(kViolationId));
@@ -302,10 +284,4 @@ void VcdPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   inner_->EmergencyWrite(base, offset, value);
 }
 
-void VcdPort::Violation(std::string_view text) {
-  Batch comment;
-  comment.Add("$comment ! ");
-  comment.Add(text.substr(0, 200));
-  comment.Add(" $end");
-  WriteChanges(Output::Buffered, comment.Text(), true);
-}
+void VcdPort::Violation() { WriteChanges(Output::Buffered, true); }

@@ -8,15 +8,16 @@
 //   dataLatch[7..0]      the DataLatch
 //   addressCounter[18..0] the address counter's count
 //   deviceByte[7..0]     the byte last read from the device, set at its second half
-//   violation            an event at each violation the simulated programmer saw, with
-//                        its text in a comment beside it
-// The buses are written one wire per bit, named with the bit's index, since PulseView's
-// reader stops at the first multi-bit value; GTKWave joins them again (scripts/trace-view).
+//   violation            an event at each violation the simulated programmer saw (the
+//                        texts are in the list at the end of the run)
+// The buses are written one wire per bit, named with the bit's index, and the body holds
+// no comments, since PulseView's reader stops at the first multi-bit value and at a
+// comment; GTKWave joins the bits again (scripts/trace-view).
 // A value is x until the port has set it. Times are nanoseconds on the port's clock;
 // two changes never share a time: a change at the same nanosecond as the one before is
 // written 1 ns after it, so that each step of a latch's clock pulse shows. The lines
 // followed are those of the port at the base last accessed: a change of base makes them
-// all x again, with a comment naming the new base.
+// all x again.
 // The file is written afresh at start. As the text trace does, it writes out only between
 // bytes of a device operation and formats on the stack, so recording a programming pulse
 // neither writes nor allocates; the emergency handler's writes go straight to the file.
@@ -24,7 +25,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/port_io.h"
@@ -58,14 +58,14 @@ class VcdPort : public PortIo {
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
   uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
-  // A violation of the hardware's rules: the event, and text as a comment.
-  void Violation(std::string_view text);
+  // A violation of the hardware's rules: its event.
+  void Violation();
   PortIo& Inner() { return *inner_; }
 
  private:
   enum class Output { Buffered, Emergency };
   void Follow(uint16_t base, Output output);
-  void WriteChanges(Output output, std::string_view comment = {}, bool violation = false);
+  void WriteChanges(Output output, bool violation = false);
 
   std::unique_ptr<PortIo> inner_;
   std::shared_ptr<TraceSink> sink_;

@@ -12,6 +12,7 @@
 #include "testing/test_platform.h"
 #include "ports/trace.h"
 #include "ports/vcd_trace.h"
+#include "support/vcd_reader.h"
 
 namespace {
 
@@ -177,9 +178,13 @@ TEST_F(PortSettings, ATraceNamedVcdIsAWaveform) {
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("$version", 0), 0u) << name;
-    EXPECT_NE(text.str().find("$comment ! device read with the programmer disabled"),
-              std::string::npos);
+    VcdDump dump;
+    std::string error;
+    ASSERT_TRUE(ReadVcd(text.str(), dump, error)) << name << ": " << error;
+    const VcdVariable* violation = dump.Find("programmer.violation");
+    ASSERT_NE(violation, nullptr);
+    ASSERT_FALSE(dump.changes.empty());
+    EXPECT_EQ(dump.changes.back().id, violation->id);
     EXPECT_EQ(text.str().find("beep"), std::string::npos);
     std::filesystem::remove(trace);
   }

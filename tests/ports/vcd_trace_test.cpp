@@ -200,7 +200,7 @@ class Waveform : public ::testing::Test {
     port_ = std::make_unique<TracePort>(std::move(vcd), textSink_);
     sim_->SetViolationSink([this](std::string_view line) {
       textSink_->Line("! " + std::string(line));
-      vcd_->Violation(line);
+      vcd_->Violation();
     });
     platform_.state.portBase = 0x378;
     platform_.state.sizeCode = 13;
@@ -394,22 +394,15 @@ TEST_F(Waveform, ShowsAfterEachStepTheLinesTheTextTraceDecodesTo) {
     EXPECT_EQ(BusValue(shown, "deviceByte", 8), expected.deviceByte);
   }
 
-  // Each finding is an event with its text beside it, as the text trace has it.
-  std::vector<std::string> textFindings;
-  for (const std::string& line : text) {
-    if (line.rfind("! ", 0) == 0) textFindings.push_back(line);
-  }
-  std::vector<std::string> dumpFindings;
-  for (const VcdComment& comment : dump.comments) {
-    if (comment.text.rfind("! ", 0) == 0) dumpFindings.push_back(comment.text);
-  }
+  // Each finding is an event, as the text trace has a line for it.
+  int64_t textFindings = 0;
+  for (const std::string& line : text) textFindings += line.rfind("! ", 0) == 0;
   const VcdVariable* violation = dump.Find("programmer.violation");
   ASSERT_NE(violation, nullptr);
   int64_t events = 0;
   for (const VcdChange& change : dump.changes) events += change.id == violation->id;
-  ASSERT_EQ(textFindings.size(), 1u);
-  EXPECT_EQ(dumpFindings, textFindings);
-  EXPECT_EQ(events, 1);
+  EXPECT_EQ(textFindings, 1);
+  EXPECT_EQ(events, textFindings);
   EXPECT_EQ(sim_->ViolationCount(), 1);
 }
 
@@ -483,12 +476,10 @@ TEST(WaveformBase, AChangeOfBaseStartsFromUnknownLines) {
   std::string error;
   ASSERT_TRUE(ReadVcd(Contents(path), dump, error)) << error;
   std::filesystem::remove(path);
-  ASSERT_EQ(dump.comments.size(), 2u);
-  EXPECT_EQ(dump.comments[0].text, "port 378");
+  ASSERT_GE(dump.times.size(), 3u);
   const char* programLine = "programmer.SignalLatch.programLine";
-  EXPECT_EQ(dump.ValuesAt(dump.comments[1].time - 1).at(programLine), "1");
-  EXPECT_EQ(dump.comments[1].text, "port 278");
-  EXPECT_EQ(dump.ValuesAt(dump.comments[1].time).at(programLine), "x");
+  EXPECT_EQ(dump.ValuesAt(dump.times[dump.times.size() - 2]).at(programLine), "1");
+  EXPECT_EQ(dump.ValuesAt(dump.times.back()).at(programLine), "x");
 }
 
 }  // namespace

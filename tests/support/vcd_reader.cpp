@@ -84,7 +84,6 @@ class Reader {
         dump_.times.push_back(time);
       } else if (token == "$comment") {
         if (!SectionTokens(in_, tokens)) return Fail(error, "$comment without $end");
-        dump_.comments.push_back({time_, Joined(tokens, " ")});
       } else if (token == "$dumpvars" || token == "$end") {
         continue;
       } else if (!timed) {

@@ -1,7 +1,7 @@
 // A reader of Value Change Dumps for the tests: the header's timescale, scopes and
-// variables, and the value changes in time order, with the body's comments. It checks
+// variables, and the value changes in time order. It checks
 // what a viewer relies on (declared identifiers, times that only grow, every section
-// closed) and says what it found wrong.
+// closed) and says what it found wrong; comments are passed over.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +22,11 @@ struct VcdChange {
   std::string value;  // "0", "1", "x", "z", or a vector's digits
 };
 
-struct VcdComment {
-  uint64_t time = 0;
-  std::string text;
-};
-
 struct VcdDump {
   std::string timescale;
   std::vector<std::string> scopes;  // in the order opened, with their parents' names
   std::vector<VcdVariable> variables;
   std::vector<VcdChange> changes;   // $dumpvars first, then the body, in time order
-  std::vector<VcdComment> comments; // the body's
   std::vector<uint64_t> times;      // every time written, in order
 
   // The variable of a name, or nullptr.

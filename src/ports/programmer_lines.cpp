@@ -84,3 +84,10 @@ DecodedByte ProgrammerEnableLevel(const ProgrammerLines& lines) {
   if (!lines.controlKnown) return kUnknown;
   return {static_cast<uint8_t>((lines.control & ControlBit::ProgrammerOff) ? 0 : 1), 0x01};
 }
+
+bool SameLevels(const ProgrammerLines& a, const ProgrammerLines& b) {
+  return a.signalLatch == b.signalLatch && a.socketLatch == b.socketLatch &&
+         a.dataLatch == b.dataLatch && a.deviceByte == b.deviceByte &&
+         a.counterKnown == b.counterKnown && a.counter == b.counter &&
+         ProgrammerEnableLevel(a) == ProgrammerEnableLevel(b);
+}

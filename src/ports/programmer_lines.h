@@ -13,6 +13,7 @@
 struct DecodedByte {
   uint8_t value = 0;
   uint8_t known = 0;
+  bool operator==(const DecodedByte&) const = default;
 };
 
 struct ProgrammerLines {
@@ -39,3 +40,7 @@ void DecodeStatusRead(ProgrammerLines& lines, uint8_t value);
 
 // programmerEnable at the connector: 1 when on, or unknown.
 DecodedByte ProgrammerEnableLevel(const ProgrammerLines& lines);
+
+// Whether every line, bus and the byte read are the same in both (the registers as the
+// port holds them aside).
+bool SameLevels(const ProgrammerLines& a, const ProgrammerLines& b);

@@ -187,6 +187,9 @@ void VcdPort::Follow(uint16_t base, Output output) {
 // Writes the wires that changed since the last write, and the violation event, under one
 // time after the last one.
 void VcdPort::WriteChanges(Output output, bool violation) {
+  // Most accesses change no line (two of a clock pulse's three steps, control reads).
+  if (!violation && SameLevels(lines_, shown_)) return;
+  shown_ = lines_;
   Batch changes;
   for (int i = 0; i < kVcdWireCount; ++i) {
     const char level = WireLevel(lines_, kWires.wires[i]);

@@ -73,6 +73,7 @@ class VcdPort : public PortIo {
   ProgrammerLines lines_;
   bool baseKnown_ = false;
   uint16_t base_ = 0;
+  ProgrammerLines shown_;        // the lines as last written
   char written_[kVcdWireCount];  // each wire's level as last written: '0', '1' or 'x'
   uint64_t lastNs_ = 0;          // the time last written
 };

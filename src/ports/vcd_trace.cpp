@@ -102,7 +102,7 @@ char WireLevel(const ProgrammerLines& lines, const Wire& wire) {
   return 'x';
 }
 
-// The header: scopes, wires, and every wire x at time 0.
+// The header: scopes and wires.
 std::string Header() {
   std::string text =
       "$version Velkor port trace $end\n"
@@ -126,9 +126,7 @@ std::string Header() {
     if (group.scope != nullptr) text += "$upscope $end\n";
   }
   text += std::string("$var event 1 ") + Id(kViolationId) + " violation $end\n";
-  text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-  for (int i = 0; i < kVcdWireCount; ++i) text += std::string("x") + Id(i) + "\n";
-  text += "$end";
+  text += "$upscope $end\n$enddefinitions $end";
   return text;
 }
 
@@ -162,11 +160,11 @@ class Batch {
 
 VcdPort::VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink, Clock& clock)
     : inner_(std::move(inner)), sink_(std::move(sink)), clock_(clock) {
-  for (char& level : written_) level = 'x';
   sink_->Line(Header());
 }
 
 VcdPort::~VcdPort() {
+  if (!started_) WriteChanges(Output::Buffered);
   const uint64_t now = clock_.NowNs();
   if (now <= lastNs_) return;
   Batch end;
@@ -185,20 +183,25 @@ void VcdPort::Follow(uint16_t base, Output output) {
 }
 
 // Writes the wires that changed since the last write, and the violation event, under one
-// time after the last one.
+// time after the last one. The first write gives every wire's level, and its time starts
+// the dump, so that a viewer starts at the first access rather than at the program's
+// start, seconds earlier (the timing calibration).
 void VcdPort::WriteChanges(Output output, bool violation) {
   // Most accesses change no line (two of a clock pulse's three steps, control reads).
-  if (!violation && SameLevels(lines_, shown_)) return;
+  if (started_ && !violation && SameLevels(lines_, shown_)) return;
   shown_ = lines_;
   Batch changes;
+  if (!started_) changes.Add("$dumpvars\n");
   for (int i = 0; i < kVcdWireCount; ++i) {
     const char level = WireLevel(lines_, kWires.wires[i]);
-    if (level == written_[i]) continue;
+    if (started_ && level == written_[i]) continue;
     written_[i] = level;
     changes.Add(level);
     changes.Add(Id(i));
     changes.Add('\n');
   }
+  if (!started_) changes.Add("$end\n");
+  started_ = true;
   if (changes.Empty() && !violation) return;
   uint64_t now = clock_.NowNs();
   if (now <= lastNs_) now = lastNs_ + 1;

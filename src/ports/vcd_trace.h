@@ -13,7 +13,9 @@
 // The buses are written one wire per bit, named with the bit's index, and the body holds
 // no comments, since PulseView's reader stops at the first multi-bit value and at a
 // comment; GTKWave joins the bits again (scripts/trace-view).
-// A value is x until the port has set it. Times are nanoseconds on the port's clock;
+// A value is x until the port has set it. The dump starts at the first access (at its
+// end, all x, when there was none). Times are the clock's nanoseconds (the monotonic
+// clock's since the program started, the virtual clock's in tests);
 // two changes never share a time: a change at the same nanosecond as the one before is
 // written 1 ns after it, so that each step of a latch's clock pulse shows. The lines
 // followed are those of the port at the base last accessed: a change of base makes them
@@ -73,7 +75,8 @@ class VcdPort : public PortIo {
   ProgrammerLines lines_;
   bool baseKnown_ = false;
   uint16_t base_ = 0;
+  bool started_ = false;         // the first levels have been written
   ProgrammerLines shown_;        // the lines as last written
-  char written_[kVcdWireCount];  // each wire's level as last written: '0', '1' or 'x'
+  char written_[kVcdWireCount] = {};  // each wire's level as last written: '0', '1', 'x'
   uint64_t lastNs_ = 0;          // the time last written
 };

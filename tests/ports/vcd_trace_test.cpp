@@ -125,8 +125,9 @@ TEST_F(Waveform, DeclaresEveryLineInItsScopeOnOneBitWires) {
     EXPECT_EQ(variable.type, variable.name == "programmer.violation" ? "event" : "wire");
   }
   EXPECT_EQ(names, expected);
-  // Nothing is known before the port has set it.
-  for (const auto& [name, level] : dump.ValuesAt(0)) EXPECT_EQ(level, "x") << name;
+  // Without an access nothing is known.
+  ASSERT_EQ(dump.times.size(), 1u);
+  for (const auto& [name, level] : dump.ValuesAt(dump.times[0])) EXPECT_EQ(level, "x") << name;
 }
 
 // One step of a run and the lines it leaves, as the hardware's description gives them
@@ -208,15 +209,15 @@ TEST_F(Waveform, ShowsAfterEachStepTheLinesTheTextTraceDecodesTo) {
   std::vector<double> waitedNs;
   std::vector<size_t> statesAfter;
   double waited = 0;
-  AddDistinct(fromText, decoder.Values());
-  waitedNs.push_back(0);
+  const Levels unknown = decoder.Values();
   size_t step = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     int ms = 0;
     double us = 0;
     if (std::sscanf(text[i].c_str(), "ms %d", &ms) == 1) waited += ms * 1e6;
     if (std::sscanf(text[i].c_str(), "us %lf", &us) == 1) waited += us * 1e3;
-    if (decoder.Take(text[i])) {
+    // Both are compared from the first line set.
+    if (decoder.Take(text[i]) && !(fromText.empty() && decoder.Values() == unknown)) {
       const size_t before = fromText.size();
       AddDistinct(fromText, decoder.Values());
       if (fromText.size() != before) waitedNs.push_back(waited);
@@ -231,8 +232,10 @@ TEST_F(Waveform, ShowsAfterEachStepTheLinesTheTextTraceDecodesTo) {
   std::vector<Levels> fromDump;
   std::vector<uint64_t> timeOf;
   for (uint64_t time : dump.times) {
+    const Levels values = dump.ValuesAt(time);
+    if (fromDump.empty() && values == unknown) continue;
     const size_t before = fromDump.size();
-    AddDistinct(fromDump, dump.ValuesAt(time));
+    AddDistinct(fromDump, values);
     if (fromDump.size() != before) timeOf.push_back(time);
   }
   ASSERT_EQ(fromDump.size(), fromText.size());

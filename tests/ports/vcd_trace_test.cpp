@@ -199,6 +199,7 @@ TEST_F(Waveform, ShowsAfterEachStepTheLinesTheTextTraceDecodesTo) {
     port_->FlushRecords();
     textLinesAfter.push_back(Lines(Contents(textPath_)).size());
   }
+  const int64_t simFindings = sim_->ViolationCount();
   Finish();
   const std::vector<std::string> text = Lines(Contents(textPath_));
   VcdDump dump = ReadDump();
@@ -267,7 +268,7 @@ TEST_F(Waveform, ShowsAfterEachStepTheLinesTheTextTraceDecodesTo) {
   for (const VcdChange& change : dump.changes) events += change.id == violation->id;
   EXPECT_EQ(textFindings, 1);
   EXPECT_EQ(events, textFindings);
-  EXPECT_EQ(sim_->ViolationCount(), 1);
+  EXPECT_EQ(simFindings, 1);
 }
 
 TEST_F(Waveform, EachStepOfALatchPulseHasATimeOfItsOwn) {

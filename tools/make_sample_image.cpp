@@ -11,13 +11,15 @@ namespace {
 
 constexpr size_t kImageBytes = 8192;
 constexpr size_t kPageBytes = 256;
+constexpr size_t kTextBytes = 32;  // two rows of the display
 
 std::vector<unsigned char> SampleImage() {
   std::vector<unsigned char> image(kImageBytes, 0xFF);
   for (size_t page = 0; page + kPageBytes < kImageBytes; page += kPageBytes) {
-    char line[33];
-    std::snprintf(line, sizeof line, "Velkor sample image, page %02zx  ", page / kPageBytes);
-    const std::string text(line, 32);
+    char line[32];
+    std::snprintf(line, sizeof line, "Velkor sample image, page %02zx", page / kPageBytes);
+    std::string text(line);
+    text.resize(kTextBytes, ' ');
     for (size_t k = 0; k < kPageBytes; ++k) {
       image[page + k] = k < text.size() ? static_cast<unsigned char>(text[k])
                                         : static_cast<unsigned char>(k);

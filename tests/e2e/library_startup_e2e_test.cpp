@@ -35,8 +35,9 @@ struct StartCase {
   std::vector<std::string> environment;  // besides HOME, PATH and VELKOR_PORT=sim
   bool needsNoInstalledLibrary;
   int exitCode;
-  std::string out;                       // exactly
-  std::string errPart;                   // a part of standard error ("" for empty)
+  std::string outStart;                  // the start of standard output ("" for empty)
+  std::string errPart;                   // a part of standard error ("" for empty); @DIR@
+                                         // stands for the directory
 };
 
 class LibraryStartupE2e : public testing::TestWithParam<StartCase> {};
@@ -59,16 +60,14 @@ TEST_P(LibraryStartupE2e, ExitsAsExpected) {
   BatchRunResult result = RunBatchProgram(c.args, environment, dir.Path(), c.program);
 
   EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-  std::string out = result.out;
-  if (c.out.find("@DIR@") != std::string::npos) {
-    std::string expected = c.out;
-    expected.replace(expected.find("@DIR@"), 5, dir.Path());
-    EXPECT_EQ(out, expected);
-  } else {
-    EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+  EXPECT_EQ(result.out.substr(0, c.outStart.size()), c.outStart);
+  if (c.outStart.empty()) {
+    EXPECT_EQ(result.out, "");
   }
   std::string errPart = c.errPart;
-  if (size_t at = errPart.find("@DIR@"); at != std::string::npos) errPart.replace(at, 5, dir.Path());
+  if (size_t at = errPart.find("@DIR@"); at != std::string::npos) {
+    errPart.replace(at, 5, dir.Path());
+  }
   if (errPart.empty()) {
     EXPECT_EQ(result.err, "");
   } else {
@@ -91,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "lib/NONE.VLK", {"VELKOR_PORT=nonsense"}, false, 2, "",
                   "velkor-batch: VELKOR_TYPEFILE: @DIR@/lib/NONE.VLK: no such file\n"},
         StartCase{"BatchRefusesADirectoryAsLibrary", VELKOR_BATCH_BINARY, {"types"}, false,
-                  "lib", {}, false, 2, "", "velkor-batch: VELKOR_TYPEFILE: @DIR@/lib: not a regular file\n"},
+                  "lib", {}, false, 2, "",
+                  "velkor-batch: VELKOR_TYPEFILE: @DIR@/lib: not a regular file\n"},
         StartCase{"BatchListsNoTypesFromNowhere", VELKOR_BATCH_BINARY, {"types"}, false,
                   nullptr, {}, true, 2, "",
                   "velkor-batch: no type library: looked for @DIR@/TYPEFILE.VLK and "},

@@ -1,6 +1,7 @@
-// Entry point of velkor-batch: the command line, the same port set-up as velkor (from
-// VELKOR_PORT, VELKOR_SIM_* and VELKOR_TRACE), a headless console and keyboard, the
-// questions answered by the options, one run, and the exit status.
+// Entry point of velkor-batch: the command line, the type library's file (VELKOR_TYPEFILE,
+// the current directory's, else the installed standard library), the same port set-up as
+// velkor (from VELKOR_PORT, VELKOR_SIM_* and VELKOR_TRACE), a headless console and
+// keyboard, the questions answered by the options, one run, and the exit status.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
 #include "batch/quit_signals.h"
+#include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "platform/linux_clock.h"
 #include "ports/port_settings.h"
@@ -22,6 +24,14 @@
 #include "platform/process_signals.h"
 
 namespace {
+
+// The standard library of the prefix the program was built for.
+const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
+
+// The commands that name or list types, which mean nothing without a library.
+bool NeedsTypeLibrary(const BatchOptions& options) {
+  return options.command == BatchCommand::Types || options.typeIndex || options.typeName;
+}
 
 void WriteError(std::string_view text) {
   while (!text.empty()) {
@@ -48,6 +58,25 @@ int main(int argc, char** argv) {
     std::puts("velkor-batch 2.00");
     return BatchStatus::kSuccess;
   }
+  if (options.completionTable) {
+    std::fputs(BatchCompletionTable().c_str(), stdout);
+    return BatchStatus::kSuccess;
+  }
+
+  PosixFileSystem files;
+  const TypeLibrarySource library =
+      FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), kInstalledTypeFile);
+  if (!library.error.empty()) {
+    std::fprintf(stderr, "velkor-batch: %s\n", library.error.c_str());
+    return BatchStatus::kSetUpError;
+  }
+  if (library.origin == TypeLibraryOrigin::Nowhere && NeedsTypeLibrary(options)) {
+    std::fprintf(stderr, "velkor-batch: %s\n", NoTypeLibraryText(library).c_str());
+    return BatchStatus::kSetUpError;
+  }
+  if (library.origin == TypeLibraryOrigin::Installed && !options.quiet) {
+    std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
+  }
 
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
@@ -68,7 +97,7 @@ int main(int argc, char** argv) {
   HeadlessKeyboard keyboard(QuitSignal());
   LinuxTickSource ticks;
   LinuxMemory memory;
-  PosixFileSystem files;
+  state->typeLibraryFile = library.file;
   Context ctx{*state,      console, keyboard, clock,        ticks,
               *setup.tone, memory,  files,    *setup.port, &questions};
   ArmEmergencyIdle(*setup.port, *state);
@@ -77,6 +106,9 @@ int main(int argc, char** argv) {
   const int runStatus = RunBatch(ctx, options, output);
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
+  if (output.portUnavailable && setup.sim == nullptr) {
+    std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
+  }
   std::fputs(output.standardOutput.c_str(), stdout);
   std::fflush(stdout);
 

@@ -1,15 +1,19 @@
-// Entry point: builds the Linux platform (terminal, file system, programmer port),
-// runs the program on it and takes it all down again.
+// Entry point: answers --help and --version, finds the type library's file, builds the
+// Linux platform (terminal, file system, programmer port), runs the program on it and
+// takes it all down again.
 //
-// Exit statuses: 0 when the operator quits; 2 for a bad setting, a terminal that cannot
-// be driven, a trace that cannot be opened or a memory image that cannot be allocated;
+// Exit statuses: 0 when the operator quits (or after --help, --version); 2 for a bad
+// setting (VELKOR_TYPEFILE among them), a terminal that cannot be driven, a trace that
+// cannot be opened or a memory image that cannot be allocated;
 // 3 when a strict simulated programmer (VELKOR_SIM_STRICT=1) saw a protocol violation;
 // 128 + n after signal n (the process ends by the signal itself, once the programmer is
 // idle, the settings written and the terminal restored), which wins over every other.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
 #include "ports/port_settings.h"
@@ -17,12 +21,23 @@
 #include "platform/process_signals.h"
 #include "platform/terminal_session.h"
 #include "screen/screen_questions.h"
+#include "shell/information_request.h"
 #include "shell/startup.h"
 
 namespace {
 
 constexpr int kSetUpError = 2;
 constexpr int kProtocolViolation = 3;
+
+// The installed standard library, read when the current directory has none: only in
+// the packaged build, which asks for it; otherwise a missing library is an empty one.
+std::optional<std::string> InstalledTypeFile() {
+#ifdef VELKOR_INSTALLED_LIBRARY
+  return std::string(VELKOR_INSTALLED_TYPE_FILE);
+#else
+  return std::nullopt;
+#endif
+}
 
 // Before a job-control stop: the programmer idle and the trace written out.
 void LeaveProgrammerIdle(Context& ctx) {
@@ -34,6 +49,17 @@ void LeaveProgrammerIdle(Context& ctx) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (std::optional<std::string> text = InformationRequest(arguments)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
+  PosixFileSystem files;
+  const TypeLibrarySource library =
+      FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), InstalledTypeFile());
+  if (!library.error.empty()) {
+    std::fprintf(stderr, "velkor: %s\n", library.error.c_str());
+    return kSetUpError;
+  }
 
   Console console;
   LinuxTerminal terminal(console);
@@ -51,9 +77,9 @@ int main(int argc, char** argv) {
     return kSetUpError;
   }
 
-  PosixFileSystem files;
   auto state = std::make_unique<ProgramState>();
   ScreenQuestions questions;
+  state->typeLibraryFile = library.file;
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
   ArmEmergencyIdle(*setup.port, *state);

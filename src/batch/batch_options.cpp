@@ -1,5 +1,6 @@
 // Parsing velkor-batch's command line: a table of commands with the file each takes,
-// and a table of options with the value each takes.
+// and tables of options with the value each takes. The shell's completion is made from
+// the same tables, so a new command or option appears in it by itself.
 #include "batch/batch_options.h"
 
 #include <array>
@@ -89,22 +90,39 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
   return ok;
 }
 
+// The options that take a value, with what the shell's completion offers for it: a
+// kind of value (type, hex) or the words it may be.
+struct ValueOption {
+  const char* name;
+  const char* completion;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
+    {"--end", "hex"},   {"--port", "378 278 3BC"},
+};
+
 bool TakesValue(const std::string& name) {
-  return name == "--type" || name == "--type-name" || name == "--start" || name == "--end" ||
-         name == "--port";
+  for (const ValueOption& entry : kValueOptions) {
+    if (name == entry.name) return true;
+  }
+  return false;
 }
+
+struct Switch {
+  const char* name;
+  bool BatchOptions::*flag;
+};
+
+constexpr Switch kSwitches[] = {
+    {"--continue", &BatchOptions::continueAfterFailure}, {"--force", &BatchOptions::force},
+    {"--quiet", &BatchOptions::quiet},                   {"--help", &BatchOptions::help},
+    {"--version", &BatchOptions::version},
+    {"--completion-table", &BatchOptions::completionTable},
+};
 
 // Applies a switch; false for a name that is no option.
 bool TakeSwitch(const std::string& name, BatchOptions& options) {
-  struct Switch {
-    const char* name;
-    bool BatchOptions::*flag;
-  };
-  static constexpr Switch kSwitches[] = {
-      {"--continue", &BatchOptions::continueAfterFailure}, {"--force", &BatchOptions::force},
-      {"--quiet", &BatchOptions::quiet},                   {"--help", &BatchOptions::help},
-      {"--version", &BatchOptions::version},
-  };
   for (const Switch& entry : kSwitches) {
     if (name == entry.name) {
       options.*entry.flag = true;
@@ -180,7 +198,7 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     error = "--type and --type-name cannot both be given";
     return false;
   }
-  if (options.help || options.version) return true;
+  if (options.help || options.version || options.completionTable) return true;
   return TakeCommand(words, options, error);
 }
 
@@ -194,6 +212,27 @@ const char* BatchCommandName(BatchCommand command) {
 bool TouchesDevice(const BatchOptions& options) {
   if (options.command == BatchCommand::Types) return false;
   return !(options.command == BatchCommand::Crc && options.file);
+}
+
+std::string BatchCompletionTable() {
+  std::string table;
+  for (const CommandEntry& entry : kCommands) {
+    table += std::string("command ") + entry.name;
+    // types takes a part number where it takes anything; the others take a data file.
+    if (entry.file != FileUse::None) {
+      table += entry.command == BatchCommand::Types ? " type" : " file";
+    }
+    table += "\n";
+  }
+  for (const ValueOption& entry : kValueOptions) {
+    table += std::string("option ") + entry.name + " " + entry.completion + "\n";
+  }
+  for (const Switch& entry : kSwitches) {
+    if (entry.flag != &BatchOptions::completionTable) {
+      table += std::string("option ") + entry.name + "\n";
+    }
+  }
+  return table;
 }
 
 constexpr const char* kSynopsis = "usage: velkor-batch [OPTIONS] COMMAND [FILE]\n";
@@ -223,5 +262,14 @@ std::string BatchUsage() {
          "  --force         let read replace an existing FILE\n"
          "  --quiet         no progress line\n"
          "  --help          this text\n"
-         "  --version       the program's version\n";
+         "  --version       the program's version\n"
+         "environment:\n"
+         "  VELKOR_PORT=sim runs the simulated programmer (unset: the parallel port);\n"
+         "  VELKOR_TYPEFILE=FILE reads the type library from FILE; velkor-batch(1)\n"
+         "  lists the VELKOR_SIM_* settings, VELKOR_TRACE and VELKOR_RT\n"
+         "exit status:\n"
+         "  0 success; 1 the device failed or the image read could not be saved;\n"
+         "  2 a usage, environment, set-up or file error before the device was touched;\n"
+         "  3 a strict simulator (VELKOR_SIM_STRICT=1) saw a protocol violation;\n"
+         "  128+n ended by signal n\n";
 }

@@ -22,11 +22,12 @@ struct BatchOptions {
   bool quiet = false;                   // --quiet
   bool help = false;                    // --help
   bool version = false;                 // --version
+  bool completionTable = false;         // --completion-table, for the build only
 };
 
 // Reads the arguments after the program name. False with a one-line reason for a
 // usage error: an unknown option, a missing or malformed value, a missing or extra
-// command or file. --help and --version need no command.
+// command or file. --help, --version and --completion-table need no command.
 bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options,
                        std::string& error);
 
@@ -35,6 +36,10 @@ const char* BatchCommandName(BatchCommand command);
 
 // Whether the command reads or writes the device (all but types, and crc of a FILE).
 bool TouchesDevice(const BatchOptions& options);
+
+// The commands and options as the shell's completion script is made from them, one a
+// line: "command NAME [file|type]" and "option NAME [type|hex|WORD...]".
+std::string BatchCompletionTable();
 
 // The usage text for --help, lines ended by '\n'.
 std::string BatchUsage();

@@ -88,7 +88,7 @@ std::optional<int16_t> ChosenType(Context& ctx, const BatchOptions& options,
   const ProgramState& s = ctx.state;
   if (options.typeIndex) {
     if (*options.typeIndex <= s.typeCount) return static_cast<int16_t>(*options.typeIndex);
-    error = "no type " + std::to_string(*options.typeIndex) + " in " + kTypeFileName +
+    error = "no type " + std::to_string(*options.typeIndex) + " in " + TypeLibraryFileName(s) +
             " (it holds " + std::to_string(s.typeCount) + ")";
     return std::nullopt;
   }
@@ -102,7 +102,7 @@ std::optional<int16_t> ChosenType(Context& ctx, const BatchOptions& options,
     }
     if (matches == 1) return found;
     error = (matches == 0 ? "no type" : std::to_string(matches) + " types") + " named \"" +
-            *options.typeName + "\" in " + kTypeFileName;
+            *options.typeName + "\" in " + TypeLibraryFileName(s);
     return std::nullopt;
   }
   // A stored index beyond the library stands for no device, as at interactive start-up.
@@ -152,8 +152,9 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) 
   return false;
 }
 
-// Everything that can go wrong before the device is touched; false with error.
-bool SetUp(Context& ctx, const BatchOptions& options, std::string& error) {
+// Everything that can go wrong before the device is touched; false with error (and
+// output.portUnavailable when the port is what failed).
+bool SetUp(Context& ctx, const BatchOptions& options, BatchOutput& output, std::string& error) {
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
@@ -174,6 +175,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string& error) {
   if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error)) return false;
   if (TouchesDevice(options) && !RequirePort(ctx)) {
     error = s.lastMessage;
+    output.portUnavailable = true;
     return false;
   }
   return true;
@@ -232,7 +234,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output) {
     return BatchStatus::kSuccess;
   }
   std::string error;
-  if (!SetUp(ctx, options, error)) {
+  if (!SetUp(ctx, options, output, error)) {
     output.standardError += "velkor-batch: " + error + "\n";
     return BatchStatus::kSetUpError;
   }

@@ -23,6 +23,7 @@ constexpr int kSignalBase = 128;  // + the number of a quit signal
 struct BatchOutput {
   std::string standardOutput;
   std::string standardError;
+  bool portUnavailable = false;  // the run ended because the port did not answer
 };
 
 // Runs the command of options on ctx (whose questions are answered by the options) and

@@ -38,6 +38,9 @@ struct ProgramState {
   // Device types.
   std::array<DeviceType, kTypeLibrarySlots> TypeLibrary{};
   int16_t typeCount = 0;
+  // The file the library is read from; empty for TYPEFILE.VLK in the current directory.
+  // The editor's save always writes the current directory's TYPEFILE.VLK.
+  std::string typeLibraryFile;
   CurrentDeviceParameters CurrentDevice;
   uint8_t sizeCode = 0;
   int32_t deviceBytes = 0;

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/context.h"
 
 constexpr const char* kTypeFileName = "TYPEFILE.VLK";
 
-// Fills slot 0 (no device) and slots 1..typeCount from TYPEFILE.VLK; a missing or
-// unreadable file leaves the library empty.
+// Fills slot 0 (no device) and slots 1..typeCount from the library file (typeLibraryFile,
+// or TYPEFILE.VLK here); a missing or unreadable file leaves the library empty.
 void LoadTypeLibrary(Context& ctx);
+// The name of the file the library was read from, as the operator should see it.
+std::string TypeLibraryFileName(const ProgramState& state);
 // Replaces TYPEFILE.VLK with entries 1..typeCount; the old file stays intact unless
 // every record was written. Shows the outcome on the message row; false on any failure.
 bool SaveTypeLibrary(Context& ctx);

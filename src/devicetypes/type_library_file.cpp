@@ -1,6 +1,7 @@
-// TYPEFILE.VLK: reading the type library at start-up and writing it back from the
-// editor. Records move as their 45 raw bytes; no field is checked or corrected, so a
-// record from a file made elsewhere comes back out exactly as it went in.
+// TYPEFILE.VLK: reading the type library at start-up (from the file start-up chose) and
+// writing it back from the editor, always into the current directory's TYPEFILE.VLK.
+// Records move as their 45 raw bytes; no field is checked or corrected, so a record
+// from a file made elsewhere comes back out exactly as it went in.
 #include <cstring>
 
 #include "devicetypes/type_library.h"
@@ -44,12 +45,17 @@ void LoadTypeLibrary(Context& ctx) {
   SetDescription(s.TypeLibrary[0], "No device type selected.");
   s.sizeCode = 0;
 
-  if (!FileExists(ctx, kTypeFileName)) return;
-  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(kTypeFileName);
+  const std::string name = TypeLibraryFileName(s);
+  if (!FileExists(ctx, name)) return;
+  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
   if (!file) return;
   while (s.typeCount < kMaxDeviceTypes && ReadRecord(*file, s.TypeLibrary[s.typeCount + 1])) {
     ++s.typeCount;
   }
+}
+
+std::string TypeLibraryFileName(const ProgramState& state) {
+  return state.typeLibraryFile.empty() ? kTypeFileName : state.typeLibraryFile;
 }
 
 bool SaveTypeLibrary(Context& ctx) {

@@ -11,14 +11,13 @@
 
 bool BatchProcess::Start(const std::vector<std::string>& args,
                          const std::vector<std::string>& environment,
-                         const std::string& directory) {
+                         const std::string& directory, const std::string& program) {
   int outPipe[2];
   int errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return false;
   if (pipe2(errPipe, O_CLOEXEC) != 0) return false;
   // Everything the child needs is made before the fork: after it, in a process with
   // other threads, only async-signal-safe calls are allowed.
-  const std::string program = VELKOR_BATCH_BINARY;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -79,8 +78,8 @@ BatchRunResult BatchProcess::Finish() {
 
 BatchRunResult RunBatchProgram(const std::vector<std::string>& args,
                                const std::vector<std::string>& environment,
-                               const std::string& directory) {
+                               const std::string& directory, const std::string& program) {
   BatchProcess process;
-  if (!process.Start(args, environment, directory)) return {};
+  if (!process.Start(args, environment, directory, program)) return {};
   return process.Finish();
 }

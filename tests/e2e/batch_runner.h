@@ -1,5 +1,6 @@
-// Runs build/velkor-batch in a directory with exactly the environment given, its
-// standard output and error caught, and reports how it ended. Several runs may go on
+// Runs build/velkor-batch (or build/velkor, without a terminal) in a directory with
+// exactly the environment given, its standard output and error caught, and reports how
+// it ended. Several runs may go on
 // at once from different threads (each process calibrates its own timer).
 #pragma once
 
@@ -17,9 +18,9 @@ struct BatchRunResult {
 
 class BatchProcess {
  public:
-  // Starts velkor-batch with args in directory; false when it cannot start.
+  // Starts velkor-batch (or program) with args in directory; false when it cannot start.
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-             const std::string& directory);
+             const std::string& directory, const std::string& program = VELKOR_BATCH_BINARY);
   void Signal(int signal);
   // Reads its output to the end and waits for it.
   BatchRunResult Finish();
@@ -30,7 +31,8 @@ class BatchProcess {
   int errFd_ = -1;
 };
 
-// Starts, finishes and reports one run.
+// Starts, finishes and reports one run (of velkor-batch unless program is given).
 BatchRunResult RunBatchProgram(const std::vector<std::string>& args,
                                const std::vector<std::string>& environment,
-                               const std::string& directory);
+                               const std::string& directory,
+                               const std::string& program = VELKOR_BATCH_BINARY);

@@ -60,24 +60,30 @@ uint8_t SimPort::LatchInput(uint8_t control) {
   return 0xFF;
 }
 
-// A status read is a device read: the programmer on, write mode off, data lines
-// driven, and the socket holding the read pattern (or the program pattern while the
-// programming voltage is on).
+// A read with the program pattern and the programming voltage off is a read-back
+// only when the data latch has taken the byte since the socket was last written.
+bool SimPort::ReadBackWithoutVpp() const {
+  return !(signalLatch_ & SignalBit::VppEnable) && dataSinceSocket_;
+}
+
+// A status read is a device read: the programmer on, write mode off, the program line
+// high, data lines driven, and the socket holding the read pattern (or the program
+// pattern while the programming voltage is on, or for a read-back without it).
 void SimPort::CheckDeviceRead() {
   if (!ProgrammerEnabled()) {
     Violation("device read with the programmer disabled");
     return;
   }
   if (socketLatch_ & SocketBit::WriteMode) Violation("device read with write mode on");
+  if (!(signalLatch_ & SignalBit::ProgramLine)) Violation("device read with the program line low");
   if (control_ & kDataLinesInput) Violation("device read with control bit 5 set");
   uint8_t socket = socketLatch_ & kSocketLines;
   uint8_t read = 0;
   uint8_t program = 0;
   bool known = PatternFor(kReadSocketPatterns, sizeCode_, read) &&
                PatternFor(kProgramSocketPatterns, sizeCode_, program);
-  if (known && (socket == read || (socket == program && (signalLatch_ & SignalBit::VppEnable)))) {
-    return;
-  }
+  const bool programRead = (signalLatch_ & SignalBit::VppEnable) || ReadBackWithoutVpp();
+  if (known && (socket == read || (socket == program && programRead))) return;
   Violation("device read with socket lines " + Hex2(socket) + " (" + ChipName() +
             " read pattern " + Hex2(read) + ")");
 }
@@ -150,4 +156,34 @@ void SimPort::CheckSocketSettle(bool completesClock) {
     Violation("port accessed " + Microseconds(waited) +
               " after socket lines 0..3 changed, within 50 ms,");
   }
+}
+
+// After a change of the programmer's enable, the port is left alone for 50 ms.
+void SimPort::CheckEnableSettle() {
+  if (!enableSettling_) return;
+  enableSettling_ = false;
+  int64_t waited = nowNs_ - enableChangedNs_;
+  if (waited < kSimEnableSettleNs) {
+    Violation("port accessed " + Microseconds(waited) +
+              " after the programmer's enable changed, within 50 ms,");
+  }
+}
+
+// The programming voltage belongs to an enabled programmer only.
+void SimPort::CheckVppWithoutEnable() {
+  if ((signalLatch_ & SignalBit::VppEnable) && !ProgrammerEnabled()) {
+    Violation("programming voltage on with the programmer disabled");
+  }
+}
+
+void SimPort::CheckProgramEnd() {
+  if (!portWritten_) return;
+  std::string wrong;
+  auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
+  if (signalLatch_ != kIdleSignalLatch) add("signal latch " + Hex2(signalLatch_));
+  if (socketLatch_ & SocketBit::WriteMode) add("write mode on");
+  if (socketLatch_ & 0x01) add("socket line 0 on");
+  if (dataLatch_ != 0) add("data latch " + Hex2(dataLatch_));
+  if (ProgrammerEnabled()) add("programmer enabled");
+  if (!wrong.empty()) Violation("program ended with the programmer not idle (" + wrong + ")");
 }

@@ -277,6 +277,11 @@ void TracePort::NoteOperation(OperationPoint point) {
   inner_->NoteOperation(point);
 }
 
+void TracePort::NotePulses(const PulseFigures& figures) {
+  sink_->Line(PulseFiguresLine(figures));
+  inner_->NotePulses(figures);
+}
+
 bool TracePort::Available(uint16_t base, std::string& reason) {
   return inner_->Available(base, reason);
 }

@@ -221,7 +221,10 @@ std::string BatchUsage() {
          "  --port 378|278|3BC  the parallel port's base address\n"
          "  --continue      go on past a byte that will not program\n"
          "  --force         let read replace an existing FILE\n"
-         "  --quiet         no progress line\n"
+         "  --quiet         no progress line, no pulse figures after program and auto\n"
          "  --help          this text\n"
-         "  --version       the program's version\n";
+         "  --version       the program's version\n"
+         "simulated programmer (VELKOR_PORT=sim; velkor-batch(1) lists every setting):\n"
+         "  VELKOR_SIM_WEAK=ADDR[,ADDR...]  weak cells (hex): each reads FF at 6 V, its\n"
+         "                  value at 5 V, until VELKOR_SIM_PULSES more pulses program it\n";
 }

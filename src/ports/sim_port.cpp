@@ -265,7 +265,11 @@ void SimPort::ApplyPulse() {
   ++pulsesGiven_;
   ++pulsesHere_;
   int32_t address = DeviceAddress();
-  if (pulsesHere_ < pulsesToProgram_ || bad_[address]) return;
+  if (bad_[address]) return;
+  if (pulsesHere_ < pulsesToProgram_) {
+    StrengthenOrWeaken(address, false);
+    return;
+  }
   uint8_t value = image_[address] & dataLatch_;
   const bool changed = value != image_[address];
   if (changed) StoreCell(address, value);
@@ -279,8 +283,8 @@ bool SimPort::IsWeak(int32_t address) const {
   return false;
 }
 
-// A pulse that sets a weak cell's value leaves it needing pulsesToProgram more; each
-// later pulse brings it one nearer to reading right at 6 V.
+// A pulse that sets a weak cell's value leaves it needing pulsesToProgram more; every
+// other pulse at it brings it one nearer to reading right at 6 V.
 void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
   for (WeakCell& cell : weak_) {
     if (cell.address != address) continue;

@@ -50,7 +50,8 @@ void Prepare(TempDirectory& dir, const std::string& image) {
 TEST(BatchTraceE2e, ProgramMakesTheSameAccessesAsPInTheInteractiveProgram) {
   const std::string image = Image(kChip);
   const std::vector<std::string> simulator = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
-                                              "VELKOR_SIM_SIZE=8K", "VELKOR_SIM_PULSES=2",
+                                              "VELKOR_SIM_SIZE=8K", "VELKOR_SIM_VCC=5",
+                                              "VELKOR_SIM_PULSES=2",
                                               "VELKOR_TRACE=trace.txt"};
   TempDirectory batchDir;
   Prepare(batchDir, image);

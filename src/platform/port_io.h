@@ -44,6 +44,8 @@ class PortIo {
     (void)offset;
     (void)value;
   }
+  // Told when the emergency idle has been written (the simulator checks it).
+  virtual void EmergencyIdleWritten() {}
   // The control register as last written, known without an access.
   virtual uint8_t EmergencyControl(uint16_t base) {
     (void)base;

@@ -192,6 +192,8 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
       setup.sim->SetViolationSink([sink](std::string_view line) {
         sink->Line("! " + std::string(line));
       });
+      setup.sim->SetEmergencyViolationSink(
+          [sink](std::string_view line) { sink->EmergencyLine("! ", line); });
     }
     setup.port = std::make_unique<TracePort>(std::move(port), sink);
     setup.tone = std::make_unique<TraceTone>(realTone, sink);

@@ -194,6 +194,7 @@ void SimPort::NoteWaitNs(int64_t ns) {
 }
 
 void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  emergency_ = true;
   if (offset == 0) WriteData(base, value);
   if (offset == 2) WriteControl(base, value);
 }

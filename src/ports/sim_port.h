@@ -97,7 +97,11 @@ class SimPort : public PortIo {
   bool Available(uint16_t base, std::string& reason) override;
   // The simulated registers are memory and the chip file is written with pwrite, so the
   // ordinary writes serve the emergency handler too.
+  // The emergency idle has no waits by design, so while it is written the rules are
+  // not checked (nor anything allocated); once it is written, the idle state is, and
+  // a violation goes to the emergency sink alone.
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override;
   uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base); }
 
   // Writes the whole chip to its file if a write-through failed; true when the file
@@ -123,6 +127,11 @@ class SimPort : public PortIo {
   const std::vector<std::string>& Violations() const { return violations_; }
   // Called with the line of every violation as it happens.
   void SetViolationSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  // Called with the line of a violation seen after the emergency idle; it must use
+  // system calls only.
+  void SetEmergencyViolationSink(std::function<void(std::string_view)> sink) {
+    emergencySink_ = std::move(sink);
+  }
   // The time the program has waited so far, as credited to it.
   int64_t CreditedNs() const { return nowNs_; }
   // Size code of the chip: 13 for 8 KiB up to 19 for 512 KiB.
@@ -157,6 +166,7 @@ class SimPort : public PortIo {
   void CheckSocketSettle(bool completesClock);
   void CheckEnableSettle();
   void CheckVppWithoutEnable();
+  size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
   uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
@@ -209,6 +219,8 @@ class SimPort : public PortIo {
   std::vector<std::string> violations_;
   std::string lastViolation_;
   std::function<void(std::string_view)> sink_;
+  std::function<void(std::string_view)> emergencySink_;
+  bool emergency_ = false;  // the emergency idle is being written
 };
 
 // Builds a simulator from settings: opens the chip file (creating it blank with

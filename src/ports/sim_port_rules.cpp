@@ -42,6 +42,7 @@ std::string SimPort::ChipName() const {
 // Records one violation at the current address; the same one straight again is not
 // counted twice (the two status reads of one byte, the pulses of one byte's retries).
 void SimPort::Violation(std::string_view what) {
+  if (emergency_) return;
   char address[16];
   std::snprintf(address, sizeof address, " at %06x", static_cast<unsigned>(DeviceAddress()));
   std::string line = std::string(what) + address;
@@ -176,14 +177,73 @@ void SimPort::CheckVppWithoutEnable() {
   }
 }
 
+namespace {
+
+// Appends text to a fixed buffer, cutting it at the buffer's end; no allocation, so
+// it serves the emergency path too.
+struct FixedText {
+  char* out;
+  size_t size;
+  size_t length = 0;
+  void Add(std::string_view text) {
+    for (char c : text) {
+      if (length + 1 < size) out[length++] = c;
+    }
+  }
+  void AddHex2(uint8_t value) {
+    const char digits[] = "0123456789abcdef";
+    const char text[2] = {digits[value >> 4], digits[value & 0x0F]};
+    Add(std::string_view(text, 2));
+  }
+  void AddHex6(uint32_t value) {
+    for (int shift = 16; shift >= 0; shift -= 8) AddHex2(static_cast<uint8_t>(value >> shift));
+  }
+};
+
+constexpr std::string_view kNotIdle = "program ended with the programmer not idle (";
+
+}  // namespace
+
+// What is not idle, as "signal latch 01, write mode on, ..."; 0 when all is idle.
+size_t SimPort::DescribeNotIdle(char* out, size_t size) const {
+  FixedText text{out, size};
+  auto part = [&](std::string_view what) {
+    if (text.length > 0) text.Add(", ");
+    text.Add(what);
+  };
+  if (signalLatch_ != kIdleSignalLatch) {
+    part("signal latch ");
+    text.AddHex2(signalLatch_);
+  }
+  if (socketLatch_ & SocketBit::WriteMode) part("write mode on");
+  if (socketLatch_ & 0x01) part("socket line 0 on");
+  if (dataLatch_ != 0) {
+    part("data latch ");
+    text.AddHex2(dataLatch_);
+  }
+  if (ProgrammerEnabled()) part("programmer enabled");
+  return text.length;
+}
+
 void SimPort::CheckProgramEnd() {
   if (!portWritten_) return;
-  std::string wrong;
-  auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : ", ") + what; };
-  if (signalLatch_ != kIdleSignalLatch) add("signal latch " + Hex2(signalLatch_));
-  if (socketLatch_ & SocketBit::WriteMode) add("write mode on");
-  if (socketLatch_ & 0x01) add("socket line 0 on");
-  if (dataLatch_ != 0) add("data latch " + Hex2(dataLatch_));
-  if (ProgrammerEnabled()) add("programmer enabled");
-  if (!wrong.empty()) Violation("program ended with the programmer not idle (" + wrong + ")");
+  char wrong[128];
+  const size_t length = DescribeNotIdle(wrong, sizeof wrong);
+  if (length > 0) Violation(std::string(kNotIdle) + std::string(wrong, length) + ")");
+}
+
+// The same check after the emergency idle, counted and passed to the emergency sink
+// with nothing allocated (the list, which allocates, does not get it).
+void SimPort::EmergencyIdleWritten() {
+  char wrong[128];
+  const size_t length = DescribeNotIdle(wrong, sizeof wrong);
+  if (!portWritten_ || length == 0) return;
+  char line[256];
+  FixedText text{line, sizeof line};
+  text.Add(kNotIdle);
+  text.Add(std::string_view(wrong, length));
+  text.Add(") at ");
+  text.AddHex6(static_cast<uint32_t>(DeviceAddress()));
+  ++violationCount_;
+  if (emergencySink_) emergencySink_(std::string_view(line, text.length));
 }

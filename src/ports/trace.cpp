@@ -211,6 +211,13 @@ void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
   WriteAllNow(fd_, line, length);
 }
 
+void TraceSink::EmergencyLine(std::string_view prefix, std::string_view text) {
+  EmergencyFlush();
+  WriteAllNow(fd_, prefix.data(), prefix.size());
+  WriteAllNow(fd_, text.data(), text.size());
+  WriteAllNow(fd_, "\n", 1);
+}
+
 void TracePort::FlushRecords() {
   sink_->Flush();
   inner_->FlushRecords();

@@ -64,6 +64,8 @@ class TraceSink {
   // time, with write() alone.
   void EmergencyFlush();
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
+  // prefix, text and a newline, with write() alone.
+  void EmergencyLine(std::string_view prefix, std::string_view text);
 
  private:
   void MaybeFlush();
@@ -96,6 +98,7 @@ class TracePort : public PortIo {
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override { inner_->EmergencyIdleWritten(); }
   uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
   bool Flush() { return sink_->Flush(); }

@@ -236,6 +236,25 @@ TEST_F(PortSettings, TheEndOfRunReportChecksTheIdleState) {
             "programmer enabled) at 000000\n");
 }
 
+// After a crash, the emergency idle is checked too: its violation goes straight to the
+// trace file.
+TEST_F(PortSettings, TheEmergencyIdleIsCheckedIntoTheTrace) {
+  std::string trace = Path("trace.txt");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_, Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}),
+      noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  setup.port->EmergencyFlush();
+  setup.port->EmergencyWrite(0x378, 2, 0x04);  // an emergency idle that enables instead
+  setup.port->EmergencyIdleWritten();
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "w 37a 04\n! program ended with the programmer not idle (signal latch 00, "
+            "programmer enabled) at 000000\n");
+}
+
 TEST_F(PortSettings, NoSimulatorNoViolations) {
   PortSetup setup = CreatePortFromEnvironment(clock_, tone_, Env({}), noPorts_);
   EXPECT_EQ(setup.sim, nullptr);

@@ -259,6 +259,27 @@ TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x100);
 }
 
+// Algorithms 1 and 2 give no pulse: each byte is read back with the program socket
+// pattern and the programming voltage off, which is a read-back and breaks no rule,
+// also on the sizes whose program pattern differs from the read pattern.
+TEST(ProgramDevice, AlgorithmsWithoutAPulseReadBackWithinTheRules) {
+  for (uint8_t algorithm : {1, 2}) {
+    for (int32_t chipBytes : {8192, 32768, 65536, 524288}) {
+      std::vector<uint8_t> chip(static_cast<size_t>(chipBytes), 0xFF);
+      for (int32_t p = 0; p < 32; ++p) chip[p] = PatternByte(p);
+      OperationRig rig(chip);
+      for (int32_t p = 0; p < 32; ++p) rig.Buffer(p) = PatternByte(p);
+      rig.state().CurrentDevice.algorithm = algorithm;
+      rig.state().endAddress = 31;
+      EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::Unattended)) << chipBytes;
+      EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.") << chipBytes;
+      EXPECT_EQ(rig.sim->PulsesGiven(), 0);
+      EXPECT_EQ(rig.sim->ViolationCount(), 0) << int{algorithm} << " " << chipBytes << "\n"
+                                              << rig.Violations();
+    }
+  }
+}
+
 // Passes everything on to the rig's port, keeps the virtual time (both virtual clocks
 // together: every wait advances one of them) of each programLine change, and asks the
 // keyboard to quit once a given pulse has lasted a given time.

@@ -217,8 +217,8 @@ TEST_F(PortSettings, ViolationsReachTheTraceAndTheEndOfRunList) {
 TEST_F(PortSettings, TheEndOfRunReportChecksTheIdleState) {
   std::string trace = Path("trace.txt");
   PortSetup setup = CreatePortFromEnvironment(
-      clock_, tone_, Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}),
-      noPorts_);
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}), noPorts_);
   ASSERT_TRUE(setup.error.empty()) << setup.error;
   setup.port->WriteControl(0x378, 0x04);  // the programmer enabled, and left so
   std::string listing = Path("listing.txt");
@@ -241,8 +241,8 @@ TEST_F(PortSettings, TheEndOfRunReportChecksTheIdleState) {
 TEST_F(PortSettings, TheEmergencyIdleIsCheckedIntoTheTrace) {
   std::string trace = Path("trace.txt");
   PortSetup setup = CreatePortFromEnvironment(
-      clock_, tone_, Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}),
-      noPorts_);
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}), noPorts_);
   ASSERT_TRUE(setup.error.empty()) << setup.error;
   setup.port->EmergencyFlush();
   setup.port->EmergencyWrite(0x378, 2, 0x04);  // an emergency idle that enables instead

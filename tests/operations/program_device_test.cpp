@@ -389,6 +389,9 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
     ASSERT_GT(port.quitAtNs, 0u);
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
     EXPECT_EQ(rig.state().lastAddress, 0);
+    EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+    EXPECT_EQ(rig.state().lastOutcome.failedByteCount, c.programmed ? 0 : 1);
+    EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 0);
     EXPECT_EQ(rig.sim->Chip()[0], c.programmed ? 0x5A : 0xFF);
     EXPECT_EQ(rig.sim->PulsesGiven(), 1);
     // One pulse, then one read-back, then the end of the run.

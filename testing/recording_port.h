@@ -40,6 +40,9 @@ class RecordingPort : public PortIo {
   void EmergencyFlush() override;
   // Recorded as the ordinary register writes are.
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override {
+    if (inner_) inner_->EmergencyIdleWritten();
+  }
   uint8_t EmergencyControl(uint16_t base) override;
 
   // How often FlushRecords was called.

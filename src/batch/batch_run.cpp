@@ -206,6 +206,16 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   return BatchStatus::kSuccess;
 }
 
+bool Programs(BatchCommand command) {
+  return command == BatchCommand::Program || command == BatchCommand::Auto;
+}
+
+// The measured pulses of the programming run, when one was started.
+std::string PulseLine(const ProgramState& s) {
+  if (!s.pulseHistogram.started) return "";
+  return "velkor-batch: " + PulseFiguresLine(SummarizePulses(s.pulseHistogram)) + "\n";
+}
+
 std::string OutcomeLine(const ProgramState& s, BatchCommand command) {
   std::string line = s.lastMessage + "\tlast=" + HexString(s.lastAddress, 6);
   if (ShowsCrc(command)) line += "\tcrc=" + HexString(s.crc16, 4);
@@ -242,6 +252,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output) {
   if (TouchesDevice(options)) {
     CalibrateTimerShowingWait(ctx);
     status = RunOnDevice(ctx, options);
+    if (Programs(options.command) && !options.quiet) output.standardError += PulseLine(ctx.state);
   } else {
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }

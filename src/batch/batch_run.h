@@ -28,7 +28,8 @@ struct BatchOutput {
 
 // Runs the command of options on ctx (whose questions are answered by the options) and
 // returns its status, 0, 1 or 2. The outcome line, or the type lines, go to
-// standardOutput; a set-up error goes to standardError as one line.
+// standardOutput; a set-up error goes to standardError as one line, and so do the
+// measured pulses after a program or auto run that programmed (not with --quiet).
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output);
 
 // The final status: 128 + n after quit signal n; else 3 when protocol violations were

@@ -10,6 +10,7 @@
 #include "core/device_type.h"
 #include "core/operation_outcome.h"
 #include "core/questions.h"
+#include "core/pulse_histogram.h"
 
 // The selected device type's parameters, copied out of the library on selection.
 struct CurrentDeviceParameters {
@@ -69,4 +70,6 @@ struct ProgramState {
   Step progressStep = Step::BlankCheck;  // the step whose addresses the progress shows
   uint8_t signalShadow = 0;
   uint8_t socketShadow = 0;
+  // The real widths of the last programming run's pulses.
+  PulseHistogram pulseHistogram;
 };

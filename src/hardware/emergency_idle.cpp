@@ -71,6 +71,7 @@ void WriteEmergencyIdle(PortIo& port, uint16_t base, uint8_t signalShadow, uint8
   for (int i = 0; i < plan.count; ++i) {
     port.EmergencyWrite(base, plan.writes[i].offset, plan.writes[i].value);
   }
+  port.EmergencyIdleWritten();
 }
 
 namespace {

@@ -29,7 +29,8 @@ struct EmergencyIdlePlan {
 };
 EmergencyIdlePlan PlanEmergencyIdle(uint8_t signalShadow, uint8_t socketShadow, uint8_t control);
 
-// Flushes the port's records, then writes the plan for these shadows at base.
+// Flushes the port's records, then writes the plan for these shadows at base, then
+// tells the port it is done.
 void WriteEmergencyIdle(PortIo& port, uint16_t base, uint8_t signalShadow, uint8_t socketShadow);
 
 // Makes the process's emergency handler leave this port's programmer idle from the

@@ -158,3 +158,5 @@ void WaitProgrammerMs(Context& ctx, int ms) { ctx.port.WaitMs(ms); }
 void NotePortOperation(Context& ctx, OperationPoint point) { ctx.port.NoteOperation(point); }
 
 void FlushPortRecords(Context& ctx) { ctx.port.FlushRecords(); }
+
+void NotePortPulses(Context& ctx, const PulseFigures& figures) { ctx.port.NotePulses(figures); }

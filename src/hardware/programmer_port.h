@@ -65,3 +65,5 @@ void WaitProgrammerMs(Context& ctx, int ms);
 void NotePortOperation(Context& ctx, OperationPoint point);
 // Writes out what the port keeps buffered (the trace).
 void FlushPortRecords(Context& ctx);
+// Tells the port the measured pulses of a programming run (the trace writes them).
+void NotePortPulses(Context& ctx, const PulseFigures& figures);

@@ -44,20 +44,26 @@ void WaitPulseWidths(Context& ctx, int32_t widths) {
 // One programming pulse of widths pulse widths: pulseWidth ms each as a platform wait,
 // or widths calibrated 0.1 ms waits when pulseWidth is not above 0. Between the two
 // programLine changes there is nothing but the wait: nothing is drawn, written or
-// allocated there.
+// allocated there. Its real width, from programLine low to high on the monotonic
+// clock, goes into the run's histogram.
 void GivePulse(Context& ctx, int32_t widths) {
   const int16_t pulseWidth = ctx.state.CurrentDevice.pulseWidth;
+  const int64_t askedNs = pulseWidth > 0 ? int64_t{widths} * pulseWidth * 1'000'000
+                                         : int64_t{widths} * kPulseNs;
   SetVpp(ctx, true);
   SetWriteMode(ctx, true);
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
   SetProgramLine(ctx, 0);
+  const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
     WaitPulseMs(ctx, static_cast<int64_t>(widths) * pulseWidth);
   } else {
     WaitPulseWidths(ctx, widths);
   }
   SetProgramLine(ctx, 1);
+  const uint64_t highNs = ctx.clock.NowNs();
+  RecordPulse(ctx.state.pulseHistogram, static_cast<int64_t>(highNs - lowNs), askedNs);
   SettleDelay(ctx);
   SetWriteMode(ctx, false);
 }
@@ -89,10 +95,12 @@ bool GivesPulses(Algorithm algorithm) {
   return false;
 }
 
-// The end of every started run: read socket, then the idle state.
+// The end of every started run: read socket, then the idle state; then the port is
+// told how long the run's pulses lasted.
 void EndRun(Context& ctx) {
   ConfigureReadSocket(ctx);
   ResetProgrammer(ctx);
+  NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
 }
 
 // ProgramByte, which also leaves the last byte read back in readBack.
@@ -104,11 +112,18 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
   WriteDataLatch(ctx, data);
   for (int32_t attempt = 1; attempt <= attempts; ++attempt) {
     if (pulsed) GivePulse(ctx, 1);
-    // After a quit request no more pulses: the run's end follows at once.
-    if (ctx.keyboard.QuitRequested()) return false;
+    // After a quit request no more pulses: one read-back says whether the byte took
+    // (a cut pulse may have been too short), and the run's end follows at once.
     readBack = ReadDeviceByte(ctx);
+    if (ctx.keyboard.QuitRequested()) return readBack == data;
     if (readBack != data) continue;
-    if (pulsed && device.finalPulseFactor > 0) GivePulse(ctx, device.finalPulseFactor * attempt);
+    if (pulsed && device.finalPulseFactor > 0) {
+      GivePulse(ctx, device.finalPulseFactor * attempt);
+      if (ctx.keyboard.QuitRequested()) {
+        readBack = ReadDeviceByte(ctx);
+        return readBack == data;
+      }
+    }
     return true;
   }
   return false;
@@ -119,10 +134,14 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
 bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wanted) {
   uint8_t readBack = 0;
   if (ProgramByteReadingBack(ctx, wanted, readBack)) return true;
-  // A byte cut short by a quit is not a failure to ask about: the stop test ends it.
-  if (ctx.keyboard.QuitRequested()) return true;
   OperationOutcome& outcome = ctx.state.lastOutcome;
   NoteFailedByte(outcome, {address, wanted, readBack});
+  // A byte cut short by a quit that did not read back right is not asked about: it
+  // counts as failed, and the stop test ends the run at it.
+  if (ctx.keyboard.QuitRequested()) {
+    failures.errorSeen = true;
+    return true;
+  }
   if (!failures.nonstop && !AskAfterFailure(ctx, failures)) return false;
   ++outcome.bytesPassedOver;
   return true;
@@ -144,6 +163,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
+  StartPulseRun(ctx.state.pulseHistogram);
   SetUpProgrammer(ctx, {.socket = SocketUse::Program,
                         .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
                                                                         : Supply::FiveVolts});

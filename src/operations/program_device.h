@@ -10,8 +10,9 @@
 // is one pulse, and a byte that reads back right after X pulses gets one final pulse
 // of finalPulseFactor * X pulse widths; other algorithms only read back. True when the
 // cell reads back equal to data. The counter is neither reset nor advanced. After a
-// quit request it gives no further pulse, reads nothing back and returns false; a
-// long pulse under way ends within 100 ms of the request.
+// quit request it gives no further pulse and reads the cell back once, true when it
+// reads right; a long pulse under way ends within 100 ms of the request. Each pulse's
+// measured width goes into state.pulseHistogram.
 bool ProgramByte(Context& ctx, uint8_t data);
 
 // AskFirst asks the operator before anything is done (main menu key P); Unattended
@@ -20,5 +21,6 @@ enum class ProgramMode { AskFirst, Unattended };
 
 // Programs startAddress..endAddress from buffer indices 0 onwards, asking first as the
 // mode says. A failed byte asks to continue, go on nonstop, or stop. True only when
-// the walk ran to endAddress.
+// the walk ran to endAddress. A started run empties state.pulseHistogram first and
+// tells the port its pulse figures at the end.
 bool ProgramDevice(Context& ctx, ProgramMode mode);

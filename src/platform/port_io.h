@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/operation_point.h"
+#include "platform/pulse_figures.h"
 
 class PortIo {
  public:
@@ -25,6 +26,8 @@ class PortIo {
   virtual void NoteWaitNs(int64_t ns) { (void)ns; }
   // Told where a device operation stands (the trace writes its file between bytes).
   virtual void NoteOperation(OperationPoint point) { (void)point; }
+  // Told, at the end of each programming run, how long its pulses really lasted.
+  virtual void NotePulses(const PulseFigures& figures) { (void)figures; }
   // Whether a programmer port answers at this base; when not, reason says why in a
   // few words ("no such port", "permission denied (group lp)").
   virtual bool Available(uint16_t base, std::string& reason) = 0;
@@ -41,6 +44,8 @@ class PortIo {
     (void)offset;
     (void)value;
   }
+  // Told when the emergency idle has been written (the simulator checks it).
+  virtual void EmergencyIdleWritten() {}
   // The control register as last written, known without an access.
   virtual uint8_t EmergencyControl(uint16_t base) {
     (void)base;

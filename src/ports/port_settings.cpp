@@ -74,7 +74,8 @@ bool ParsePulses(const std::string& text, int& pulses) {
   return pulses >= 1;
 }
 
-bool ParseBadCells(const std::string& text, std::vector<int32_t>& cells) {
+// A comma-separated list of hex device addresses.
+bool ParseCellList(const std::string& text, std::vector<int32_t>& cells) {
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
@@ -135,8 +136,14 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
     }
   }
   if (auto bad = Setting(environment, "VELKOR_SIM_BAD"); bad) {
-    if (!ParseBadCells(*bad, settings.badCells)) {
+    if (!ParseCellList(*bad, settings.badCells)) {
       error = Bad("VELKOR_SIM_BAD", *bad, "is not a list of hex addresses (ADDR,ADDR...)");
+      return false;
+    }
+  }
+  if (auto weak = Setting(environment, "VELKOR_SIM_WEAK"); weak) {
+    if (!ParseCellList(*weak, settings.weakCells)) {
+      error = Bad("VELKOR_SIM_WEAK", *weak, "is not a list of hex addresses (ADDR,ADDR...)");
       return false;
     }
   }
@@ -167,7 +174,9 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
 }
 
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* program) {
-  if (!setup.sim || setup.sim->ViolationCount() == 0) return 0;
+  if (!setup.sim) return 0;
+  setup.sim->CheckProgramEnd();
+  if (setup.sim->ViolationCount() == 0) return 0;
   const int64_t count = setup.sim->ViolationCount();
   const std::vector<std::string>& listed = setup.sim->Violations();
   std::fprintf(out, "%s: the simulated programmer saw %lld violation%s of the hardware's rules:\n",
@@ -215,6 +224,8 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
       setup.sim->SetViolationSink([sink](std::string_view line) {
         sink->Line("! " + std::string(line));
       });
+      setup.sim->SetEmergencyViolationSink(
+          [sink](std::string_view line) { sink->EmergencyLine("! ", line); });
     }
     setup.port = std::make_unique<TracePort>(std::move(port), sink);
     setup.tone = std::make_unique<TraceTone>(realTone, sink);

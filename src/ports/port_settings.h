@@ -7,6 +7,11 @@
 //   VELKOR_SIM_SIZE  8K 16K 32K 64K 128K 256K 512K (default 512K).
 //   VELKOR_SIM_PULSES N >= 1: pulses at one address before a cell takes the data (1).
 //   VELKOR_SIM_BAD   ADDR[,ADDR...]: hex device addresses of cells that never change.
+//   VELKOR_SIM_WEAK  ADDR[,ADDR...]: hex device addresses of weak cells, programmed
+//                    without enough margin: one reads its value at 5 V but FF at 6 V
+//                    until it has had VELKOR_SIM_PULSES more pulses after the one that
+//                    set it. Named cells of the starting chip start weak. So a verify
+//                    (6 V) fails on a weak cell that a compare (5 V) passes.
 //   VELKOR_SIM_BASE  HEX: the only base address with a simulated port (378).
 //   VELKOR_SIM_VCC   5 or 6: the only supply the simulated chip programs at (either).
 //   VELKOR_SIM_STRICT 1: a run in which the simulator saw any violation of the
@@ -64,8 +69,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
                                     const EnvironmentLookup& environment,
                                     const PpdevPaths& ppdevPaths = {});
 
-// Lists the simulator's violations, if any, on out, each line led by the program's
-// name; returns their number (0 without a simulator). With VELKOR_SIM_STRICT a nonzero
+// At the program's end: checks that the simulated programmer was left idle, then lists
+// the simulator's violations, if any, on out, each line led by the program's name;
+// returns their number (0 without a simulator). With VELKOR_SIM_STRICT a nonzero
 // number makes the exit status 3.
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out,
                             const char* program = "velkor");

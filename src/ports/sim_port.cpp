@@ -80,6 +80,11 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
   for (int32_t address : settings.badCells) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
+  for (int32_t address : settings.weakCells) {
+    if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
+      weak_.push_back({address, pulsesToProgram_});
+    }
+  }
 }
 
 SimPort::~SimPort() {
@@ -113,15 +118,20 @@ bool SimPort::InPulse() const {
 void SimPort::WriteData(uint16_t base, uint8_t value) {
   if (base != base_) return;
   CheckSocketSettle(false);
+  CheckEnableSettle();
+  portWritten_ = true;
   data_ = value;
 }
 
 uint8_t SimPort::ReadStatus(uint16_t base) {
   if (base != base_) return kFloatingStatus;
   CheckSocketSettle(false);
+  CheckEnableSettle();
   CheckDeviceRead();
   if (!ProgrammerEnabled()) return kFloatingStatus;
   uint8_t cell = image_[DeviceAddress()];
+  // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
+  if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
   const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
   uint8_t levels = 0;
   for (int i = 0; i < 4; ++i) {
@@ -135,6 +145,7 @@ uint8_t SimPort::ReadControl(uint16_t base) {
   if (base != base_) return strayControl_;
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
+  CheckEnableSettle();
   return control_;
 }
 
@@ -145,8 +156,11 @@ void SimPort::WriteControl(uint16_t base, uint8_t value) {
   }
   CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
                     value == (control_ | ControlBit::SocketClock));
+  CheckEnableSettle();
+  portWritten_ = true;
   if ((value ^ control_) & 0xF0) ++controlHighBitChanges_;
-  if ((value ^ control_) & ControlBit::ProgrammerOff) NoteSettingChange();
+  const bool enableChanges = (value ^ control_) & ControlBit::ProgrammerOff;
+  if (enableChanges) NoteSettingChange();
   uint8_t before = control_ ^ kInvertedControl;
   uint8_t after = value ^ kInvertedControl;
   control_ = value;
@@ -155,6 +169,11 @@ void SimPort::WriteControl(uint16_t base, uint8_t value) {
   if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(value));
   if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(value));
   CheckPulse();
+  if (enableChanges) {
+    enableSettling_ = true;
+    enableChangedNs_ = nowNs_;
+    CheckVppWithoutEnable();
+  }
 }
 
 void SimPort::WaitMs(int ms) {
@@ -175,6 +194,7 @@ void SimPort::NoteWaitNs(int64_t ns) {
 }
 
 void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
+  emergency_ = true;
   if (offset == 0) WriteData(base, value);
   if (offset == 2) WriteControl(base, value);
 }
@@ -188,6 +208,7 @@ bool SimPort::Available(uint16_t base, std::string& reason) {
 // The SocketLatch takes a new value; a change of lines 0..3 needs its settle wait.
 void SimPort::SetSocketLatch(uint8_t value) {
   if (value != socketLatch_) NoteSettingChange();
+  dataSinceSocket_ = false;
   if ((value ^ socketLatch_) & 0x0F) {
     socketSettling_ = true;
     socketChangedNs_ = nowNs_;
@@ -209,6 +230,7 @@ void SimPort::SetSignalLatch(uint8_t value) {
     SetCounter(counter_ + 1);
   }
   CheckPulse();
+  if (rising & SignalBit::VppEnable) CheckVppWithoutEnable();
   if ((rising & SignalBit::ProgramLine) && pulseArmed_) EndPulse();
   if ((falling & SignalBit::ProgramLine) && PulseConditions()) StartPulse();
 }
@@ -219,6 +241,7 @@ void SimPort::SetDataLatch(uint8_t value) {
   }
   NoteSettingChange();
   dataLatch_ = value;
+  dataSinceSocket_ = true;
 }
 
 void SimPort::SetCounter(uint32_t value) {
@@ -243,9 +266,35 @@ void SimPort::ApplyPulse() {
   ++pulsesGiven_;
   ++pulsesHere_;
   int32_t address = DeviceAddress();
-  if (pulsesHere_ < pulsesToProgram_ || bad_[address]) return;
+  if (bad_[address]) return;
+  if (pulsesHere_ < pulsesToProgram_) {
+    StrengthenOrWeaken(address, false);
+    return;
+  }
   uint8_t value = image_[address] & dataLatch_;
-  if (value != image_[address]) StoreCell(address, value);
+  const bool changed = value != image_[address];
+  if (changed) StoreCell(address, value);
+  StrengthenOrWeaken(address, changed);
+}
+
+bool SimPort::IsWeak(int32_t address) const {
+  for (const WeakCell& cell : weak_) {
+    if (cell.address == address) return cell.pulsesLeft > 0;
+  }
+  return false;
+}
+
+// A pulse that sets a weak cell's value leaves it needing pulsesToProgram more; every
+// other pulse at it brings it one nearer to reading right at 6 V.
+void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
+  for (WeakCell& cell : weak_) {
+    if (cell.address != address) continue;
+    if (changed) {
+      cell.pulsesLeft = pulsesToProgram_;
+    } else if (cell.pulsesLeft > 0) {
+      --cell.pulsesLeft;
+    }
+  }
 }
 
 void SimPort::StoreCell(int32_t address, uint8_t value) {

@@ -12,7 +12,10 @@
 // socket pattern and the supply the chip needs. Each such pulse counts at its address
 // (the count starts again whenever the address changes); from the pulsesToProgram-th
 // pulse on, every pulse leaves the cell holding cell AND DataLatch, since an EPROM's
-// bits only go from 1 to 0. Bad cells never change.
+// bits only go from 1 to 0. Bad cells never change. A weak cell is one programmed
+// without enough margin: its 0 bits read as 1 at 6 V (the whole byte reads FF) until
+// it has been given pulsesToProgram more pulses after the one that set its value; at
+// 5 V it reads its value. Named weak cells of the starting chip start so.
 //
 // With a chip file, every cell that changes is written through to the file at once.
 //
@@ -23,7 +26,12 @@
 // pattern for a pulse), the supply a chip needs to program, the pulse width, the
 // settle waits around a pulse and after socket lines 0..3, and the bus rules (data
 // latch and address steady while the pulse voltages are on, nothing latched or read
-// with control bit 5 set, no read with write mode on or with the programmer disabled).
+// with control bit 5 set, no read with write mode on, with the program line low or
+// with the programmer disabled, no programming voltage while the programmer is
+// disabled, nothing within 50 ms of a change of the enable), and, when the program
+// ends, the idle state. A read with the program pattern and the programming voltage
+// off is a read-back only when the data latch has been written since the socket
+// latch was last written (a programming algorithm that reads back without a pulse).
 // Time is what the program asks for: millisecond waits, busy loops at the calibrated
 // time per iteration, and top-up waits; the checks need no clock of their own.
 #pragma once
@@ -53,6 +61,7 @@ struct SimSettings {
   int32_t chipBytes = 524288;      // size of a chip that is created blank
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
+  std::vector<int32_t> weakCells;  // device addresses of cells programmed without margin
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
@@ -63,6 +72,7 @@ struct SimSettings {
 constexpr int64_t kSimMinPulseNs = 95'000;
 constexpr int64_t kSimMinSettleNs = 4'750;
 constexpr int64_t kSimSocketSettleNs = 50'000'000;
+constexpr int64_t kSimEnableSettleNs = 50'000'000;
 // How many violations the list keeps; the count goes on.
 constexpr size_t kSimListedViolations = 100;
 
@@ -87,7 +97,11 @@ class SimPort : public PortIo {
   bool Available(uint16_t base, std::string& reason) override;
   // The simulated registers are memory and the chip file is written with pwrite, so the
   // ordinary writes serve the emergency handler too.
+  // The emergency idle has no waits by design, so while it is written the rules are
+  // not checked (nor anything allocated); once it is written, the idle state is, and
+  // a violation goes to the emergency sink alone.
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override;
   uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base); }
 
   // Writes the whole chip to its file if a write-through failed; true when the file
@@ -113,10 +127,22 @@ class SimPort : public PortIo {
   const std::vector<std::string>& Violations() const { return violations_; }
   // Called with the line of every violation as it happens.
   void SetViolationSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  // Called with the line of a violation seen after the emergency idle; it must use
+  // system calls only.
+  void SetEmergencyViolationSink(std::function<void(std::string_view)> sink) {
+    emergencySink_ = std::move(sink);
+  }
   // The time the program has waited so far, as credited to it.
   int64_t CreditedNs() const { return nowNs_; }
   // Size code of the chip: 13 for 8 KiB up to 19 for 512 KiB.
   int SizeCode() const { return sizeCode_; }
+  // Whether the cell at address still reads FF at 6 V.
+  bool IsWeak(int32_t address) const;
+
+  // The program is ending: in a run that wrote the port at all, anything but the idle
+  // state (SignalLatch 0x81, write mode and socket line 0 off, DataLatch 0, the
+  // programmer disabled) is a violation. Socket lines 1..3 and 5..7 are not checked.
+  void CheckProgramEnd();
 
  private:
   bool PulseConditions() const;
@@ -138,13 +164,24 @@ class SimPort : public PortIo {
   bool CheckPulseStart();
   void NoteSettingChange();
   void CheckSocketSettle(bool completesClock);
+  void CheckEnableSettle();
+  void CheckVppWithoutEnable();
+  size_t DescribeNotIdle(char* out, size_t size) const;
+  bool ReadBackWithoutVpp() const;
   uint8_t LatchInput(uint8_t control);
+  void StrengthenOrWeaken(int32_t address, bool changed);
 
   Clock& clock_;
   uint16_t base_;
   int pulsesToProgram_;
   std::vector<uint8_t> image_;
   std::vector<bool> bad_;
+  // The weak cells and the pulses each still needs; 0 once it reads right at 6 V.
+  struct WeakCell {
+    int32_t address;
+    int pulsesLeft;
+  };
+  std::vector<WeakCell> weak_;
   int chipFd_;
   bool dirty_ = false;
 
@@ -174,10 +211,16 @@ class SimPort : public PortIo {
   int64_t pulseEndNs_ = 0;
   bool socketSettling_ = false;   // socket lines 0..3 changed; the next access must wait
   int64_t socketChangedNs_ = 0;
+  bool enableSettling_ = false;   // the enable changed; the next access must wait
+  int64_t enableChangedNs_ = 0;
+  bool dataSinceSocket_ = false;  // the DataLatch was written after the SocketLatch
+  bool portWritten_ = false;      // the program wrote the port at all
   int64_t violationCount_ = 0;
   std::vector<std::string> violations_;
   std::string lastViolation_;
   std::function<void(std::string_view)> sink_;
+  std::function<void(std::string_view)> emergencySink_;
+  bool emergency_ = false;  // the emergency idle is being written
 };
 
 // Builds a simulator from settings: opens the chip file (creating it blank with

@@ -42,6 +42,7 @@ std::string SimPort::ChipName() const {
 // Records one violation at the current address; the same one straight again is not
 // counted twice (the two status reads of one byte, the pulses of one byte's retries).
 void SimPort::Violation(std::string_view what) {
+  if (emergency_) return;
   char address[16];
   std::snprintf(address, sizeof address, " at %06x", static_cast<unsigned>(DeviceAddress()));
   std::string line = std::string(what) + address;
@@ -60,24 +61,30 @@ uint8_t SimPort::LatchInput(uint8_t control) {
   return 0xFF;
 }
 
-// A status read is a device read: the programmer on, write mode off, data lines
-// driven, and the socket holding the read pattern (or the program pattern while the
-// programming voltage is on).
+// A read with the program pattern and the programming voltage off is a read-back
+// only when the data latch has taken the byte since the socket was last written.
+bool SimPort::ReadBackWithoutVpp() const {
+  return !(signalLatch_ & SignalBit::VppEnable) && dataSinceSocket_;
+}
+
+// A status read is a device read: the programmer on, write mode off, the program line
+// high, data lines driven, and the socket holding the read pattern (or the program
+// pattern while the programming voltage is on, or for a read-back without it).
 void SimPort::CheckDeviceRead() {
   if (!ProgrammerEnabled()) {
     Violation("device read with the programmer disabled");
     return;
   }
   if (socketLatch_ & SocketBit::WriteMode) Violation("device read with write mode on");
+  if (!(signalLatch_ & SignalBit::ProgramLine)) Violation("device read with the program line low");
   if (control_ & kDataLinesInput) Violation("device read with control bit 5 set");
   uint8_t socket = socketLatch_ & kSocketLines;
   uint8_t read = 0;
   uint8_t program = 0;
   bool known = PatternFor(kReadSocketPatterns, sizeCode_, read) &&
                PatternFor(kProgramSocketPatterns, sizeCode_, program);
-  if (known && (socket == read || (socket == program && (signalLatch_ & SignalBit::VppEnable)))) {
-    return;
-  }
+  const bool programRead = (signalLatch_ & SignalBit::VppEnable) || ReadBackWithoutVpp();
+  if (known && (socket == read || (socket == program && programRead))) return;
   Violation("device read with socket lines " + Hex2(socket) + " (" + ChipName() +
             " read pattern " + Hex2(read) + ")");
 }
@@ -150,4 +157,93 @@ void SimPort::CheckSocketSettle(bool completesClock) {
     Violation("port accessed " + Microseconds(waited) +
               " after socket lines 0..3 changed, within 50 ms,");
   }
+}
+
+// After a change of the programmer's enable, the port is left alone for 50 ms.
+void SimPort::CheckEnableSettle() {
+  if (!enableSettling_) return;
+  enableSettling_ = false;
+  int64_t waited = nowNs_ - enableChangedNs_;
+  if (waited < kSimEnableSettleNs) {
+    Violation("port accessed " + Microseconds(waited) +
+              " after the programmer's enable changed, within 50 ms,");
+  }
+}
+
+// The programming voltage belongs to an enabled programmer only.
+void SimPort::CheckVppWithoutEnable() {
+  if ((signalLatch_ & SignalBit::VppEnable) && !ProgrammerEnabled()) {
+    Violation("programming voltage on with the programmer disabled");
+  }
+}
+
+namespace {
+
+// Appends text to a fixed buffer, cutting it at the buffer's end; no allocation, so
+// it serves the emergency path too.
+struct FixedText {
+  char* out;
+  size_t size;
+  size_t length = 0;
+  void Add(std::string_view text) {
+    for (char c : text) {
+      if (length + 1 < size) out[length++] = c;
+    }
+  }
+  void AddHex2(uint8_t value) {
+    const char digits[] = "0123456789abcdef";
+    const char text[2] = {digits[value >> 4], digits[value & 0x0F]};
+    Add(std::string_view(text, 2));
+  }
+  void AddHex6(uint32_t value) {
+    for (int shift = 16; shift >= 0; shift -= 8) AddHex2(static_cast<uint8_t>(value >> shift));
+  }
+};
+
+constexpr std::string_view kNotIdle = "program ended with the programmer not idle (";
+
+}  // namespace
+
+// What is not idle, as "signal latch 01, write mode on, ..."; 0 when all is idle.
+size_t SimPort::DescribeNotIdle(char* out, size_t size) const {
+  FixedText text{out, size};
+  auto part = [&](std::string_view what) {
+    if (text.length > 0) text.Add(", ");
+    text.Add(what);
+  };
+  if (signalLatch_ != kIdleSignalLatch) {
+    part("signal latch ");
+    text.AddHex2(signalLatch_);
+  }
+  if (socketLatch_ & SocketBit::WriteMode) part("write mode on");
+  if (socketLatch_ & 0x01) part("socket line 0 on");
+  if (dataLatch_ != 0) {
+    part("data latch ");
+    text.AddHex2(dataLatch_);
+  }
+  if (ProgrammerEnabled()) part("programmer enabled");
+  return text.length;
+}
+
+void SimPort::CheckProgramEnd() {
+  if (!portWritten_) return;
+  char wrong[128];
+  const size_t length = DescribeNotIdle(wrong, sizeof wrong);
+  if (length > 0) Violation(std::string(kNotIdle) + std::string(wrong, length) + ")");
+}
+
+// The same check after the emergency idle, counted and passed to the emergency sink
+// with nothing allocated (the list, which allocates, does not get it).
+void SimPort::EmergencyIdleWritten() {
+  char wrong[128];
+  const size_t length = DescribeNotIdle(wrong, sizeof wrong);
+  if (!portWritten_ || length == 0) return;
+  char line[256];
+  FixedText text{line, sizeof line};
+  text.Add(kNotIdle);
+  text.Add(std::string_view(wrong, length));
+  text.Add(") at ");
+  text.AddHex6(static_cast<uint32_t>(DeviceAddress()));
+  ++violationCount_;
+  if (emergencySink_) emergencySink_(std::string_view(line, text.length));
 }

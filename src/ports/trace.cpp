@@ -214,8 +214,9 @@ void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
   WriteAllNow(fd_, line, length);
 }
 
-void TraceSink::EmergencyLine(std::string_view text) {
+void TraceSink::EmergencyLine(std::string_view prefix, std::string_view text) {
   EmergencyFlush();
+  WriteAllNow(fd_, prefix.data(), prefix.size());
   WriteAllNow(fd_, text.data(), text.size());
   WriteAllNow(fd_, "\n", 1);
 }
@@ -284,6 +285,11 @@ void TracePort::NoteOperation(OperationPoint point) {
     case OperationPoint::End: sink_->Hold(false); break;
   }
   inner_->NoteOperation(point);
+}
+
+void TracePort::NotePulses(const PulseFigures& figures) {
+  sink_->Line(PulseFiguresLine(figures));
+  inner_->NotePulses(figures);
 }
 
 bool TracePort::Available(uint16_t base, std::string& reason) {

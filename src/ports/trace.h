@@ -8,6 +8,9 @@
 //   us U        a top-up wait after a loop that came short, U microseconds (3 decimals)
 //   loop-ns F   the calibrated time of one loop iteration, in nanoseconds
 //   beep        one attention tone
+//   pulses N median_us M p99_us P max_us X over2x K
+//               the measured pulses of a programming run, at its end (widths in
+//               microseconds; over2x: pulses longer than twice their asked width)
 //   ! TEXT      a violation of the hardware's rules that the simulated programmer saw,
 //               next to the access that broke it (what, and at which device address)
 // Addresses and values are lower-case hex, VV two digits; N is decimal. Lines are
@@ -66,7 +69,8 @@ class TraceSink {
   // time, with write() alone.
   void EmergencyFlush();
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
-  void EmergencyLine(std::string_view text);
+  // prefix, text and a newline, with write() alone.
+  void EmergencyLine(std::string_view prefix, std::string_view text);
 
  private:
   void MaybeFlush();
@@ -94,10 +98,12 @@ class TracePort : public PortIo {
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
+  void NotePulses(const PulseFigures& figures) override;
   bool Available(uint16_t base, std::string& reason) override;
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override { inner_->EmergencyIdleWritten(); }
   uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
   bool Flush() { return sink_->Flush(); }

@@ -219,7 +219,7 @@ void VcdPort::WriteChanges(Output output, bool violation) {
   std::string_view text = batch.Text();
   text.remove_suffix(1);  // the sink ends the line
   if (output == Output::Emergency) {
-    sink_->EmergencyLine(text);
+    sink_->EmergencyLine("", text);
   } else {
     sink_->Line(text);
   }

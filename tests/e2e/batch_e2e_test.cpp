@@ -4,6 +4,7 @@
 // (about 3 s each) go on at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <string>
@@ -47,6 +48,7 @@ struct BatchCase {
   std::string out;                            // exactly, for exit codes 0 and 1
   std::string errPart;                        // a part of standard error, for exit code 2
   std::map<std::string, std::string> after;   // files as they must be afterwards
+  int pulses = -1;  // the pulse count of the pulse figures on standard error; -1: none
 };
 
 const std::vector<BatchCase>& Cases() {
@@ -61,11 +63,11 @@ const std::vector<BatchCase>& Cases() {
       {"BadCellStopsProgramming", {"--type", "1", "program", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BAD=123"}, 1,
        "Device FAILED to program correctly.\tlast=000123\n", "",
-       {{"chip.bin", ImageUpTo(0x123)}}},
+       {{"chip.bin", ImageUpTo(0x123)}}, 0x123 + 10},
       {"BadCellPassedOverWithContinue", {"--type", "1", "--continue", "program", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BAD=123"}, 1,
        "Device programmed, but some bytes FAILED.\tlast=001fff\n", "",
-       {{"chip.bin", ImageWithByte(0x123, '\xFF')}}},
+       {{"chip.bin", ImageWithByte(0x123, '\xFF')}}, kChip - 1 + 10},
       {"VerifyAFileThatDiffers", {"--type", "1", "verify", "data.bin"},
        {{"chip.bin", kImage}, {"data.bin", ImageWithByte(0x456, 0x12)}}, {}, 1,
        "Device does NOT compare with memory.\tlast=000456\n", "", {{"chip.bin", kImage}}},
@@ -87,10 +89,23 @@ const std::vector<BatchCase>& Cases() {
       {"AutoProgramABlankChip", {"--type", "1", "auto", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {}, 0,
        "Device Blank checked, Programmed and Compared OK\tlast=001fff\n", "",
-       {{"chip.bin", kImage}}},
+       {{"chip.bin", kImage}}, kChip},
       {"AutoProgramStopsAtANonBlankChip", {"--type", "1", "auto", "data.bin"},
        {{"chip.bin", ImageWithByte(0, '\xFF')}, {"data.bin", kImage}}, {}, 1,
        "Device FAILED Blank check.\tlast=000001\n", "", {{"chip.bin", ImageWithByte(0, '\xFF')}}},
+      // A part that programs only at 6 V, strictly: a run that never selected 6 V fails.
+      {"ProgramASixVoltPart", {"--type", "1", "--quiet", "program", "data.bin"},
+       {{"TYPEFILE.VLK", TypeRecord("27C64 6V", 13, 0, 10, 6)}, {"chip.bin", kBlank},
+        {"data.bin", kImage}},
+       {"VELKOR_SIM_VCC=6", "VELKOR_SIM_STRICT=1"}, 0,
+       "Device has been programmed OK.\tlast=001fff\n", "", {{"chip.bin", kImage}}},
+      // A weak cell reads FF at 6 V only: verify finds it, compare does not.
+      {"VerifyFindsAWeakCell", {"--type", "1", "verify", "data.bin"},
+       {{"chip.bin", kImage}, {"data.bin", kImage}}, {"VELKOR_SIM_WEAK=456"}, 1,
+       "Device does NOT compare with memory.\tlast=000456\n", "", {{"chip.bin", kImage}}},
+      {"CompareReadsAWeakCellRight", {"--type", "1", "compare", "data.bin"},
+       {{"chip.bin", kImage}, {"data.bin", kImage}}, {"VELKOR_SIM_WEAK=456"}, 0,
+       "Device compares with memory OK.\tlast=001fff\n", "", {}},
       // Set-up errors: status 2 before the device is touched, nothing on standard output.
       {"CrcOfAFileNeedsNoDevice", {"--type", "1", "crc", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BASE=278"}, 0,
@@ -122,11 +137,25 @@ struct Prepared {
   std::future<BatchRunResult> run;
 };
 
+// The simulated 8 KiB chip, which programs at the 5 V of the library's types unless the
+// case names another supply.
 std::vector<std::string> Environment(const BatchCase& c) {
   std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
                                           "VELKOR_SIM_SIZE=8K"};
+  const bool ownSupply = std::any_of(c.environment.begin(), c.environment.end(), [](auto& s) {
+    return s.rfind("VELKOR_SIM_VCC=", 0) == 0;
+  });
+  if (!ownSupply) environment.push_back("VELKOR_SIM_VCC=5");
   environment.insert(environment.end(), c.environment.begin(), c.environment.end());
   return environment;
+}
+
+// The pulse figures velkor-batch prints after programming: one line, pulses counted.
+void ExpectPulseLine(const std::string& err, int pulses) {
+  const std::string start = "velkor-batch: pulses " + std::to_string(pulses) + " median_us ";
+  EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+  EXPECT_NE(err.find(" p99_us "), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST(BatchE2e, EveryCommandAndExitStatus) {
@@ -150,6 +179,8 @@ TEST(BatchE2e, EveryCommandAndExitStatus) {
     EXPECT_EQ(result.out, c.out);
     if (c.exitCode == 2 || c.exitCode == 3) {
       EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
+    } else if (c.pulses >= 0) {
+      ExpectPulseLine(result.err, c.pulses);
     } else {
       EXPECT_EQ(result.err, "");
     }

@@ -3,7 +3,8 @@
 // from the operation's first programmer reset to its last (the lines between the
 // programming question's beep and the beep of its end). Busy loops and top-up waits are
 // compared as kinds only, since each process calibrates its own timer; a top-up follows
-// a loop only when the loop fell short, so top-ups are left out.
+// a loop only when the loop fell short, so top-ups are left out, and so are the
+// measured pulse figures, which depend on the machine.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -20,7 +21,7 @@ using namespace journey;
 constexpr int32_t kChip = 8192;
 
 // The lines of a trace between its first "beep" and the next one, each busy loop as
-// "a loop", without the microsecond top-ups.
+// "a loop", without the microsecond top-ups and the pulse figures.
 std::vector<std::string> OperationSlice(const std::string& trace) {
   std::vector<std::string> slice;
   std::istringstream lines(trace);
@@ -32,7 +33,7 @@ std::vector<std::string> OperationSlice(const std::string& trace) {
     }
     if (beeps != 1) continue;
     if (line.rfind("loop ", 0) == 0) line = "a loop";
-    if (line.rfind("us ", 0) == 0) continue;
+    if (line.rfind("us ", 0) == 0 || line.rfind("pulses ", 0) == 0) continue;
     slice.push_back(line);
   }
   return slice;
@@ -49,7 +50,8 @@ void Prepare(TempDirectory& dir, const std::string& image) {
 TEST(BatchTraceE2e, ProgramMakesTheSameAccessesAsPInTheInteractiveProgram) {
   const std::string image = Image(kChip);
   const std::vector<std::string> simulator = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
-                                              "VELKOR_SIM_SIZE=8K", "VELKOR_SIM_PULSES=2",
+                                              "VELKOR_SIM_SIZE=8K", "VELKOR_SIM_VCC=5",
+                                              "VELKOR_SIM_PULSES=2",
                                               "VELKOR_TRACE=trace.txt"};
   TempDirectory batchDir;
   Prepare(batchDir, image);
@@ -83,9 +85,16 @@ TEST(BatchTraceE2e, ProgramMakesTheSameAccessesAsPInTheInteractiveProgram) {
   EXPECT_TRUE(batchDir.ReadFile("chip.bin") == image);
   EXPECT_TRUE(interactiveDir.ReadFile("chip.bin") == image);
 
-  const std::vector<std::string> batchSlice = OperationSlice(batchDir.ReadFile("trace.txt"));
-  const std::vector<std::string> interactiveSlice =
-      OperationSlice(interactiveDir.ReadFile("trace.txt"));
+  const std::string batchTrace = batchDir.ReadFile("trace.txt");
+  const std::string interactiveTrace = interactiveDir.ReadFile("trace.txt");
+  // Both runs measured their two pulses a byte.
+  for (const std::string* trace : {&batchTrace, &interactiveTrace}) {
+    EXPECT_NE(trace->find("\npulses 16384 median_us "), std::string::npos);
+  }
+  EXPECT_NE(result.err.find("velkor-batch: pulses 16384 median_us "), std::string::npos)
+      << result.err;
+  const std::vector<std::string> batchSlice = OperationSlice(batchTrace);
+  const std::vector<std::string> interactiveSlice = OperationSlice(interactiveTrace);
   // Two pulses and a read-back for each of the 8192 bytes, at the least.
   ASSERT_GT(interactiveSlice.size(), 8192u * 20);
   ASSERT_EQ(batchSlice.size(), interactiveSlice.size());

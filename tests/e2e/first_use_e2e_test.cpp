@@ -31,8 +31,10 @@ TEST(FirstUseE2e, SelectLoadAutoProgramDisplayAndQuit) {
   const std::string sample = ReadWhole(VELKOR_SAMPLE_IMAGE);
   ASSERT_EQ(sample.size(), 8192u);
   Scenario run;
-  // The standard library, where an installed velkor reads it when the directory has none.
-  run.settings = {"VELKOR_SIM_SIZE=8K", std::string("VELKOR_TYPEFILE=") + VELKOR_TYPE_FILE};
+  // The standard library, where an installed velkor reads it when the directory has none;
+  // its 27C64 programs at 6 V.
+  run.settings = {"VELKOR_SIM_SIZE=8K", "VELKOR_SIM_VCC=6",
+                  std::string("VELKOR_TYPEFILE=") + VELKOR_TYPE_FILE};
   run.dir.WriteFile("SAMPLE.BIN", sample);
   ASSERT_TRUE(run.Start()) << run.Screen();
   EXPECT_EQ(run.Panel(kDeviceTypeRow), "No device type selected.");

@@ -65,14 +65,15 @@ inline std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-// One TYPEFILE.VLK record: 5 V, no final pulse, Quick Pulse, identifiers 0.
+// One TYPEFILE.VLK record: 5 V unless asked, no final pulse, Quick Pulse, identifiers 0.
 inline std::string TypeRecord(std::string_view description, uint8_t sizeCode,
-                              uint16_t pulseWidth, uint8_t pulseRetries = 10) {
+                              uint16_t pulseWidth, uint8_t pulseRetries = 10,
+                              uint8_t vccVolts = 5) {
   DeviceType type;
   SetDescription(type, description);
   type.sizeCode = sizeCode;
   SetPulseWidth(type, pulseWidth);
-  type.vccVolts = 5;
+  type.vccVolts = vccVolts;
   type.pulseRetries = pulseRetries;
   return std::string(reinterpret_cast<const char*>(&type), sizeof type);
 }
@@ -86,12 +87,14 @@ inline std::string TrimRight(std::string text) {
 class Scenario {
  public:
   // The environment of every run: the simulated programmer with a 64 KiB chip kept in
-  // chip.bin, strict, so any broken rule of the hardware fails the exit status, plus
-  // the scenario's own settings, which replace those of the same name.
+  // chip.bin that programs at the 5 V of TypeRecord's types, strict, so any broken
+  // rule of the hardware fails the exit status, plus the scenario's own settings,
+  // which replace those of the same name.
   std::vector<std::string> Environment() const {
     std::vector<std::string> environment = PtyHarness::DefaultEnvironment(dir.Path());
     for (const char* setting : {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
-                                "VELKOR_SIM_SIZE=64K", "VELKOR_SIM_STRICT=1"}) {
+                                "VELKOR_SIM_SIZE=64K", "VELKOR_SIM_VCC=5",
+                                "VELKOR_SIM_STRICT=1"}) {
       const std::string name(setting, std::strchr(setting, '=') + 1);
       const bool replaced = std::any_of(settings.begin(), settings.end(), [&](auto& own) {
         return own.rfind(name, 0) == 0;

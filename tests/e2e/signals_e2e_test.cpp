@@ -104,6 +104,8 @@ void ExpectProgrammerIdle(const std::string& trace) {
   EXPECT_EQ(latches.dataLatch, 0);
   ASSERT_GT(latches.controlWrites, 0);
   EXPECT_NE(latches.lastControlWrite & 0x08, 0);
+  // The simulator checked the same at the end, on every way out.
+  EXPECT_EQ(trace.find("! program ended"), std::string::npos);
 }
 
 // The chip holds the image up to where programming stopped, at least the first

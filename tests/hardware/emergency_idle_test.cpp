@@ -72,8 +72,14 @@ TEST(EmergencyIdle, LeavesTheSimulatedProgrammerIdleFromTheMiddleOfAPulse) {
   SetWriteMode(p.ctx, true);
   SetProgramLine(p.ctx, 0);
 
+  std::vector<std::string> afterwards;
+  p.sim.SetEmergencyViolationSink([&](std::string_view line) { afterwards.emplace_back(line); });
+  const int64_t before = p.sim.ViolationCount();
   WriteEmergencyIdle(p.sim, 0x378, p.state().signalShadow, p.state().socketShadow);
 
+  // The idle is checked as at any end of the program, and it holds.
+  EXPECT_EQ(p.sim.ViolationCount(), before);
+  EXPECT_TRUE(afterwards.empty());
   EXPECT_EQ(p.sim.SignalLatch(), kIdleSignalLatch);
   EXPECT_EQ(p.sim.SocketLatch() & (SocketBit::WriteMode | 0x01), 0);
   EXPECT_EQ(p.sim.DataLatch(), 0);
@@ -82,6 +88,21 @@ TEST(EmergencyIdle, LeavesTheSimulatedProgrammerIdleFromTheMiddleOfAPulse) {
   // The pulse under way ended as a whole pulse: the cell holds either value.
   const uint8_t cell = p.sim.Chip()[1];
   EXPECT_TRUE(cell == 0xFF || cell == 0x5A) << int(cell);
+}
+
+// An emergency idle cut short (the programmer still enabled) is a violation, passed
+// to the emergency sink alone.
+TEST(EmergencyIdle, AnEmergencyIdleThatIsNotIdleIsFlagged) {
+  SimPlatform p;
+  p.StartOperation(false);
+  std::vector<std::string> afterwards;
+  p.sim.SetEmergencyViolationSink([&](std::string_view line) { afterwards.emplace_back(line); });
+  p.sim.EmergencyWrite(0x378, 0, 0x00);
+  p.sim.EmergencyIdleWritten();
+  EXPECT_EQ(afterwards, (std::vector<std::string>{
+                            "program ended with the programmer not idle (programmer enabled) "
+                            "at 000000"}));
+  EXPECT_EQ(p.sim.ViolationCount(), 1);
 }
 
 }  // namespace

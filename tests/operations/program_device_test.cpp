@@ -259,6 +259,27 @@ TEST(ProgramDevice, APartialRangeProgramsFromBufferIndexZero) {
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x100);
 }
 
+// Algorithms 1 and 2 give no pulse: each byte is read back with the program socket
+// pattern and the programming voltage off, which is a read-back and breaks no rule,
+// also on the sizes whose program pattern differs from the read pattern.
+TEST(ProgramDevice, AlgorithmsWithoutAPulseReadBackWithinTheRules) {
+  for (uint8_t algorithm : {1, 2}) {
+    for (int32_t chipBytes : {8192, 32768, 65536, 524288}) {
+      std::vector<uint8_t> chip(static_cast<size_t>(chipBytes), 0xFF);
+      for (int32_t p = 0; p < 32; ++p) chip[p] = PatternByte(p);
+      OperationRig rig(chip);
+      for (int32_t p = 0; p < 32; ++p) rig.Buffer(p) = PatternByte(p);
+      rig.state().CurrentDevice.algorithm = algorithm;
+      rig.state().endAddress = 31;
+      EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::Unattended)) << chipBytes;
+      EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.") << chipBytes;
+      EXPECT_EQ(rig.sim->PulsesGiven(), 0);
+      EXPECT_EQ(rig.sim->ViolationCount(), 0) << int{algorithm} << " " << chipBytes << "\n"
+                                              << rig.Violations();
+    }
+  }
+}
+
 // Passes everything on to the rig's port, keeps the virtual time (both virtual clocks
 // together: every wait advances one of them) of each programLine change, and asks the
 // keyboard to quit once a given pulse has lasted a given time.
@@ -316,7 +337,8 @@ class QuitDuringPulsePort : public PortIo {
 };
 
 // A quit request 150 ms into a final pulse of 500 ms: the pulse ends with the 99 ms
-// piece under way, and the run ends at once with the read socket and the reset.
+// piece under way, the byte is read back once, and the run ends at once with the read
+// socket and the reset.
 TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   ProgramRig rig({}, 32768);
   rig.state().CurrentDevice.pulseWidth = 50;
@@ -333,12 +355,111 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   EXPECT_EQ(rig.state().lastAddress, 0);
   const std::vector<std::string> tail =
       Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 5", "socket 84"},
-            ReadSocket32K(), ResetSteps(0xC1, 0x04)});
+            {"signal c5", "status", "signal c1", "status"}, ReadSocket32K(),
+            ResetSteps(0xC1, 0x04)});
   const std::vector<std::string> steps = rig.Steps();
   ASSERT_GE(steps.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(steps.end() - static_cast<std::ptrdiff_t>(tail.size()),
                                      steps.end()),
             tail);
+}
+
+// A quit 50 ms into the first 200 ms pulse of address 0: the cut pulse ends with its
+// piece, the byte is read back once, and the run claims only what read back right.
+TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
+  struct Case {
+    int pulsesToProgram;  // 2: the cut pulse leaves the cell blank
+    const char* message;
+    bool programmed;
+  };
+  const Case cases[] = {
+      {1, "Device programmed correctly up to Last Address.", true},
+      {2, "Programming STOPPED at Last Address. An ERROR also occured.", false},
+  };
+  for (const Case& c : cases) {
+    SimSettings settings;
+    settings.pulsesToProgram = c.pulsesToProgram;
+    OperationRig rig(std::vector<uint8_t>(8192, 0xFF), settings);
+    rig.Buffer(0) = 0x5A;
+    rig.state().CurrentDevice.pulseWidth = 200;
+    QuitDuringPulsePort port(rig, 1, 50000000);
+    Context& k = rig.ctx();
+    Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port};
+    EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
+    ASSERT_GT(port.quitAtNs, 0u);
+    EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
+    EXPECT_EQ(rig.state().lastAddress, 0);
+    EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+    EXPECT_EQ(rig.state().lastOutcome.failedByteCount, c.programmed ? 0 : 1);
+    EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 0);
+    EXPECT_EQ(rig.sim->Chip()[0], c.programmed ? 0x5A : 0xFF);
+    EXPECT_EQ(rig.sim->PulsesGiven(), 1);
+    // One pulse, then one read-back, then the end of the run.
+    const std::vector<std::string> steps = rig.Steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "status"), 2) << c.pulsesToProgram;
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  }
+}
+
+// Passes everything on to the rig's port, stretches chosen pulses by waiting longer
+// inside them, and keeps the pulse figures the run reports.
+class StretchingPort : public PortIo {
+ public:
+  StretchingPort(OperationRig& rig, std::vector<std::pair<int, int>> extraMsByPulse)
+      : rig_(rig), inner_(rig.ctx().port), extra_(std::move(extraMsByPulse)) {}
+
+  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
+  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
+  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
+  void WriteControl(uint16_t base, uint8_t value) override {
+    inner_.WriteControl(base, value);
+    const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
+    if (low && !low_) ++pulses_;
+    low_ = low;
+  }
+  void WaitMs(int ms) override {
+    inner_.WaitMs(ms);
+    for (const auto& [pulse, extraMs] : extra_) {
+      if (low_ && pulse == pulses_) rig_.simClock.DelayMs(extraMs);
+    }
+  }
+  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
+  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
+  void NotePulses(const PulseFigures& figures) override {
+    reported.push_back(PulseFiguresLine(figures));
+  }
+  bool Available(uint16_t base, std::string& reason) override {
+    return inner_.Available(base, reason);
+  }
+
+  std::vector<std::string> reported;
+
+ private:
+  OperationRig& rig_;
+  PortIo& inner_;
+  std::vector<std::pair<int, int>> extra_;
+  int pulses_ = 0;
+  bool low_ = true;
+};
+
+// 100 pulses of 1 ms on the virtual clock, the 50th lasting 2 ms (not over twice its
+// width) and the 100th 10 ms: each run reports its own figures once, at its end.
+TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
+  ProgramRig rig;
+  rig.state().endAddress = 99;
+  StretchingPort port(rig, {{50, 1}, {100, 9}});
+  Context& k = rig.ctx();
+  // The clock the pulses are measured on is the one the simulator's waits advance.
+  Context ctx{k.state, k.console, k.keyboard, rig.simClock, k.ticks, k.tone, k.memory, k.files,
+              port};
+  ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
+  EXPECT_EQ(port.reported, (std::vector<std::string>{
+                               "pulses 100 median_us 1000.000 p99_us 2000.000 max_us "
+                               "10000.000 over2x 1"}));
+  rig.state().endAddress = 9;
+  ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
+  EXPECT_EQ(port.reported.back(),
+            "pulses 10 median_us 1000.000 p99_us 1000.000 max_us 1000.000 over2x 0");
 }
 
 // The same with a final pulse of 1275 calibrated 0.1 ms widths (127.5 ms): it ends at

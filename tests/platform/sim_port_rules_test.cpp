@@ -67,6 +67,8 @@ TEST(SimPortRules, TheProgramsOwnSequencesFlagNothing) {
       EXPECT_EQ(ProgramAtZero(p, vcc == 6), kData) << sizeCode << " " << vcc;
       EXPECT_EQ(BlankCheckAtZero(p), kData);
       EXPECT_EQ(p.sim.Chip()[0], kData);
+      ResetProgrammer(p.ctx);
+      p.sim.CheckProgramEnd();
       EXPECT_EQ(p.sim.ViolationCount(), 0) << sizeCode << " " << vcc << "\n" << Lines(p.sim);
     }
   }
@@ -179,6 +181,30 @@ const WrongSequence kWrongSequences[] = {
        return static_cast<int>(ReadDeviceByte(p.ctx));
      },
      "device read with the programmer disabled at 000000", 0x00, 0xFF},
+    {"the programming voltage on with the programmer disabled", 13, 0, 0xFF,
+     [](SimPlatform& p) {
+       ResetProgrammer(p.ctx);
+       SetVpp(p.ctx, true);
+       return -1;
+     },
+     "programming voltage on with the programmer disabled at 000000", 0xFF, -1},
+    {"a port access within 50 ms of enabling the programmer", 13, 0, 0xFF,
+     [](SimPlatform& p) {
+       ResetProgrammer(p.ctx);
+       p.sim.WriteControl(0x378, static_cast<uint8_t>(p.sim.ReadControl(0x378) & ~0x08));
+       p.ctx.port.NoteWaitNs(49'999'999);
+       ConfigureReadSocket(p.ctx);
+       return -1;
+     },
+     "port accessed 49999.999 us after the programmer's enable changed, within 50 ms", 0xFF,
+     -1},
+    {"a device read with the program line low", 13, 0, 0x34,
+     [](SimPlatform& p) {
+       p.StartOperation(false);
+       SetProgramLine(p.ctx, 0);
+       return static_cast<int>(ReadDeviceByte(p.ctx));
+     },
+     "device read with the program line low at 000000", 0x34, 0x34},
 };
 
 TEST(SimPortRules, EveryWrongSequenceIsFlaggedAndLeavesTheCellAsTheHardwareWould) {
@@ -200,6 +226,7 @@ TEST(SimPortRules, EveryWrongSequenceIsFlaggedAndLeavesTheCellAsTheHardwareWould
 // only (its program socket differs from its read socket).
 TEST(SimPortRules, EveryMutantOfTheProgramsSequencesIsFlagged) {
   for (const MutantCase& m : kMutants) {
+    if (m.flagged == nullptr) continue;  // breaks no rule: caught by what it reads
     bool blankCheck = m.mutant == Mutant::EnableNeverOn;
     std::vector<uint8_t> chip(32768, 0xFF);
     if (blankCheck) chip[0] = 0x00;
@@ -211,11 +238,126 @@ TEST(SimPortRules, EveryMutantOfTheProgramsSequencesIsFlagged) {
     EXPECT_TRUE(Reports(p.sim, m.flagged)) << m.name << "\n" << Lines(p.sim);
     // Rules about time and the bus are flagged, but the cell still takes the pulse.
     bool programs = m.mutant == Mutant::NoSettleWaits || m.mutant == Mutant::WriteModeLeftOn ||
-                    m.mutant == Mutant::DataLatchDuringPulse;
+                    m.mutant == Mutant::DataLatchDuringPulse ||
+                    m.mutant == Mutant::VppOffAfterEnable;
     uint8_t cell = blankCheck ? 0x00 : programs ? kData : 0xFF;
     EXPECT_EQ(p.sim.Chip()[0], cell) << m.name;
     if (blankCheck) {
       EXPECT_EQ(read, 0xFF) << "a disabled programmer reads floating lines";
+    }
+  }
+}
+
+// A compare's set-up and the read of address 0, at the supply a compare uses (5 V).
+int CompareAtZero(SimPlatform& p) {
+  int read = BlankCheckAtZero(p);
+  ResetProgrammer(p.ctx);
+  return read;
+}
+
+// A compare made at 6 V breaks no rule, but reads a weak cell as FF where the
+// program's own compare reads its value.
+TEST(SimPortRules, ACompareAtSixVoltsReadsAWeakCellAsBlank) {
+  for (bool mutated : {false, true}) {
+    std::vector<uint8_t> chip(8192, 0xFF);
+    chip[0] = kData;
+    SimSettings settings;
+    settings.weakCells = {0};
+    SimPlatform p(chip, settings, [&](std::unique_ptr<PortIo> inner) {
+      return mutated ? MakeMutant(Mutant::CompareAt6V, 13, std::move(inner)) : std::move(inner);
+    });
+    EXPECT_EQ(CompareAtZero(p), mutated ? 0xFF : kData) << mutated;
+    p.sim.CheckProgramEnd();
+    EXPECT_EQ(p.sim.ViolationCount(), 0) << Lines(p.sim);
+  }
+}
+
+// With the program socket pattern and the programming voltage off, a read is a
+// read-back (allowed) only after the data latch has taken the byte since the socket
+// was last written; on the sizes whose program pattern differs from the read pattern.
+TEST(SimPortRules, AProgramPatternReadWithoutTheVoltageIsAllowedOnlyAsAReadBack) {
+  struct Case {
+    const char* name;
+    void (*run)(SimPlatform&);
+    bool flagged;
+  };
+  const Case cases[] = {
+      {"read-back after the data latch (algorithms without a pulse)",
+       [](SimPlatform& p) {
+         SetProgramLine(p.ctx, 1);
+         WriteDataLatch(p.ctx, kData);
+         ReadDeviceByte(p.ctx);
+       },
+       false},
+      {"a read straight after the set-up (a blank check with the wrong pattern)",
+       [](SimPlatform& p) { ReadDeviceByte(p.ctx); }, true},
+      {"the socket written after the data latch",
+       [](SimPlatform& p) {
+         WriteDataLatch(p.ctx, kData);
+         SetWriteMode(p.ctx, false);
+         ReadDeviceByte(p.ctx);
+       },
+       true},
+  };
+  for (uint8_t sizeCode : {15, 16, 19}) {
+    for (const Case& c : cases) {
+      SimPlatform p(std::vector<uint8_t>(size_t{1} << sizeCode, 0xFF));
+      p.state().sizeCode = sizeCode;
+      p.StartOperation(true);
+      c.run(p);
+      EXPECT_EQ(Reports(p.sim, "device read with socket lines"), c.flagged)
+          << int{sizeCode} << " " << c.name << "\n" << Lines(p.sim);
+    }
+  }
+}
+
+// The program's end: in a run that wrote the port, the idle state or a violation that
+// names what is not idle; socket lines 1..3 and 5..7 are not looked at.
+TEST(SimPortRules, TheProgramEndsWithTheProgrammerIdle) {
+  struct Case {
+    const char* name;
+    void (*run)(SimPlatform&);
+    const char* flagged;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"nothing written", [](SimPlatform&) {}, nullptr},
+      {"the reset after the program socket",
+       [](SimPlatform& p) {
+         p.StartOperation(true);
+         ResetProgrammer(p.ctx);
+       },
+       nullptr},
+      {"left enabled", [](SimPlatform& p) { p.StartOperation(false); },
+       "program ended with the programmer not idle (programmer enabled) at 000000"},
+      {"data latch left set",
+       [](SimPlatform& p) {
+         ResetProgrammer(p.ctx);
+         WriteDataLatch(p.ctx, 0x5A);
+       },
+       "(data latch 5a)"},
+      {"Vpp, 6 V and write mode left on",
+       [](SimPlatform& p) {
+         p.StartOperation(true);
+         SelectVcc6V(p.ctx, Supply::SixVolts);
+         SetVpp(p.ctx, true);
+         SetWriteMode(p.ctx, true);
+       },
+       "(signal latch 41, write mode on, programmer enabled)"},
+      {"socket line 0 left on",
+       [](SimPlatform& p) {
+         ResetProgrammer(p.ctx);
+         SetSocketLine(p.ctx, 0, true);
+       },
+       "(socket line 0 on)"},
+  };
+  for (const Case& c : cases) {
+    SimPlatform p;
+    c.run(p);
+    p.sim.CheckProgramEnd();
+    if (c.flagged) {
+      EXPECT_TRUE(Reports(p.sim, c.flagged)) << c.name << "\n" << Lines(p.sim);
+    } else {
+      EXPECT_EQ(p.sim.ViolationCount(), 0) << c.name << "\n" << Lines(p.sim);
     }
   }
 }

@@ -47,6 +47,7 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
   ASSERT_TRUE(ReadSimSettings(Env({{"VELKOR_SIM_SIZE", "32K"},
                                    {"VELKOR_SIM_PULSES", "3"},
                                    {"VELKOR_SIM_BAD", "1f,0x100,7FFFF"},
+                                   {"VELKOR_SIM_WEAK", "456,0x7"},
                                    {"VELKOR_SIM_BASE", "2bc"},
                                    {"VELKOR_SIM_VCC", "6"},
                                    {"VELKOR_SIM_STRICT", "1"},
@@ -56,6 +57,7 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
   EXPECT_EQ(settings.chipBytes, 32768);
   EXPECT_EQ(settings.pulsesToProgram, 3);
   EXPECT_EQ(settings.badCells, (std::vector<int32_t>{0x1F, 0x100, 0x7FFFF}));
+  EXPECT_EQ(settings.weakCells, (std::vector<int32_t>{0x456, 0x7}));
   EXPECT_EQ(settings.base, 0x2BC);
   EXPECT_EQ(settings.chipFile, "chip.bin");
   EXPECT_EQ(settings.vccVolts, 6);
@@ -69,6 +71,7 @@ TEST_F(PortSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(settings.chipBytes, 524288);
   EXPECT_EQ(settings.pulsesToProgram, 1);
   EXPECT_TRUE(settings.badCells.empty());
+  EXPECT_TRUE(settings.weakCells.empty());
   EXPECT_EQ(settings.base, 0x378);
   EXPECT_EQ(settings.chipFile, "");
   EXPECT_EQ(settings.vccVolts, 0);
@@ -85,7 +88,7 @@ TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
       {"VELKOR_SIM_BAD", "12,zz"},   {"VELKOR_SIM_BAD", "1,,2"},  {"VELKOR_SIM_BAD", "1,"},
       {"VELKOR_SIM_BASE", "10000"},  {"VELKOR_SIM_BASE", "378h"}, {"VELKOR_PORT", "lpt1"},
       {"VELKOR_SIM_VCC", "12"},      {"VELKOR_SIM_VCC", "5V"},    {"VELKOR_SIM_STRICT", "yes"},
-      {"VELKOR_SIM_STRICT", "2"},
+      {"VELKOR_SIM_STRICT", "2"},    {"VELKOR_SIM_WEAK", "g"},    {"VELKOR_SIM_WEAK", "1;2"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> values = {{"VELKOR_PORT", "sim"}};
@@ -245,6 +248,49 @@ TEST_F(PortSettings, ViolationsReachTheTraceAndTheEndOfRunList) {
   EXPECT_EQ(contents(listing),
             "velkor: the simulated programmer saw 1 violation of the hardware's rules:\n"
             "velkor: ! device read with the programmer disabled at 000000\n");
+}
+
+// The end-of-run report first checks the idle state: a run that left the programmer
+// enabled has that as a violation, in the trace and the list.
+TEST_F(PortSettings, TheEndOfRunReportChecksTheIdleState) {
+  std::string trace = Path("trace.txt");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}), noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  setup.port->WriteControl(0x378, 0x04);  // the programmer enabled, and left so
+  std::string listing = Path("listing.txt");
+  std::FILE* out = std::fopen(listing.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ReportSimViolations(setup, out), 1);
+  std::fclose(out);
+  setup.port.reset();
+  setup.tone.reset();
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "w 37a 04\n! program ended with the programmer not idle (signal latch 00, "
+            "programmer enabled) at 000000\n");
+}
+
+// After a crash, the emergency idle is checked too: its violation goes straight to the
+// trace file.
+TEST_F(PortSettings, TheEmergencyIdleIsCheckedIntoTheTrace) {
+  std::string trace = Path("trace.txt");
+  PortSetup setup = CreatePortFromEnvironment(
+      clock_, tone_,
+      Env({{"VELKOR_PORT", "sim"}, {"VELKOR_SIM_SIZE", "8K"}, {"VELKOR_TRACE", trace}}), noPorts_);
+  ASSERT_TRUE(setup.error.empty()) << setup.error;
+  setup.port->EmergencyFlush();
+  setup.port->EmergencyWrite(0x378, 2, 0x04);  // an emergency idle that enables instead
+  setup.port->EmergencyIdleWritten();
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "w 37a 04\n! program ended with the programmer not idle (signal latch 00, "
+            "programmer enabled) at 000000\n");
 }
 
 TEST_F(PortSettings, NoSimulatorNoViolations) {

@@ -147,6 +147,56 @@ TEST(SimPort, BadCellsNeverChange) {
   EXPECT_EQ(p.sim.Chip()[2], 0x00);
 }
 
+// A weak cell reads its value at 5 V and FF at 6 V until it has had pulsesToProgram
+// more pulses after the one that set it; the supply of the pulses does not matter.
+TEST(SimPort, AWeakCellReadsBlankAtSixVoltsUntilItHasHadItsPulses) {
+  struct Case {
+    const char* name;
+    uint8_t cellBefore;     // 0x12: a weak cell of the starting chip
+    int pulsesToProgram;
+    Supply programAt;
+    int attempts;           // pulses of 0x12 (programming stops once it reads right)
+    bool readsRight;        // what the programming saw
+    int64_t pulses;
+    uint8_t fiveVolts, sixVolts;  // what it reads afterwards
+  };
+  const Case cases[] = {
+      {"programmed at 6 V: the blank read-back pulses on", 0xFF, 1, Supply::SixVolts, 25,
+       true, 2, 0x12, 0x12},
+      {"programmed at 5 V: the first read-back passes", 0xFF, 1, Supply::FiveVolts, 25, true,
+       1, 0x12, 0xFF},
+      {"three pulses to set it, three more to read right at 6 V", 0xFF, 3, Supply::SixVolts,
+       25, true, 6, 0x12, 0x12},
+      {"a weak cell of the starting chip", 0x12, 2, Supply::SixVolts, 0, false, 0, 0x12, 0xFF},
+      {"strengthened by pulses at 5 V", 0x12, 2, Supply::FiveVolts, 2, true, 2, 0x12, 0x12},
+  };
+  for (const Case& c : cases) {
+    SimSettings settings;
+    settings.pulsesToProgram = c.pulsesToProgram;
+    settings.weakCells = {0};
+    std::vector<uint8_t> chip(8192, 0xFF);
+    chip[0] = c.cellBefore;
+    SimPlatform p(chip, settings);
+    p.StartOperation(true);
+    SelectVcc6V(p.ctx, c.programAt);
+    bool right = false;
+    if (c.programAt == Supply::FiveVolts && c.attempts > 0 && c.cellBefore != 0xFF) {
+      // Pulses on a cell that already reads right at 5 V: all of them are given.
+      for (int k = 0; k < c.attempts; ++k) right = p.ProgramHere(0x12, 1);
+    } else if (c.attempts > 0) {
+      right = p.ProgramHere(0x12, c.attempts);
+    }
+    EXPECT_EQ(right, c.readsRight) << c.name;
+    EXPECT_EQ(p.sim.PulsesGiven(), c.pulses) << c.name;
+    SelectVcc6V(p.ctx, Supply::FiveVolts);
+    EXPECT_EQ(ReadDeviceByte(p.ctx), c.fiveVolts) << c.name;
+    SelectVcc6V(p.ctx, Supply::SixVolts);
+    EXPECT_EQ(ReadDeviceByte(p.ctx), c.sixVolts) << c.name;
+    EXPECT_EQ(p.sim.Chip()[0], 0x12) << c.name;
+    EXPECT_EQ(p.sim.IsWeak(0), c.sixVolts == 0xFF) << c.name;
+  }
+}
+
 TEST(SimPort, AnswersOnlyAtItsBase) {
   SimSettings settings;
   settings.base = 0x278;

@@ -3,6 +3,8 @@
 // routines would (no program socket pattern, no 6 V selection, no settle waits, ...).
 // It follows what each latch takes, so it can rewrite a latch value on its clock edge,
 // drop or shorten waits by where they fall, or slip in a latch write of its own.
+// A mutant with no flagged text breaks no rule of the hardware: it is caught only by
+// what it reads (a compare at 6 V reads a weak cell as blank).
 #pragma once
 
 #include <cstdint>
@@ -23,24 +25,29 @@ enum class Mutant {
   WriteModeLeftOn,       // write mode stays on after each pulse, through the read-back
   DataLatchDuringPulse,  // the data latch is written again inside each pulse
   EnableNeverOn,         // the programmer is never enabled
+  VppOffAfterEnable,     // the reset switches Vpp off only after disabling the programmer
+  CompareAt6V,           // reads of an enabled programmer without Vpp are made at 6 V
 };
 
 struct MutantCase {
   Mutant mutant;
   const char* name;
-  const char* flagged;  // a piece of the violation the simulator must report
+  const char* flagged;  // a piece of the violation the simulator must report, or nullptr
 };
 
 constexpr MutantCase kMutants[] = {
     {Mutant::NoProgramSocket, "no program socket pattern", "pulse with socket lines"},
     {Mutant::ReadSocketWhilePulsing, "read pattern while pulsing", "pulse with socket lines"},
-    {Mutant::No6V, "no 6 V selection", "pulse at 5 V"},
+    {Mutant::No6V, "never 6 V (no 6 V selection)", "pulse at 5 V"},
     {Mutant::NoSettleWaits, "no settle waits", "before a pulse, shorter than 4.75 us"},
     {Mutant::HalfPulse, "a pulse of half its width", "shorter than 95 us"},
     {Mutant::WriteModeLeftOn, "write mode left on", "device read with write mode on"},
     {Mutant::DataLatchDuringPulse, "data latch written during the pulse",
      "data latch written with the programming voltage and write mode on"},
     {Mutant::EnableNeverOn, "enable never switched on", "with the programmer disabled"},
+    {Mutant::VppOffAfterEnable, "Vpp off after the enable",
+     "programming voltage on with the programmer disabled"},
+    {Mutant::CompareAt6V, "compare at 6 V", nullptr},
 };
 
 class MutantPort : public PortIo {
@@ -60,11 +67,19 @@ class MutantPort : public PortIo {
     // PC register values: bits 0, 1 and 3 are inverted at the connector.
     uint8_t rising = static_cast<uint8_t>(~(control_ ^ 0x0B) & (value ^ 0x0B));
     if (rising & ControlBit::SocketClock) Take(base, socket_, RewriteSocket(data_));
-    if (rising & ControlBit::SignalClock) Take(base, signal_, RewriteSignal(data_));
+    if (rising & ControlBit::SignalClock) {
+      shadowSignal_ = data_;
+      Take(base, signal_, RewriteSignal(data_));
+    }
     if (rising & ControlBit::DataClock) Take(base, dataLatch_, data_);
+    const bool disables = (value & ~control_) & ControlBit::ProgrammerOff;
+    // The 6 V of the reads lasts until the reset, which puts 5 V back before it
+    // disables the programmer.
+    if (mutant_ == Mutant::CompareAt6V && disables) LatchSignal(base, shadowSignal_);
     control_ = value;
     inner_->WriteControl(base, value);
     if (mutant_ == Mutant::DataLatchDuringPulse) Relatch(base);
+    if (mutant_ == Mutant::VppOffAfterEnable && disables) LatchSignal(base, shadowSignal_);
   }
   void WaitMs(int ms) override {
     if (mutant_ == Mutant::HalfPulse && InPulse()) {
@@ -127,8 +142,35 @@ class MutantPort : public PortIo {
     }
   }
 
+  bool Enabled() const { return !(control_ & ControlBit::ProgrammerOff); }
+
   uint8_t RewriteSignal(uint8_t value) const {
-    return mutant_ == Mutant::No6V ? static_cast<uint8_t>(value | SignalBit::VccSelect) : value;
+    switch (mutant_) {
+      case Mutant::No6V: return static_cast<uint8_t>(value | SignalBit::VccSelect);
+      case Mutant::VppOffAfterEnable:
+        // Vpp once on stays on while the programmer is enabled.
+        return Enabled() && (signal_ & SignalBit::VppEnable)
+                   ? static_cast<uint8_t>(value | SignalBit::VppEnable)
+                   : value;
+      case Mutant::CompareAt6V:
+        return Enabled() && !(value & SignalBit::VppEnable)
+                   ? static_cast<uint8_t>(value & ~SignalBit::VccSelect)
+                   : value;
+      default: return value;
+    }
+  }
+
+  // A SignalLatch write of the mutant's own: the value, then the clock pulse.
+  void LatchSignal(uint16_t base, uint8_t value) {
+    if (value == signal_) return;
+    inner_->WriteData(base, value);
+    uint8_t c = control_;
+    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
+    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::SignalClock));
+    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
+    control_ = static_cast<uint8_t>(c | ControlBit::SignalClock);
+    inner_->WriteData(base, data_);
+    signal_ = value;
   }
 
   // Once per pulse, after the clock pulse that began it is complete: the data latch
@@ -155,6 +197,7 @@ class MutantPort : public PortIo {
   uint8_t control_ = 0x0C;
   uint8_t socket_ = 0;
   uint8_t signal_ = 0;
+  uint8_t shadowSignal_ = 0;  // what the program meant the SignalLatch to take
   uint8_t dataLatch_ = 0;
   bool relatched_ = false;
 };

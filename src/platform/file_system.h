@@ -22,6 +22,10 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to count bytes; returns how many came (0 at the end) or -1 on failure.
   virtual int Read(uint8_t* into, int count) = 0;
+  // Moves the read position past a hole that starts there (a stretch the file system
+  // does not store, which reads as zero bytes), to the next stored data or to the end.
+  // Does nothing where there is no hole or the file system cannot tell.
+  virtual void SkipHole() {}
 };
 
 // A file being written. Until Commit succeeds the old file of that name keeps its

@@ -39,6 +39,15 @@ class PosixInputFile : public InputFile {
     return got;
   }
 
+  // SEEK_DATA finds the next stored byte; ENXIO means there is none before the end.
+  void SkipHole() override {
+    const off_t here = lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) return;
+    const off_t data = lseek(fd_, here, SEEK_DATA);
+    // A failed seek leaves the position where it was.
+    if (data < 0 && errno == ENXIO) lseek(fd_, 0, SEEK_END);
+  }
+
  private:
   int fd_;
 };

@@ -10,6 +10,7 @@
 #include "core/device_type.h"
 #include "core/operation_outcome.h"
 #include "core/questions.h"
+#include "platform/file_system.h"
 
 // The selected device type's parameters, copied out of the library on selection.
 struct CurrentDeviceParameters {
@@ -44,6 +45,8 @@ struct ProgramState {
   CurrentDeviceParameters CurrentDevice;
   uint8_t sizeCode = 0;
   int32_t deviceBytes = 0;
+  // What TYPEFILE.VLK in the current directory was at start-up or after our last save.
+  FileIdentity typeFileSeen;
   std::array<std::string, 20> sizeNames;
   std::array<std::string, 21> algorithmNames;
 

@@ -85,6 +85,19 @@ EntryKind PosixFileSystem::Kind(const std::string& name) {
   return EntryKind::Other;
 }
 
+FileIdentity PosixFileSystem::Identify(const std::string& name) {
+  struct stat info {};
+  if (name.empty() || stat(Resolve(name).c_str(), &info) != 0) return {};
+  FileIdentity identity;
+  identity.exists = true;
+  identity.device = static_cast<uint64_t>(info.st_dev);
+  identity.inode = static_cast<uint64_t>(info.st_ino);
+  identity.size = static_cast<int64_t>(info.st_size);
+  identity.modifiedNs =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return identity;
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   char* full = realpath(root_.empty() ? "." : root_.c_str(), nullptr);
   if (full == nullptr) return root_;

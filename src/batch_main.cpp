@@ -102,8 +102,13 @@ int main(int argc, char** argv) {
               *setup.tone, memory,  files,    *setup.port, &questions};
   ArmEmergencyIdle(*setup.port, *state);
 
+  // A chip file that another program holds is named on the line that refuses the port.
+  std::string portName;
+  if (setup.sim && !setup.sim->HeldChipFile().empty()) {
+    portName = "VELKOR_SIM_CHIP: " + setup.sim->HeldChipFile();
+  }
   BatchOutput output;
-  const int runStatus = RunBatch(ctx, options, output);
+  const int runStatus = RunBatch(ctx, options, output, portName);
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
   if (output.portUnavailable && setup.sim == nullptr) {

@@ -15,6 +15,7 @@
 
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
+#include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
 #include "ports/port_settings.h"
 #include "platform/posix_file_system.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
   ArmEmergencyIdle(*setup.port, *state);
+  // A wait inside a programming pulse leaves the terminal alone.
+  terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 

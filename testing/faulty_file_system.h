@@ -29,6 +29,7 @@ class FaultyFileSystem : public FileSystem {
   std::optional<int32_t> freeBytes;
 
   EntryKind Kind(const std::string& name) override { return inner_->Kind(name); }
+  FileIdentity Identify(const std::string& name) override { return inner_->Identify(name); }
   std::string CurrentDirectory() override { return inner_->CurrentDirectory(); }
   int32_t FreeBytes() override { return freeBytes ? *freeBytes : inner_->FreeBytes(); }
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;

@@ -9,6 +9,8 @@ Answer BatchAnswer(Question question, const BatchAnswers& answers) {
     case Question::ProgramByteFailed:
       return answers.continueAfterFailure ? Answer::Nonstop : Answer::Stop;
     case Question::OverwriteFile: return answers.force ? Answer::Yes : Answer::No;
+    // velkor-batch never saves the type library; were it to, another's would stay.
+    case Question::OverwriteTypeFile: return Answer::No;
     case Question::MemoryWarning: return Answer::Continue;
     case Question::ProgramDevice:
     case Question::ReadDevice:

@@ -14,8 +14,9 @@ struct BatchAnswers {
 };
 
 // The answer the options give: Nonstop or Stop for a byte that will not program,
-// Yes or No for a file that exists, Continue after the memory warning, Yes to every
-// other question (the command itself asked for it).
+// Yes or No for a file that exists, Continue after the memory warning, No to replacing
+// a type library another program changed, Yes to every other question (the command
+// itself asked for it).
 Answer BatchAnswer(Question question, const BatchAnswers& answers);
 
 class BatchQuestions : public Questions {

@@ -153,8 +153,9 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) 
 }
 
 // Everything that can go wrong before the device is touched; false with error (and
-// output.portUnavailable when the port is what failed).
-bool SetUp(Context& ctx, const BatchOptions& options, BatchOutput& output, std::string& error) {
+// output.portUnavailable when the port is what failed, its line led by portName).
+bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
+           BatchOutput& output, std::string& error) {
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
@@ -174,7 +175,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, BatchOutput& output, std::
   }
   if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error)) return false;
   if (TouchesDevice(options) && !RequirePort(ctx)) {
-    error = s.lastMessage;
+    error = portName.empty() ? s.lastMessage : std::string(portName) + ": " + s.lastMessage;
     output.portUnavailable = true;
     return false;
   }
@@ -237,14 +238,15 @@ std::string TypeLines(const ProgramState& s) {
   return lines;
 }
 
-int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output) {
+int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
+             std::string_view portName) {
   StartUp(ctx);
   if (options.command == BatchCommand::Types) {
     output.standardOutput += TypeLines(ctx.state);
     return BatchStatus::kSuccess;
   }
   std::string error;
-  if (!SetUp(ctx, options, output, error)) {
+  if (!SetUp(ctx, options, portName, output, error)) {
     output.standardError += "velkor-batch: " + error + "\n";
     return BatchStatus::kSetUpError;
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "batch/batch_options.h"
 #include "core/context.h"
@@ -30,7 +31,10 @@ struct BatchOutput {
 // returns its status, 0, 1 or 2. The outcome line, or the type lines, go to
 // standardOutput; a set-up error goes to standardError as one line, and so do the
 // measured pulses after a program or auto run that programmed (not with --quiet).
-int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output);
+// portName, when not empty, leads the line of a port that is not available (the chip
+// file that is held).
+int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
+             std::string_view portName = {});
 
 // The final status: 128 + n after quit signal n; else 3 when protocol violations were
 // seen and the run itself ended in 0 or 1; else the run's status.

@@ -11,6 +11,7 @@
 #include "core/operation_outcome.h"
 #include "core/questions.h"
 #include "core/pulse_histogram.h"
+#include "platform/file_system.h"
 
 // The selected device type's parameters, copied out of the library on selection.
 struct CurrentDeviceParameters {
@@ -45,6 +46,8 @@ struct ProgramState {
   CurrentDeviceParameters CurrentDevice;
   uint8_t sizeCode = 0;
   int32_t deviceBytes = 0;
+  // What TYPEFILE.VLK in the current directory was at start-up or after our last save.
+  FileIdentity typeFileSeen;
   std::array<std::string, 20> sizeNames;
   std::array<std::string, 21> algorithmNames;
 

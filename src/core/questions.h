@@ -16,11 +16,13 @@ enum class Question {
   OverwriteFile,      // the data file exists: overwrite it?
   ProgramByteFailed,  // a byte will not program: continue, nonstop or stop?
   MemoryWarning,      // too little memory for the largest devices; any key goes on
+  OverwriteTypeFile,  // another program changed the type library file: overwrite it?
 };
 
 constexpr Question kAllQuestions[] = {
-    Question::ProgramDevice, Question::ReadDevice,        Question::LoadFile,
-    Question::OverwriteFile, Question::ProgramByteFailed, Question::MemoryWarning,
+    Question::ProgramDevice,     Question::ReadDevice,        Question::LoadFile,
+    Question::OverwriteFile,     Question::ProgramByteFailed, Question::MemoryWarning,
+    Question::OverwriteTypeFile,
 };
 
 // Yes and No answer the yes/no questions; Continue, Nonstop and Stop the programming

@@ -10,12 +10,15 @@
 constexpr const char* kTypeFileName = "TYPEFILE.VLK";
 
 // Fills slot 0 (no device) and slots 1..typeCount from the library file (typeLibraryFile,
-// or TYPEFILE.VLK here); a missing or unreadable file leaves the library empty.
+// or TYPEFILE.VLK here); a missing or unreadable file leaves the library empty. Notes
+// what the current directory's TYPEFILE.VLK is (typeFileSeen), whichever file was read.
 void LoadTypeLibrary(Context& ctx);
 // The name of the file the library was read from, as the operator should see it.
 std::string TypeLibraryFileName(const ProgramState& state);
 // Replaces TYPEFILE.VLK with entries 1..typeCount; the old file stays intact unless
-// every record was written. Shows the outcome on the message row; false on any failure.
+// every record was written. When the file is not what was noted at start-up or at the
+// last save, asks first, and on No leaves it ("Type file not saved."). Shows the outcome
+// on the message row; false on any failure or refusal.
 bool SaveTypeLibrary(Context& ctx);
 // Makes slot n (0..typeCount) the current device: its parameters, size and the whole
 // address range.

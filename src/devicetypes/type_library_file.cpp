@@ -1,12 +1,14 @@
 // TYPEFILE.VLK: reading the type library at start-up (from the file start-up chose) and
-// writing it back from the editor, always into the current directory's TYPEFILE.VLK.
-// Records move as their 45 raw bytes; no field is checked or corrected, so a record
-// from a file made elsewhere comes back out exactly as it went in.
+// writing it back from the editor, always into the current directory's TYPEFILE.VLK,
+// after asking when another program changed that file since. Records move as their 45
+// raw bytes; no field is checked or corrected, so a record from a file made elsewhere
+// comes back out exactly as it went in.
 #include <cstring>
 
 #include "devicetypes/type_library.h"
 #include "core/file_exists.h"
 #include "screen/screen_primitives.h"
+#include "screen/screen_questions.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ void LoadTypeLibrary(Context& ctx) {
   SetDescription(s.TypeLibrary[0], "No device type selected.");
   s.sizeCode = 0;
 
+  // The file a save replaces is noted, whichever file is read, and before the read: a
+  // change made meanwhile is asked about at the next save.
+  s.typeFileSeen = ctx.files.Identify(kTypeFileName);
   const std::string name = TypeLibraryFileName(s);
   if (!FileExists(ctx, name)) return;
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
@@ -58,8 +63,17 @@ std::string TypeLibraryFileName(const ProgramState& state) {
   return state.typeLibraryFile.empty() ? kTypeFileName : state.typeLibraryFile;
 }
 
+// A library file that is no longer what this program read or last saved was changed by
+// another program, whose work a save would replace: that is asked first.
 bool SaveTypeLibrary(Context& ctx) {
-  bool saved = WriteLibrary(ctx);
+  ProgramState& s = ctx.state;
+  if (ctx.files.Identify(kTypeFileName) != s.typeFileSeen &&
+      Ask(ctx, Question::OverwriteTypeFile) != Answer::Yes) {
+    ShowMessage(ctx, "Type file not saved.");
+    return false;
+  }
+  const bool saved = WriteLibrary(ctx);
+  if (saved) s.typeFileSeen = ctx.files.Identify(kTypeFileName);
   ShowMessage(ctx, saved ? "Type File saved OK" : "Error saving Type file");
   return saved;
 }

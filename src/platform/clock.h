@@ -30,6 +30,17 @@ class Clock {
   virtual void NoteOperation(OperationPoint point) { (void)point; }
 };
 
+// What may use the time of the platform's millisecond delay: the keyboard reads the
+// terminal then, so keys keep the time they were typed.
+class DelayWatcher {
+ public:
+  virtual ~DelayWatcher() = default;
+  // Spends the time until deadlineNs (a NowNs value of the delaying clock), returning
+  // no later than that, or sooner when it has nothing more to do; the delay sleeps
+  // what is left. Draws nothing, touches no port and allocates nothing.
+  virtual void WatchUntilNs(uint64_t deadlineNs) = 0;
+};
+
 // The free-running count of the 18.206482 Hz system timer; never goes backwards.
 class TickSource {
  public:

@@ -17,11 +17,27 @@ struct DirectoryEntry {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // local time
 };
 
+// What a named file is, to tell whether another program has changed it: the file itself
+// (device and inode, new for a file saved by replacing), its size and its modification
+// time; or that there is none.
+struct FileIdentity {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
   // Reads up to count bytes; returns how many came (0 at the end) or -1 on failure.
   virtual int Read(uint8_t* into, int count) = 0;
+  // Moves the read position past a hole that starts there (a stretch the file system
+  // does not store, which reads as zero bytes), to the next stored data or to the end.
+  // Does nothing where there is no hole or the file system cannot tell.
+  virtual void SkipHole() {}
 };
 
 // A file being written. Until Commit succeeds the old file of that name keeps its
@@ -41,6 +57,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual EntryKind Kind(const std::string& name) = 0;
+  // What the named file (through its links) is now; a file system that cannot tell
+  // answers that there is none, every time.
+  virtual FileIdentity Identify(const std::string& name) {
+    (void)name;
+    return {};
+  }
   // Full name of the current directory.
   virtual std::string CurrentDirectory() = 0;
   // Free bytes of the drive holding the current directory, saturated at 2147483647;

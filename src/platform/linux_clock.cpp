@@ -67,9 +67,15 @@ int64_t MonotonicClock::WaitUntilNs(uint64_t deadlineNs) {
 }
 
 
+// The whole delay always passes: the watcher may end early, never late, and what it
+// leaves is slept.
 void LinuxClock::DelayMs(int ms) {
-  MonotonicClock::DelayMs(ms);
-  if (ms > 0) lastBlockNs_ = NowNs();
+  if (ms <= 0) return;
+  const uint64_t deadlineNs = NowNs() + static_cast<uint64_t>(ms) * 1000000;
+  if (watcher_ != nullptr) watcher_->WatchUntilNs(deadlineNs);
+  const uint64_t now = NowNs();
+  if (now < deadlineNs) SleepNs(static_cast<int64_t>(deadlineNs - now));
+  lastBlockNs_ = NowNs();
 }
 
 void LinuxClock::NoteOperation(OperationPoint point) {

@@ -29,7 +29,9 @@ class MonotonicClock : public Clock {
 };
 
 // The real clock. DelayMs only waits: it never draws (the screen is presented at the
-// points listed at TerminalRenderer::Present). With real time in use, an operation runs as a real-time task with its memory locked, and
+// points listed at TerminalRenderer::Present); a watcher, when set, spends the wait
+// (the keyboard, reading the terminal) and the rest is slept. With real time in use, an
+// operation runs as a real-time task with its memory locked, and
 // pauses between bytes before the kernel's throttling would stop it, a single CPU would
 // starve the terminal, or RLIMIT_RTTIME would be reached.
 class LinuxClock : public MonotonicClock {
@@ -38,10 +40,13 @@ class LinuxClock : public MonotonicClock {
   void NoteOperation(OperationPoint point) override;
   // Whether device operations ask for real-time scheduling and locked memory.
   void UseRealTime(bool use) { useRealTime_ = use; }
+  // Who spends the millisecond delays from now on; nullptr: nobody, they are slept.
+  void WatchDelays(DelayWatcher* watcher) { watcher_ = watcher; }
 
  private:
   void BetweenBytes();
 
+  DelayWatcher* watcher_ = nullptr;
   bool useRealTime_ = false;
   RealTimeSession realTime_;
   uint64_t lastBlockNs_ = 0;  // when the operation last slept

@@ -39,6 +39,15 @@ class PosixInputFile : public InputFile {
     return got;
   }
 
+  // SEEK_DATA finds the next stored byte; ENXIO means there is none before the end.
+  void SkipHole() override {
+    const off_t here = lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) return;
+    const off_t data = lseek(fd_, here, SEEK_DATA);
+    // A failed seek leaves the position where it was.
+    if (data < 0 && errno == ENXIO) lseek(fd_, 0, SEEK_END);
+  }
+
  private:
   int fd_;
 };
@@ -74,6 +83,19 @@ EntryKind PosixFileSystem::Kind(const std::string& name) {
   if (S_ISREG(info.st_mode)) return EntryKind::File;
   if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
   return EntryKind::Other;
+}
+
+FileIdentity PosixFileSystem::Identify(const std::string& name) {
+  struct stat info {};
+  if (name.empty() || stat(Resolve(name).c_str(), &info) != 0) return {};
+  FileIdentity identity;
+  identity.exists = true;
+  identity.device = static_cast<uint64_t>(info.st_dev);
+  identity.inode = static_cast<uint64_t>(info.st_ino);
+  identity.size = static_cast<int64_t>(info.st_size);
+  identity.modifiedNs =
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return identity;
 }
 
 std::string PosixFileSystem::CurrentDirectory() {

@@ -26,6 +26,7 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::string root = std::string()) : root_(std::move(root)) {}
 
   EntryKind Kind(const std::string& name) override;
+  FileIdentity Identify(const std::string& name) override;
   std::string CurrentDirectory() override;
   int32_t FreeBytes() override;
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;

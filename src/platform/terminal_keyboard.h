@@ -1,12 +1,19 @@
 // The keyboard on a terminal: bytes from the terminal go through the KeyDecoder into a
-// queue of PC key codes, handed out as whole keys. KeyPressed asks the terminal at every call (the idle loop
-// makes one call per idle call of the programmer). KeyPressedBetweenBytes is cheap
-// enough for every byte of a device operation: it tests the queue at every call and
-// asks the terminal at most once a millisecond. ReadKey shows the screen before it
-// waits. While the terminal is too small to show the screen, keys are read and dropped
-// (a command typed blind could program a device); only the operations' stop test still
-// takes Esc. Once the program is asked to end (a signal, or the terminal closed) every
-// call answers Esc at once.
+// queue of PC key codes, handed out as whole keys. KeyPressed asks the terminal at
+// every call (the idle loop makes one call per idle call of the programmer).
+// KeyPressedBetweenBytes is cheap enough for every byte of a device operation: it tests
+// the queue at every call and asks the terminal at most once a millisecond. ReadKey
+// shows the screen before it waits. While the terminal is too small to show the
+// screen, keys are read and dropped (a command typed blind could program a device);
+// only the operations' stop test still takes Esc. Once the program is asked to end (a
+// signal, or the terminal closed) every call answers Esc at once.
+//
+// As the clock's delay watcher it reads the terminal during the program's millisecond
+// waits (the idle call's, a beep's, an operation's settle waits), keeping each byte with
+// the time it arrived; the next key test hands them to the decoder with those times, so
+// the Esc time runs from the Esc byte's arrival however late it is read. Nothing is
+// decided in a wait. While the programmer's program line is low (a programming pulse)
+// the wait reads nothing.
 #pragma once
 
 #include <csignal>
@@ -45,13 +52,15 @@ class FdKeyInput : public KeyInput {
   const volatile std::sig_atomic_t* stopFlag_;
 };
 
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public Keyboard, public DelayWatcher {
  public:
   // KeyPressedBetweenBytes asks the terminal when this much time has passed since it
   // last did.
   static constexpr uint64_t kPollIntervalMs = 1;
   // ReadKey wakes this often while it waits, to notice a resized terminal.
   static constexpr int kIdleWakeMs = 250;
+  // Bytes a wait can keep with their arrival times; later ones wait in the terminal.
+  static constexpr int kArrivalCapacity = 512;
 
   // quitFlag is the flag the signal handlers set (non-zero: end the program).
   TerminalKeyboard(KeyInput& input, TerminalRenderer& renderer, Clock& clock,
@@ -69,9 +78,26 @@ class TerminalKeyboard : public Keyboard {
   void ShowScreen() override { renderer_.Present(); }
   void ShowScreenIfDue() override { renderer_.PresentIfDue(clock_.NowMs()); }
 
+  // The programmer's signal latch as the program last wrote it, and its program line
+  // bit: while that bit is 0 a wait reads nothing. Unset, every wait may read.
+  void WatchProgramLine(const uint8_t& signalLatch, uint8_t programLineBit) {
+    signalLatch_ = &signalLatch;
+    programLineBit_ = programLineBit;
+  }
+  // Reads what the terminal sends until deadlineNs, with each byte's arrival time.
+  void WatchUntilNs(uint64_t deadlineNs) override;
+  // Bytes read in waits and not yet given to the decoder.
+  int ArrivedBytes() const { return arrived_; }
+
  private:
-  // Feeds the decoder with what the terminal has sent, and the time since last asked.
+  // True when a wait must leave the terminal alone: a programming pulse, a quit or a
+  // stop to act on, a closed terminal, no room.
+  bool WaitReadsNothing() const;
+  // Feeds the decoder with what the waits kept and what the terminal has sent since,
+  // and the time that passed.
   void Poll(uint64_t nowMs);
+  void FeedArrived();
+  void Elapse(uint64_t nowMs);
   // Waits, at most the rest of the Esc time, until a held-back lone Esc is decided.
   void DecideEsc();
   // True when the keys decoded may act: the screen can be seen. Otherwise drops them.
@@ -91,4 +117,10 @@ class TerminalKeyboard : public Keyboard {
   // reported it.
   bool handOver_ = false;
   uint64_t lastPollMs_ = 0;
+  const uint8_t* signalLatch_ = nullptr;
+  uint8_t programLineBit_ = 0;
+  // What the waits read: the bytes and their arrival times, in order.
+  uint8_t arrivedBytes_[kArrivalCapacity] = {};
+  uint64_t arrivedMs_[kArrivalCapacity] = {};
+  int arrived_ = 0;
 };

@@ -199,11 +199,14 @@ bool LinuxTerminal::Start(std::string& reason) {
   std::atexit(EndCursesAtExit);
   PrepareEmergencyReset();
   SetTerminalTaken(true);
+  // From here the program's millisecond waits read the terminal.
+  clock.WatchDelays(&keyboard);
   return true;
 }
 
 void LinuxTerminal::Stop() {
   if (screen_ == nullptr) return;
+  clock.WatchDelays(nullptr);
   renderer.Present();
   curs_set(1);
   endwin();

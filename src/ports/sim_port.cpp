@@ -4,6 +4,7 @@
 #include "ports/sim_port.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,19 @@ bool ReadAll(int fd, uint8_t* bytes, size_t count) {
 
 std::string ChipError(const std::string& file, const std::string& what) {
   return "VELKOR_SIM_CHIP: " + file + ": " + what;
+}
+
+enum class ChipClaim { Claimed, HeldElsewhere };
+
+// Claims the chip file as a port is claimed: an exclusive lock, not waited for, that
+// lasts as long as the descriptor, so until the process ends. A file system that
+// keeps no locks leaves the file unclaimed but usable, as it was before locks.
+ChipClaim ClaimChipFile(int fd) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return ChipClaim::Claimed;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? ChipClaim::HeldElsewhere : ChipClaim::Claimed;
+  }
 }
 
 }  // namespace
@@ -200,9 +214,21 @@ void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
 }
 
 bool SimPort::Available(uint16_t base, std::string& reason) {
-  if (base == base_) return true;
-  reason = "no such port";
+  if (base != base_) {
+    reason = "no such port";
+    return false;
+  }
+  if (!heldElsewhere_) return true;
+  reason = kSimChipInUse;
   return false;
+}
+
+void SimPort::MarkChipHeldElsewhere(const std::string& file) {
+  Flush();
+  if (chipFd_ >= 0) close(chipFd_);
+  chipFd_ = -1;
+  heldElsewhere_ = true;
+  heldFile_ = file;
 }
 
 // The SocketLatch takes a new value; a change of lines 0..3 needs its settle wait.
@@ -319,6 +345,14 @@ std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings
   if (fd < 0) {
     error = ChipError(file, std::strerror(errno));
     return nullptr;
+  }
+  // Another program's chip is neither read nor written: this port stays unavailable.
+  if (ClaimChipFile(fd) == ChipClaim::HeldElsewhere) {
+    close(fd);
+    std::vector<uint8_t> blank(static_cast<size_t>(settings.chipBytes), 0xFF);
+    auto sim = std::make_unique<SimPort>(clock, settings, std::move(blank));
+    sim->MarkChipHeldElsewhere(file);
+    return sim;
   }
   std::vector<uint8_t> image;
   if (created) {

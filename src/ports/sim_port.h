@@ -18,6 +18,8 @@
 // 5 V it reads its value. Named weak cells of the starting chip start so.
 //
 // With a chip file, every cell that changes is written through to the file at once.
+// The file is claimed with an exclusive lock, held until the process ends; a chip file
+// that another program holds makes a port that is never available and never writes it.
 //
 // On top of the connector it checks the rules the real hardware punishes, each broken
 // one a violation (counted, kept in a list, and passed to a sink such as the trace):
@@ -73,6 +75,8 @@ constexpr int64_t kSimMinPulseNs = 95'000;
 constexpr int64_t kSimMinSettleNs = 4'750;
 constexpr int64_t kSimSocketSettleNs = 50'000'000;
 constexpr int64_t kSimEnableSettleNs = 50'000'000;
+// Why a port whose chip file another program holds is not available.
+constexpr const char* kSimChipInUse = "chip file in use by another program";
 // How many violations the list keeps; the count goes on.
 constexpr size_t kSimListedViolations = 100;
 
@@ -107,6 +111,12 @@ class SimPort : public PortIo {
   // Writes the whole chip to its file if a write-through failed; true when the file
   // holds the chip (or there is no file).
   bool Flush();
+
+  // Makes the port stand for a chip file that another program holds: it lets go of
+  // any file it has and from now on is never available at its base.
+  void MarkChipHeldElsewhere(const std::string& file);
+  // The chip file that another program holds; empty when the port is available.
+  const std::string& HeldChipFile() const { return heldFile_; }
 
   // What the simulated hardware holds, for tests.
   const std::vector<uint8_t>& Chip() const { return image_; }
@@ -184,6 +194,8 @@ class SimPort : public PortIo {
   std::vector<WeakCell> weak_;
   int chipFd_;
   bool dirty_ = false;
+  bool heldElsewhere_ = false;
+  std::string heldFile_;
 
   uint8_t data_ = 0;
   uint8_t control_ = 0x0C;
@@ -223,8 +235,9 @@ class SimPort : public PortIo {
   bool emergency_ = false;  // the emergency idle is being written
 };
 
-// Builds a simulator from settings: opens the chip file (creating it blank with
-// chipBytes bytes when missing) or makes an in-memory chip. On failure returns nullptr
-// and sets error to one line naming VELKOR_SIM_CHIP.
+// Builds a simulator from settings: opens and claims the chip file (creating it blank
+// with chipBytes bytes when missing) or makes an in-memory chip. A chip file held by
+// another program gives a port that is not available. On failure returns nullptr and
+// sets error to one line naming VELKOR_SIM_CHIP.
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
                                        std::string& error);

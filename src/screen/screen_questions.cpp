@@ -60,7 +60,8 @@ bool BeepsBefore(Question question) {
     case Question::ReadDevice:
     case Question::OverwriteFile:
     case Question::ProgramByteFailed:
-    case Question::MemoryWarning: return true;
+    case Question::MemoryWarning:
+    case Question::OverwriteTypeFile: return true;
     case Question::LoadFile: return false;
   }
   return false;
@@ -91,6 +92,9 @@ Answer AskOnScreen(Context& ctx, Question question) {
     }
     case Question::ProgramByteFailed: return AskAfterFailedByte(ctx);
     case Question::MemoryWarning: return ShowMemoryWarning(ctx);
+    case Question::OverwriteTypeFile:
+      return YesOrNo(
+          AskOnMessageRow(ctx, "Type file changed by another program. Overwrite (Y/N) ?"));
   }
   return Answer::No;
 }

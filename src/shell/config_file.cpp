@@ -1,12 +1,15 @@
 // Reading and writing the settings file. Lines may end in CR LF or LF alone. Each
 // number is read from the start of its line: blanks skipped, the number ends at a blank
 // or the line end, the rest of the line is ignored. A line missing because the file
-// ends early counts as 0 (or an empty name). The file is read in small pieces and no
-// further than its fourth line, and only a bounded part of each line is kept, so a huge
-// file costs neither time nor memory.
+// ends early counts as 0 (or an empty name). The file is read in pieces and no further
+// than its fourth line, and only a bounded part of each line is kept; past that part
+// only a line end counts, so the rest of a line is searched for one a piece at a time
+// and holes in the file (which hold only zero bytes) are skipped unread. A huge file
+// costs neither memory nor, when it is sparse, time.
 #include "shell/config_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +26,7 @@ constexpr size_t kNameLength = 255;
 constexpr int kLineCount = 4;
 
 constexpr size_t kNumberKept = 32;
-constexpr int kReadPiece = 4096;
+constexpr int kReadPiece = 64 * 1024;
 
 // One line as far as it is kept: a number line from its first non-blank character, at
 // most kNumberKept characters; the name line at most kNameLength + 1 characters (room for
@@ -41,18 +44,31 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 class LineReader {
  public:
   std::optional<std::vector<KeptLine>> ReadFrom(InputFile& file) {
-    uint8_t piece[kReadPiece];
+    std::vector<uint8_t> piece(kReadPiece);
     while (lines_.size() < kLineCount) {
-      const int got = file.Read(piece, sizeof piece);
+      if (!current_.whole) file.SkipHole();
+      const int got = file.Read(piece.data(), kReadPiece);
       if (got < 0) return std::nullopt;
       if (got == 0) break;
-      for (int i = 0; i < got && lines_.size() < kLineCount; ++i) Take(static_cast<char>(piece[i]));
+      TakePiece(piece.data(), static_cast<size_t>(got));
     }
     if (started_ && lines_.size() < kLineCount) EndLine();
     return std::move(lines_);
   }
 
  private:
+  // Takes the bytes of one piece; where the line is past its kept part, goes straight
+  // to its end.
+  void TakePiece(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count && lines_.size() < kLineCount; ++i) {
+      if (!current_.whole) {
+        const void* end = std::memchr(bytes + i, '\n', count - i);
+        if (end == nullptr) return;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes);
+      }
+      Take(static_cast<char>(bytes[i]));
+    }
+  }
   void Take(char c) {
     started_ = true;
     if (c == '\n') {

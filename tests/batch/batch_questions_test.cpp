@@ -22,6 +22,7 @@ TEST(BatchQuestions, AnswersEveryQuestionAsTheOptionsSay) {
       {Question::ProgramByteFailed, Answer::Stop, Answer::Nonstop, Answer::Stop, Answer::Nonstop},
       {Question::MemoryWarning, Answer::Continue, Answer::Continue, Answer::Continue,
        Answer::Continue},
+      {Question::OverwriteTypeFile, Answer::No, Answer::No, Answer::No, Answer::No},
   };
   ASSERT_EQ(std::size(cases), std::size(kAllQuestions)) << "a question without a case";
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -33,6 +33,11 @@ struct TypeFileBench {
   }
 };
 
+// What start-up notes of the library file, for a file a test has put in place.
+inline void NoteTypeFile(TypeFileBench& b) {
+  b.t.state.typeFileSeen = b.t.ctx.files.Identify("TYPEFILE.VLK");
+}
+
 // The fields of a record in the order the editor shows them.
 struct TypeFields {
   std::string_view description = "";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "devicetypes/fixtures.h"
@@ -324,6 +325,7 @@ TEST(TypeLibraryEditor, SaveWritesTheLibraryAndStaysOpen) {
   TypeFileBench b;
   FillLibrary(b.t.state, 3);
   b.dir.WriteFile("TYPEFILE.VLK", std::string(450, 'x'));
+  NoteTypeFile(b);
   RunEditor(b, "v S\r");
   const ProgramState& s = b.t.state;
   const std::string file = b.dir.ReadFile("TYPEFILE.VLK");
@@ -344,12 +346,116 @@ TEST(TypeLibraryEditor, FailingSaveKeepsTheOldFileAndSaysSo) {
   FillLibrary(b.t.state, 3);
   const std::string old(90, 'x');
   b.dir.WriteFile("TYPEFILE.VLK", old);
+  NoteTypeFile(b);
   b.faults->writeFailsAfter = 50;
   RunEditor(b, "S\r");
   EXPECT_EQ(b.dir.ReadFile("TYPEFILE.VLK"), old);
   EXPECT_NE(b.t.Row(kMessageRow).find("Error saving Type file"), std::string::npos);
   EXPECT_EQ(b.t.state.typeCount, 3);
   EXPECT_EQ(b.t.state.deviceIndex, 1);  // the editor stayed open for the ENTER
+}
+
+// Another program changes the library file after start-up; a save then asks (after a
+// beep) and replaces the file only on Y.
+TEST(TypeLibraryEditor, ASaveAsksBeforeReplacingAFileAnotherProgramChanged) {
+  enum class Change { Replaced, Grown, Appeared };
+  struct Case {
+    const char* name;
+    Change change;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"replaced, Y", Change::Replaced, "Y"}, {"replaced, N", Change::Replaced, "N"},
+      {"grown, Y", Change::Grown, "y"},       {"grown, N", Change::Grown, "\r"},
+      {"appeared, Y", Change::Appeared, "Y"}, {"appeared, N", Change::Appeared, "N"},
+  };
+  const std::string ours = RecordBytes(MakeType({.description = "Ours"}));
+  const std::string theirs = RecordBytes(MakeType({.description = "Theirs"}));
+  for (const Case& c : cases) {
+    TypeFileBench b;
+    if (c.change != Change::Appeared) b.dir.WriteFile(kTypeFileName, ours);
+    LoadTypeLibrary(b.t.ctx);
+    ASSERT_EQ(b.t.state.typeCount, c.change == Change::Appeared ? 0 : 1) << c.name;
+    FillLibrary(b.t.state, 2);
+    std::string changed;
+    switch (c.change) {
+      case Change::Replaced:
+        changed = theirs;
+        b.dir.WriteFile("other.tmp", changed);
+        std::filesystem::rename(b.dir.PathOf("other.tmp"), b.dir.PathOf(kTypeFileName));
+        break;
+      case Change::Grown:
+        changed = ours + theirs;
+        b.dir.WriteFile(kTypeFileName, changed);
+        break;
+      case Change::Appeared:
+        changed = theirs;
+        b.dir.WriteFile(kTypeFileName, changed);
+        break;
+    }
+    RunEditor(b, std::string("S") + c.answer + "\x1b");
+    const bool yes = UpCase(static_cast<uint8_t>(c.answer[0])) == 'Y';
+    const ProgramState& s = b.t.state;
+    const std::string saved = RecordBytes(s.TypeLibrary[1]) + RecordBytes(s.TypeLibrary[2]);
+    EXPECT_TRUE(b.dir.ReadFile(kTypeFileName) == (yes ? saved : changed)) << c.name;
+    EXPECT_NE(b.t.Row(kMessageRow).find(yes ? "Type File saved OK" : "Type file not saved."),
+              std::string::npos)
+        << c.name << ": " << b.t.Row(kMessageRow);
+    EXPECT_EQ(b.t.tone.beeps, 1) << c.name;
+    EXPECT_EQ(b.t.keyboard.Pending(), 0u) << c.name;
+  }
+}
+
+// The editor's own saves are what it notes: saving again asks nothing, whether the file
+// was there at start-up or not.
+TEST(TypeLibraryEditor, ItsOwnSavesAreNeverAskedAbout) {
+  for (bool existed : {true, false}) {
+    TypeFileBench b;
+    if (existed) b.dir.WriteFile(kTypeFileName, std::string(90, 'x'));
+    LoadTypeLibrary(b.t.ctx);
+    FillLibrary(b.t.state, 3);
+    RunEditor(b, "S+S+S\x1b");
+    const ProgramState& s = b.t.state;
+    EXPECT_TRUE(b.dir.ReadFile(kTypeFileName) == RecordBytes(s.TypeLibrary[1]) +
+                                                  RecordBytes(s.TypeLibrary[2]) +
+                                                  RecordBytes(s.TypeLibrary[3]))
+        << existed;
+    EXPECT_NE(b.t.Row(kMessageRow).find("Type File saved OK"), std::string::npos) << existed;
+    EXPECT_EQ(b.t.tone.beeps, 0) << existed;
+  }
+}
+
+// The library read from another file (the installed one): the check is still on the
+// current directory's TYPEFILE.VLK, the file a save replaces.
+TEST(TypeLibraryEditor, TheCheckIsOnTheCurrentDirectorysFileWhicheverWasRead) {
+  struct Case {
+    const char* name;
+    bool changedHere;
+    int beeps;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unchanged here: saved at once", false, 0, "Type File saved OK"},
+      {"appeared here: asked, N", true, 1, "Type file not saved."},
+  };
+  for (const Case& c : cases) {
+    TypeFileBench b;
+    b.dir.MakeDirectory("share");
+    b.dir.WriteFile("share/TYPEFILE.VLK", RecordBytes(MakeType({.description = "Installed"})));
+    b.t.state.typeLibraryFile = b.dir.PathOf("share/TYPEFILE.VLK");
+    LoadTypeLibrary(b.t.ctx);
+    ASSERT_EQ(b.t.state.typeCount, 1) << c.name;
+    // The installed file changing is no concern of the save's.
+    b.dir.WriteFile("share/TYPEFILE.VLK", "");
+    if (c.changedHere) b.dir.WriteFile(kTypeFileName, "theirs");
+    RunEditor(b, "SN\x1b");
+    EXPECT_NE(b.t.Row(kMessageRow).find(c.message), std::string::npos)
+        << c.name << ": " << b.t.Row(kMessageRow);
+    EXPECT_EQ(b.t.tone.beeps, c.beeps) << c.name;
+    EXPECT_TRUE(b.dir.ReadFile(kTypeFileName) ==
+                (c.changedHere ? std::string("theirs") : RecordBytes(b.t.state.TypeLibrary[1])))
+        << c.name;
+  }
 }
 
 TEST(TypeLibraryEditor, EnterSelectsTheEntryUnderTheCursor) {

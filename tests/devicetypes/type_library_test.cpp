@@ -148,6 +148,7 @@ TEST(SaveTypeLibrary, ReplacesTheResolvedFileKeepingEveryByte) {
   LoadTypeLibrary(b.t.ctx);
   ASSERT_EQ(b.t.state.typeCount, 6);
   b.dir.WriteFile("typefile.vlk", "stale");
+  b.t.keyboard.Type("Y");  // changed underneath since the load: replace it
 
   EXPECT_TRUE(SaveTypeLibrary(b.t.ctx));
 
@@ -159,6 +160,7 @@ TEST(SaveTypeLibrary, ReplacesTheResolvedFileKeepingEveryByte) {
 TEST(SaveTypeLibrary, EmptyLibraryLeavesAnEmptyFile) {
   TypeFileBench b;
   b.dir.WriteFile("TYPEFILE.VLK", Records(2));
+  NoteTypeFile(b);
   b.t.state.typeCount = 0;
   EXPECT_TRUE(SaveTypeLibrary(b.t.ctx));
   EXPECT_TRUE(b.dir.Exists("TYPEFILE.VLK"));
@@ -182,6 +184,7 @@ TEST(SaveTypeLibrary, AnyFailureLeavesTheOldFileAndSaysSo) {
     TypeFileBench b;
     const std::string old = Records(2);
     b.dir.WriteFile("TYPEFILE.VLK", old);
+    NoteTypeFile(b);
     ProgramState& s = b.t.state;
     s.typeCount = 3;
     for (int k = 1; k <= 3; ++k) s.TypeLibrary[k] = MakeType({.description = "New"});

@@ -2,7 +2,10 @@
 // status, with standard output, standard error, the chip and the saved files checked.
 // Each case has a directory of its own with an 8 KiB chip; the runs that calibrate
 // (about 3 s each) go on at the same time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <future>
@@ -200,6 +203,63 @@ TEST(BatchE2e, TypesListsTheLibraryAndTheSettingsFileIsOnlyRead) {
   EXPECT_EQ(result.out, "1\t27C64\t8\t0.1\t10\n2\t27C512 Big\t64\t2\t25\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "956\r\n2\r\nDATA.BIN\r\n1\r\n");
+}
+
+constexpr const char* kChipHeld =
+    "VELKOR_SIM_CHIP: chip.bin: Port 378 not available: chip file in use by another program.";
+
+// While another program holds the chip file, the device commands end in status 2 naming
+// it and leave the chip alone; the commands without the device still work.
+TEST(BatchE2e, AChipFileHeldElsewhereRefusesOnlyTheDeviceCommands) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  dir.WriteFile("chip.bin", kBlank);
+  dir.WriteFile("data.bin", kImage);
+  const int held = open(dir.PathOf("chip.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin"};
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--type", "1", "program",
+                                                                  "data.bin"},
+                                                                 {"--type", "1", "crc"}}) {
+    BatchRunResult result = RunBatchProgram(args, environment, dir.Path());
+    EXPECT_EQ(result.exitCode, 2) << args.back();
+    EXPECT_EQ(result.err, "velkor-batch: " + std::string(kChipHeld) + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  BatchRunResult types = RunBatchProgram({"types"}, environment, dir.Path());
+  EXPECT_EQ(types.exitCode, 0) << types.err;
+  EXPECT_EQ(types.out, "1\t27C64\t8\t0.1\t10\n2\t27C512 Big\t64\t2\t25\n");
+  BatchRunResult crc = RunBatchProgram({"--type", "1", "crc", "data.bin"}, environment,
+                                       dir.Path());
+  EXPECT_EQ(crc.exitCode, 0) << crc.err;
+  EXPECT_EQ(crc.out, "File loaded OK.\tlast=000000\tcrc=" + Hex(Xmodem(kImage), 4) + "\n");
+  close(held);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == kBlank);
+}
+
+// Two programs of one chip at once: one claims the chip and programs it, the other is
+// refused before it touches it, so the chip holds the one image whole.
+TEST(BatchE2e, TwoProgramRunsOnOneChipCannotMixTheirImages) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  dir.WriteFile("chip.bin", kBlank);
+  const std::string other = ImageWithByte(0x10, '\x00');
+  dir.WriteFile("one.bin", kImage);
+  dir.WriteFile("two.bin", other);
+  const std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin"};
+  auto one = std::async(std::launch::async, [&] {
+    return RunBatchProgram({"--type", "1", "program", "one.bin"}, environment, dir.Path());
+  });
+  auto two = std::async(std::launch::async, [&] {
+    return RunBatchProgram({"--type", "1", "program", "two.bin"}, environment, dir.Path());
+  });
+  const BatchRunResult first = one.get();
+  const BatchRunResult second = two.get();
+  ASSERT_EQ(first.exitCode + second.exitCode, 2) << first.err << second.err;
+  const BatchRunResult& refused = first.exitCode == 2 ? first : second;
+  EXPECT_NE(refused.err.find(kChipHeld), std::string::npos) << refused.err;
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == (first.exitCode == 0 ? kImage : other));
 }
 
 // The latest value of every control register write of a trace.

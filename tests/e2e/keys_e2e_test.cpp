@@ -3,12 +3,15 @@
 // the terminal is too small to show the screen do nothing, and a terminal that cannot
 // place the cursor is refused before the program starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "e2e/journey_support.h"
 #include "e2e/pty_harness.h"
 #include "platform/temp_directory.h"
 
@@ -51,6 +54,42 @@ void Idle(PtyHarness& pty, int ms) {
 
 // The ID check value behind the main menu's "ID Check : " line.
 std::string IdCheck(const PtyHarness& pty) { return pty.Text(21, 17, 3); }
+
+// The name on the status panel's Filename line.
+std::string FileNameShown(const PtyHarness& pty) { return pty.Text(44, 11, 12); }
+
+// With a device selected, a main-menu pass waits some 300 ms (the read socket lines'
+// settle waits, then the idle call) before it first looks for a key. F, letters and Esc
+// typed as soon as the pass that I started shows, then F 200 ms after the Esc, all arrive
+// in those waits: Esc ends the first edit however late the program reads it, and the second F
+// starts a new one (not Alt+F, which the editor would ignore).
+TEST(KeysE2e, EscTypedDuringTheIdleWaitsIsEscWhenReadLate) {
+  TempDirectory directory;
+  directory.WriteFile("TYPEFILE.VLK", journey::TypeRecord("27C64", 13, 0));
+  directory.WriteFile("CONFIG.VLK", "888\r\n1\r\n\r\n0\r\n");
+  PtyHarness pty;
+  StartAtTheMainMenu(directory, pty);
+  if (HasFatalFailure()) return;
+  for (const char* name : {"XY", "Z"}) {
+    Idle(pty, 500);
+    const std::string before = IdCheck(pty);
+    pty.Send("I");
+    ASSERT_TRUE(pty.WatchUntil([&] { return IdCheck(pty) != before; }, kStepMs));
+    pty.Send("F");
+    usleep(5000);
+    pty.Send("AB");
+    usleep(5000);
+    pty.Send("\x1b");
+    usleep(200000);
+    pty.Send("F");
+    usleep(5000);
+    pty.Send(std::string(name) + "\r");
+    const std::string expected = std::string(name) + std::string(12 - strlen(name), ' ');
+    ASSERT_TRUE(pty.WaitUntil([&] { return FileNameShown(pty) == expected; }, kStepMs))
+        << pty.ScreenText();
+  }
+  QuitAtTheMainMenu(pty);
+}
 
 // Each press lands at another point of the idle loop's 100 ms idle call, and at least
 // 400 ms after the last one took effect, so none falls in the menu's own redraw.

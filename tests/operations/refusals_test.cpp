@@ -35,6 +35,7 @@ struct Refusal {
   uint8_t lastBlock;
   const char* message;
   OutcomeKind what;
+  bool chipHeldElsewhere = false;
 };
 
 const Refusal kRefusals[] = {
@@ -43,6 +44,9 @@ const Refusal kRefusals[] = {
      OutcomeKind::PortNotAvailable},
     {"range beyond a halved buffer", true, 0x378, 31, "Range exceeds memory buffer.",
      OutcomeKind::RangeExceedsBuffer},
+    {"chip file held by another program", true, 0x378, 63,
+     "Port 378 not available: chip file in use by another program.",
+     OutcomeKind::PortNotAvailable, true},
 };
 
 TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
@@ -51,6 +55,7 @@ TEST(Operations, RefuseBeforeTouchingBufferOrHardware) {
       SimSettings settings;
       settings.base = r.simBase;
       OperationRig rig(std::vector<uint8_t>(524288, 0xFF), settings);
+      if (r.chipHeldElsewhere) rig.sim->MarkChipHeldElsewhere("chip.bin");
       rig.state().lastBlock = r.lastBlock;
       AllocateBuffer(rig.state());
       FillBuffer(rig.state());

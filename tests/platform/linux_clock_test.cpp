@@ -189,6 +189,84 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   EXPECT_EQ(terminal.writesInPulse, 0);
 }
 
+// A watcher that gives up at once, or spends all but a moment: either way the delay
+// lasts its whole time, and the watcher is told the delay's deadline.
+TEST(LinuxClock, AWatchedDelayLastsItsWholeTime) {
+  class Watcher : public DelayWatcher {
+   public:
+    explicit Watcher(LinuxClock& clock, bool spends) : clock_(clock), spends_(spends) {}
+    void WatchUntilNs(uint64_t deadlineNs) override {
+      deadline = deadlineNs;
+      while (spends_ && clock_.NowNs() + 2000000 < deadlineNs) {
+      }
+    }
+    uint64_t deadline = 0;
+
+   private:
+    LinuxClock& clock_;
+    bool spends_;
+  };
+  for (bool spends : {false, true}) {
+    LinuxClock clock;
+    Watcher watcher(clock, spends);
+    clock.WatchDelays(&watcher);
+    const uint64_t before = clock.NowNs();
+    clock.DelayMs(20);
+    const uint64_t after = clock.NowNs();
+    EXPECT_GE(after, before + 20000000) << spends;
+    EXPECT_GE(watcher.deadline, before + 20000000) << spends;
+    EXPECT_LE(watcher.deadline, after) << spends;
+  }
+}
+
+// A terminal input that sleeps its waits and notes whether the simulated programmer's
+// program line was low at each wait and read.
+class PulseNotingInput : public KeyInput {
+ public:
+  explicit PulseNotingInput(const SimPort& sim) : sim_(sim) {}
+  int ReadAvailable(uint8_t*, int) override {
+    Note();
+    return 0;
+  }
+  void Wait(int timeoutMs) override {
+    Note();
+    timespec sleep{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    nanosleep(&sleep, nullptr);
+  }
+  int looks = 0;
+  int looksInPulse = 0;
+
+ private:
+  void Note() {
+    ++looks;
+    if ((sim_.SignalLatch() & 0x01) == 0) ++looksInPulse;
+  }
+  const SimPort& sim_;
+};
+
+// Programming with 1 ms pulses over the real clock watched by the keyboard: the set-up
+// and end waits look at the terminal, the pulses never do.
+TEST(LinuxClock, WaitsInsideAPulseReadNoKeys) {
+  OperationRig rig;
+  rig.state().endAddress = 0x0F;
+  for (int32_t p = 0; p <= 0x0F; ++p) rig.Buffer(p) = PatternByte(p);
+  RecordingTerminal terminal;
+  TerminalRenderer renderer(rig.platform->console, terminal);
+  LinuxClock clock;
+  PulseNotingInput input(*rig.sim);
+  volatile std::sig_atomic_t quitFlag = 0;
+  TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
+  keyboard.WatchProgramLine(rig.state().signalShadow, SignalBit::ProgramLine);
+  clock.WatchDelays(&keyboard);
+  RealWaitPort port(rig.ctx().port, clock);
+  Context& c = rig.ctx();
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
+  EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
+  EXPECT_EQ(rig.sim->PulsesGiven(), 0x10);
+  EXPECT_GT(input.looks, 0);
+  EXPECT_EQ(input.looksInPulse, 0);
+}
+
 TEST(TerminalTone, RingsTheBellInOrderWithTheScreen) {
   Console console;
   RecordingTerminal terminal;

@@ -214,4 +214,98 @@ TEST(TerminalKeyboard, ClosedTerminalWindsEverythingDown) {
   EXPECT_EQ(rig.keyboard.ReadKey(), Key{KeyCode::Esc});
 }
 
+// The program's waits as the clock spends them with the keyboard as its watcher: the
+// watcher, then a sleep of what it left.
+void DelayWatched(KeyboardRig& rig, int ms) {
+  const uint64_t deadlineNs = rig.clock.NowNs() + static_cast<uint64_t>(ms) * 1000000;
+  rig.keyboard.WatchUntilNs(deadlineNs);
+  EXPECT_LE(rig.clock.NowNs(), deadlineNs) << "the watch outlasted its wait";
+  rig.clock.AdvanceUs((deadlineNs - rig.clock.NowNs()) / 1000);
+}
+
+// Bytes typed during the waits of one idle call of 300 ms, all read by the key test at
+// its end: watched, each keeps its arrival time; unwatched, all seem to come at 300 ms.
+TEST(TerminalKeyboard, BytesArrivingDuringAWaitKeepTheirArrivalTimes) {
+  struct Arrival {
+    uint64_t atMs;
+    const char* bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    bool watched;
+    std::vector<Key> keys;
+  };
+  const Key altF{0x21, true};
+  const Case cases[] = {
+      {"Esc 150 ms before F is Esc and F", {{20, "\x1b"}, {170, "F"}}, true,
+       {Key{KeyCode::Esc}, Key{'F'}}},
+      {"read together they are Alt+F", {{20, "\x1b"}, {170, "F"}}, false, {altF}},
+      {"Esc and F within the Esc time are Alt+F", {{20, "\x1b"}, {40, "F"}}, true, {altF}},
+      {"a sequence in pieces is one key", {{20, "\x1b["}, {30, "A"}}, true,
+       {Key{ExtendedKey::Up, true}}},
+      {"F, letters, Esc, F", {{10, "F"}, {20, "AB"}, {30, "\x1b"}, {230, "F"}}, true,
+       {Key{'F'}, Key{'A'}, Key{'B'}, Key{KeyCode::Esc}, Key{'F'}}},
+  };
+  for (const Case& c : cases) {
+    KeyboardRig rig;
+    for (const Arrival& arrival : c.arrivals) rig.input.Arrive(arrival.atMs, arrival.bytes);
+    if (c.watched) {
+      DelayWatched(rig, 100);
+      DelayWatched(rig, 150);
+      DelayWatched(rig, 50);
+    } else {
+      rig.clock.AdvanceUs(300000);
+    }
+    EXPECT_EQ(rig.keyboard.ArrivedBytes() > 0, c.watched) << c.name;
+    ASSERT_TRUE(rig.keyboard.KeyPressed()) << c.name;
+    std::vector<Key> keys;
+    while (keys.size() < c.keys.size() && rig.keyboard.KeyPressed()) {
+      keys.push_back(rig.keyboard.ReadKey());
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+}
+
+// A wait reads only what it may: nothing while the program line is low (a programming
+// pulse), nothing once a quit is asked for; otherwise it wakes for each arrival.
+TEST(TerminalKeyboard, AWaitReadsNothingInAPulseOrAfterAQuit) {
+  struct Case {
+    const char* name;
+    uint8_t signalLatch;
+    std::sig_atomic_t quit;
+    int arrived;
+  };
+  const Case cases[] = {
+      {"program line high", 0x81, 0, 2},
+      {"program line low", 0x40, 0, 0},
+      {"a quit to act on", 0x81, SIGTERM, 0},
+  };
+  for (const Case& c : cases) {
+    KeyboardRig rig;
+    uint8_t signalLatch = c.signalLatch;
+    rig.keyboard.WatchProgramLine(signalLatch, 0x01);
+    rig.quitFlag = c.quit;
+    rig.input.Arrive(10, "a");
+    rig.input.Arrive(30, "b");
+    const int readsBefore = rig.input.reads;
+    DelayWatched(rig, 50);
+    EXPECT_EQ(rig.keyboard.ArrivedBytes(), c.arrived) << c.name;
+    EXPECT_EQ(rig.input.reads - readsBefore, c.arrived == 0 ? 0 : c.arrived + 1) << c.name;
+    EXPECT_EQ(rig.clock.NowMs(), 50u) << c.name;
+  }
+}
+
+// Arrivals beyond what a wait can keep stay in the terminal until the next key test.
+TEST(TerminalKeyboard, AFullArrivalStoreLeavesTheRestInTheTerminal) {
+  KeyboardRig rig;
+  const std::string many(TerminalKeyboard::kArrivalCapacity + 10, 'x');
+  rig.input.Arrive(5, many);
+  DelayWatched(rig, 50);
+  EXPECT_EQ(rig.keyboard.ArrivedBytes(), TerminalKeyboard::kArrivalCapacity);
+  int keys = 0;
+  while (rig.keyboard.KeyPressed() && rig.keyboard.ReadKey() == Key{'x'}) ++keys;
+  EXPECT_EQ(keys, static_cast<int>(many.size()));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ports/sim_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,6 +303,120 @@ TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
   EXPECT_EQ(Contents(settings.chipFile), expected);  // while the port still lives
   platform.port.reset();
   EXPECT_EQ(Contents(settings.chipFile), expected);
+}
+
+// Programs 0xA5 into address 1 of an 8 KiB chip, as ProgrammedBytesReachTheFileAtOnce
+// does; false when the port refused.
+bool ProgramAddressOne(std::unique_ptr<SimPort> sim, std::string& reason) {
+  TestPlatform platform(nullptr, std::move(sim));
+  platform.state.portBase = 0x378;
+  platform.state.sizeCode = 13;
+  Context& ctx = platform.ctx;
+  if (!CheckPort(ctx).available) {
+    reason = CheckPort(ctx).reason;
+    return false;
+  }
+  CalibrateAtOneMicrosecond(platform.state, *platform.port);
+  ResetProgrammer(ctx);
+  SetProgrammerEnable(ctx, true);
+  ConfigureProgramSocket(ctx);
+  ClockAddress(ctx);
+  WriteDataLatch(ctx, 0xA5);
+  SetVpp(ctx, true);
+  SetWriteMode(ctx, true);
+  SetProgramLine(ctx, 0);
+  PulseDelay(ctx);
+  SetProgramLine(ctx, 1);
+  ResetProgrammer(ctx);
+  return true;
+}
+
+TEST_F(SimChipFile, ASecondSimulatorCannotClaimTheChipOfTheFirst) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  settings.chipBytes = 8192;
+  std::string error;
+  auto first = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(first, nullptr) << error;
+  auto second = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->HeldChipFile(), settings.chipFile);
+  EXPECT_TRUE(first->HeldChipFile().empty());
+  std::string reason;
+  EXPECT_FALSE(second->Available(0x378, reason));
+  EXPECT_EQ(reason, "chip file in use by another program");
+  EXPECT_FALSE(ProgramAddressOne(std::move(second), reason));
+  EXPECT_EQ(Contents(settings.chipFile), std::vector<uint8_t>(8192, 0xFF));
+  // The first still programs, and the file holds what it programmed.
+  EXPECT_TRUE(ProgramAddressOne(std::move(first), reason)) << reason;
+  std::vector<uint8_t> expected(8192, 0xFF);
+  expected[1] = 0xA5;
+  EXPECT_EQ(Contents(settings.chipFile), expected);
+}
+
+TEST_F(SimChipFile, AnUnclaimedSimulatorNeverWritesTheFile) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  std::vector<uint8_t> image = Pattern(8192);
+  std::ofstream(settings.chipFile, std::ios::binary)
+      .write(reinterpret_cast<char*>(image.data()), 8192);
+  std::string error;
+  auto holder = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(holder, nullptr) << error;
+  auto other = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(other, nullptr) << error;
+  // Driven anyway, at the level of the registers: nothing reaches the file.
+  TestPlatform platform(nullptr, std::move(other));
+  platform.state.portBase = 0x378;
+  platform.state.sizeCode = 13;
+  CalibrateAtOneMicrosecond(platform.state, *platform.port);
+  ResetProgrammer(platform.ctx);
+  SetProgrammerEnable(platform.ctx, true);
+  ConfigureProgramSocket(platform.ctx);
+  WriteDataLatch(platform.ctx, 0x00);
+  SetVpp(platform.ctx, true);
+  SetWriteMode(platform.ctx, true);
+  SetProgramLine(platform.ctx, 0);
+  PulseDelay(platform.ctx);
+  SetProgramLine(platform.ctx, 1);
+  platform.port.reset();
+  holder.reset();
+  EXPECT_EQ(Contents(settings.chipFile), image);
+}
+
+TEST_F(SimChipFile, TheClaimEndsWithTheProcessThatHeldIt) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  settings.chipBytes = 8192;
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string childError;
+    auto held = CreateSimPort(clock_, settings, childError);
+    char byte = held && held->HeldChipFile().empty() ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);  // the lock goes with the process, its port never destroyed
+  }
+  char claimed = 0;
+  ASSERT_EQ(read(ready[0], &claimed, 1), 1);
+  EXPECT_EQ(claimed, 'y');
+  std::string error;
+  auto whileHeld = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(whileHeld, nullptr) << error;
+  EXPECT_EQ(whileHeld->HeldChipFile(), settings.chipFile);
+  char go = 'g';
+  ASSERT_EQ(write(release[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  auto afterwards = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(afterwards, nullptr) << error;
+  std::string reason;
+  EXPECT_TRUE(afterwards->Available(0x378, reason)) << reason;
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // settings and the file written, in a temporary directory or a failing file system.
 #include "shell/config_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <optional>
 
 #include "devicetypes/type_library.h"
 #include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "platform/run_in_child.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"
 
@@ -136,6 +140,78 @@ TEST(ConfigFile, AFailedSaveLeavesTheOldFileWhole) {
   files.failCommit = false;
   EXPECT_TRUE(SaveConfig(t.ctx));
   EXPECT_EQ(dir.ReadFile("CONFIG.VLK"), "888\r\n0\r\n\r\n0\r\n");
+}
+
+constexpr off_t kGiB = off_t{1} << 30;
+
+// Writes pieces of text with holes between them: each hole is a size to leave unwritten
+// before the next piece (the last one may be a hole up to the end).
+bool WriteSparse(const std::string& path, const std::vector<std::pair<off_t, std::string>>& parts) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  off_t at = 0;
+  bool written = true;
+  for (const auto& [hole, text] : parts) {
+    at += hole;
+    written = written && pwrite(fd, text.data(), text.size(), at) ==
+                             static_cast<ssize_t>(text.size());
+    at += static_cast<off_t>(text.size());
+  }
+  written = written && ftruncate(fd, at) == 0;
+  close(fd);
+  return written;
+}
+
+struct SparseCase {
+  const char* name;
+  std::vector<std::pair<off_t, std::string>> parts;
+  ConfigSettings expected;
+};
+
+// Each case is read in a child, whose peak memory must not grow with the line: the line
+// past its kept part is neither kept nor read whole.
+TEST(ConfigFile, AGigabyteSparseLineIsReadExactlyAndInLittleMemory) {
+  const SparseCase cases[] = {
+      {"a hole after a number and a blank",
+       {{0, "956\r\n3 "}, {kGiB, "\r\nIMAGE.BIN\r\n1\r\n"}}, {0x3BC, 3, "IMAGE.BIN", true}},
+      {"a hole right after a number is no blank",
+       {{0, "956\r\n3"}, {kGiB, "\r\nIMAGE.BIN\r\n1\r\n"}}, {0x3BC, 0, "IMAGE.BIN", true}},
+      {"a hole within the name's 255 characters",
+       {{0, "888\r\n2\r\nAB"}, {kGiB, "\r\n1\r\n"}},
+       {0x378, 2, "AB" + std::string(253, '\0'), true}},
+      {"a hole up to the end", {{0, "632\r\n4 "}, {kGiB, ""}}, {0x278, 4, "", false}},
+      {"data in the middle of the hole",
+       {{0, "888\r\n5 "}, {kGiB / 2, "xyz"}, {kGiB / 2, "\r\nNAME\r\n0\r\n"}},
+       {0x378, 5, "NAME", false}},
+  };
+  for (const SparseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    ASSERT_TRUE(WriteSparse(dir.PathOf("CONFIG.VLK"), c.parts));
+    const std::string outcome = RunInChild(nullptr, [&dir] {
+      TestPlatform t(std::make_unique<PosixFileSystem>(dir.Path()));
+      rusage before{};
+      getrusage(RUSAGE_SELF, &before);
+      std::optional<ConfigSettings> read = ReadConfig(t.ctx);
+      rusage after{};
+      getrusage(RUSAGE_SELF, &after);
+      if (!read) return std::string("unreadable");
+      const long grown = after.ru_maxrss - before.ru_maxrss;
+      return std::to_string(read->portBase) + " " + std::to_string(read->deviceIndex) + " " +
+             std::to_string(read->idCheck) + " " + std::to_string(grown) + " " +
+             read->dataFileName;
+    });
+    const std::string expected = std::to_string(c.expected.portBase) + " " +
+                                 std::to_string(c.expected.deviceIndex) + " " +
+                                 std::to_string(c.expected.idCheck) + " ";
+    ASSERT_EQ(outcome.rfind(expected, 0), 0u) << outcome;
+    size_t end = 0;
+    const long grownKiB = std::stol(outcome.substr(expected.size()), &end);
+    // The line kept or read whole would take 1 GiB; a piece at a time takes well under
+    // 16 MiB, the sanitizers' shadow memory included.
+    EXPECT_LE(grownKiB, 16 * 1024) << "peak memory grew by " << grownKiB << " KiB";
+    EXPECT_EQ(outcome.substr(expected.size() + end + 1), c.expected.dataFileName);
+  }
 }
 
 }  // namespace

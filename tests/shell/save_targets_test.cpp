@@ -97,6 +97,7 @@ std::string SaveLibrary(const std::string& root) {
   TestPlatform t(std::make_unique<PosixFileSystem>(root));
   t.StartUpState();
   FillLibrary(t.state);
+  t.state.typeFileSeen = t.ctx.files.Identify(kTypeFileName);  // as start-up notes it
   SaveTypeLibrary(t.ctx);
   return Trimmed(t.Row(kMessageRow)) + " beeps " + std::to_string(t.tone.beeps);
 }

@@ -4,10 +4,11 @@
 
 #include "platform/clock.h"
 
-// The attention tone goes nowhere: a script reads the exit status instead. (A trace
-// still records each beep.)
+// The attention tone goes nowhere: a script reads the exit status instead, so a beep
+// waits for nothing. (A trace still records each beep.)
 class SilentTone : public Tone {
  public:
   void StartTone(int) override {}
   void StopTone() override {}
+  bool Sounds() const override { return false; }
 };

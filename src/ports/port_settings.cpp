@@ -16,6 +16,7 @@ class PlainTone : public Tone {
   explicit PlainTone(Tone& inner) : inner_(inner) {}
   void StartTone(int hertz) override { inner_.StartTone(hertz); }
   void StopTone() override { inner_.StopTone(); }
+  bool Sounds() const override { return inner_.Sounds(); }
 
  private:
   Tone& inner_;

@@ -120,6 +120,7 @@ class TraceTone : public Tone {
       : inner_(inner), sink_(std::move(sink)) {}
   void StartTone(int hertz) override;
   void StopTone() override { inner_.StopTone(); }
+  bool Sounds() const override { return inner_.Sounds(); }
 
  private:
   Tone& inner_;

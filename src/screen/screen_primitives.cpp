@@ -30,7 +30,7 @@ void ShowMessage(Context& ctx, std::string_view text) {
 
 void Beep(Context& ctx) {
   ctx.tone.StartTone(800);
-  ctx.clock.DelayMs(150);
+  if (ctx.tone.Sounds()) ctx.clock.DelayMs(150);
   ctx.tone.StopTone();
 }
 

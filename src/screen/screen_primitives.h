@@ -15,7 +15,7 @@ std::string RepeatChar(uint8_t character, uint8_t count);
 void SetColors(Context& ctx, int foreground, int background);
 // Shows text centred on the message row 24, or clears the row for an empty text.
 void ShowMessage(Context& ctx, std::string_view text);
-// The attention tone: 800 Hz for 150 ms.
+// The attention tone: 800 Hz for 150 ms (no wait at all for a tone that is not heard).
 void Beep(Context& ctx);
 // The last width (1..8) digits of value's eight lower-case hexadecimal digits.
 std::string HexString(int32_t value, int width);

@@ -62,6 +62,28 @@ void CalibrateTimer(Context& ctx) {
   ctx.port.NoteLoopCalibration(counts.nsPerIteration);
 }
 
+void CalibrateTimerOnClock(Context& ctx) {
+  int32_t passes = 0;
+  const uint64_t t0 = ctx.clock.NowNs();
+  uint64_t elapsed = 0;
+  do {
+    SpinLoop(kCalibrationLoopLength);
+    ++passes;
+    elapsed = ctx.clock.NowNs() - t0;
+  } while (elapsed < static_cast<uint64_t>(kQuickCalibrationNs) &&
+           passes < kQuickCalibrationMaxPasses);
+  LoopCounts counts;
+  if (elapsed > 0) {
+    const double iterations = static_cast<double>(kCalibrationLoopLength) * passes;
+    counts.nsPerIteration = static_cast<double>(elapsed) / iterations;
+    counts.pulseLoopCount = RoundCount(static_cast<double>(kPulseNs) / counts.nsPerIteration);
+    counts.settleLoopCount = RoundCount(static_cast<double>(kSettleNs) / counts.nsPerIteration);
+  }
+  ctx.state.pulseLoopCount = counts.pulseLoopCount;
+  ctx.state.settleLoopCount = counts.settleLoopCount;
+  ctx.port.NoteLoopCalibration(counts.nsPerIteration);
+}
+
 void PulseDelay(Context& ctx) { SpendLoop(ctx, ctx.state.pulseLoopCount, kPulseNs); }
 
 void SettleDelay(Context& ctx) { SpendLoop(ctx, ctx.state.settleLoopCount, kSettleNs); }

@@ -35,6 +35,15 @@ LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks);
 // and settleLoopCount and tells the port the time of one iteration. Draws nothing: the
 // caller shows the wait.
 void CalibrateTimer(Context& ctx);
+// The same counts measured against ctx.clock's nanoseconds in about
+// kQuickCalibrationNs (never more passes than kQuickCalibrationMaxPasses, so a clock
+// that stands still ends it too, with counts of 0). Used where a run cannot spend three
+// seconds; the top-up of the delays keeps every wait at its full length whatever the
+// counts.
+void CalibrateTimerOnClock(Context& ctx);
+constexpr int64_t kQuickCalibrationNs = 20000000;
+constexpr int32_t kQuickCalibrationMaxPasses = 20000;
+
 // A busy loop of pulseLoopCount iterations (none when the count is below 1), then a
 // spin on the clock until 0.1 ms has passed since the loop began.
 void PulseDelay(Context& ctx);

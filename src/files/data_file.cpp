@@ -75,6 +75,10 @@ bool Finish(Context& ctx, OutcomeKind what, const char* message, bool beep) {
 }  // namespace
 
 bool LoadDataFile(Context& ctx, bool ask) {
+  return LoadDataFileAs(ctx, FormatOfName(ctx.state.dataFileName), ask);
+}
+
+bool LoadDataFileAs(Context& ctx, DataFileFormat format, bool ask) {
   ProgramState& s = ctx.state;
   if (!Selected(s)) return Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
   if (!EnoughSpace(ctx)) return Refuse(ctx, OutcomeKind::NotEnoughSpace, kNotEnoughSpace);
@@ -86,7 +90,6 @@ bool LoadDataFile(Context& ctx, bool ask) {
     return false;
   }
   ShowMessage(ctx, "");
-  DataFileFormat format = FormatOfName(s.dataFileName);
   if (format != DataFileFormat::Raw) {
     std::optional<bool> loaded = LoadTextDataFile(ctx, format, ask);
     if (loaded) return *loaded;
@@ -107,13 +110,16 @@ bool LoadDataFile(Context& ctx, bool ask) {
 }
 
 bool SaveDataFile(Context& ctx) {
+  return SaveDataFileAs(ctx, FormatOfName(ctx.state.dataFileName));
+}
+
+bool SaveDataFileAs(Context& ctx, DataFileFormat format) {
   ProgramState& s = ctx.state;
   if (!Selected(s)) {
     Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
     Beep(ctx);
     return false;
   }
-  DataFileFormat format = FormatOfName(s.dataFileName);
   std::string text;
   if (format != DataFileFormat::Raw) {
     text = TextDataFile(s, format, RecordsToSave(s) * kBlockSize);

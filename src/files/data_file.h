@@ -4,10 +4,15 @@
 #pragma once
 
 #include "core/context.h"
+#include "files/data_file_format.h"
 
 // Loads the data file into the DataBuffer (the rest 0xFF). ask: the operator started
 // it, so the load is confirmed first and success beeps. True when the file was read.
 bool LoadDataFile(Context& ctx, bool ask);
+// The same, the form given rather than taken from the name's extension.
+bool LoadDataFileAs(Context& ctx, DataFileFormat format, bool ask);
 // Writes the device's part of the DataBuffer into the data file, replacing an old file
 // only once every record is written. True when the file was written.
 bool SaveDataFile(Context& ctx);
+// The same, the form given rather than taken from the name's extension.
+bool SaveDataFileAs(Context& ctx, DataFileFormat format);

@@ -30,7 +30,7 @@ const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
 
 // The commands that name or list types, which mean nothing without a library.
 bool NeedsTypeLibrary(const BatchOptions& options) {
-  return options.command == BatchCommand::Types || options.typeIndex || options.typeName;
+  return options.command == BatchCommand::Types || options.type || options.typeName;
 }
 
 void WriteError(std::string_view text) {
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     portName = "VELKOR_SIM_CHIP: " + setup.sim->HeldChipFile();
   }
   BatchOutput output;
-  const int runStatus = RunBatch(ctx, options, output, portName);
+  const int runStatus = RunBatch(ctx, options, output, portName,
+                                 [&progress] { progress.ShowCalibrating(); });
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
   if (output.portUnavailable && setup.sim == nullptr) {

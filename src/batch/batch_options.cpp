@@ -7,6 +7,7 @@
 
 #include "buffer/parse_hex.h"
 #include "platform/keyboard.h"
+#include "platform/name_resolver.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr std::array<CommandEntry, 8> kCommands{{
     {"program", BatchCommand::Program, FileUse::Required},
     {"auto", BatchCommand::Auto, FileUse::Required},
     {"crc", BatchCommand::Crc, FileUse::Optional},
-    {"types", BatchCommand::Types, FileUse::None},
+    {"types", BatchCommand::Types, FileUse::Optional},
 }};
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -46,15 +47,22 @@ bool ParseAddress(const std::string& text, int32_t& value) {
   return true;
 }
 
-// A decimal number of one to three digits, 1 to 250 (the library's slots).
-bool ParseTypeIndex(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 3) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+// The forms --format names, any case.
+bool ParseFormat(const std::string& text, DataFileFormat& format) {
+  struct Name {
+    const char* text;
+    DataFileFormat format;
+  };
+  static constexpr Name kFormats[] = {
+      {"raw", DataFileFormat::Raw}, {"hex", DataFileFormat::IntelHex},
+      {"srec", DataFileFormat::SRecord}};
+  for (const Name& name : kFormats) {
+    if (SameIgnoringCase(text, name.text)) {
+      format = name.format;
+      return true;
+    }
   }
-  return value >= 1 && value <= 250;
+  return false;
 }
 
 // The three port bases the programmer can hang on, any case.
@@ -71,9 +79,12 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
                std::string& error) {
   bool ok = true;
   if (name == "--type") {
-    int index = 0;
-    ok = ParseTypeIndex(value, index);
-    if (ok) options.typeIndex = index;
+    ok = !value.empty();
+    if (ok) options.type = value;
+  } else if (name == "--format") {
+    DataFileFormat format = DataFileFormat::Raw;
+    ok = ParseFormat(value, format);
+    if (ok) options.format = format;
   } else if (name == "--type-name") {
     ok = !value.empty();
     if (ok) options.typeName = value;
@@ -99,7 +110,7 @@ struct ValueOption {
 
 constexpr ValueOption kValueOptions[] = {
     {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
-    {"--end", "hex"},   {"--port", "378 278 3BC"},
+    {"--end", "hex"},   {"--port", "378 278 3BC"}, {"--format", "raw hex srec"},
 };
 
 bool TakesValue(const std::string& name) {
@@ -154,7 +165,9 @@ bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
     error = "unexpected argument \"" + words[most] + "\"";
     return false;
   }
-  if (words.size() == 2) options.file = words[1];
+  if (words.size() == 2) {
+    (entry->command == BatchCommand::Types ? options.typesText : options.file) = words[1];
+  }
   return true;
 }
 
@@ -194,7 +207,7 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
       return false;
     }
   }
-  if (options.typeIndex && options.typeName) {
+  if (options.type && options.typeName) {
     error = "--type and --type-name cannot both be given";
     return false;
   }
@@ -251,13 +264,16 @@ std::string BatchUsage() {
          "  program FILE    program the device from FILE\n"
          "  auto FILE       blank check, program and compare\n"
          "  crc [FILE]      CRC-16 of the range, of FILE or else of the device\n"
-         "  types           list the type library\n"
+         "  types [TEXT]    list the type library, or the types TEXT matches\n"
          "options:\n"
-         "  --type N        the N-th type of TYPEFILE.VLK (as types lists them)\n"
-         "  --type-name TEXT  the one type whose description is TEXT (any case)\n"
+         "  --type N|NAME   the N-th type of TYPEFILE.VLK (as types lists them), or the\n"
+         "                  one type NAME matches (any case): its whole description,\n"
+         "                  its part number (27C512), or a part of its description\n"
+         "  --type-name NAME  the same, NAME always a name\n"
          "  --start HEX     first address of the range\n"
          "  --end HEX       last address of the range\n"
          "  --port 378|278|3BC  the parallel port's base address\n"
+         "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --continue      go on past a byte that will not program\n"
          "  --force         let read replace an existing FILE\n"
          "  --quiet         no progress line, no pulse figures after program and auto\n"

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "files/data_file_format.h"
+
 enum class BatchCommand { Blank, Read, Verify, Compare, Program, Auto, Crc, Types };
 
 struct BatchOptions {
   BatchCommand command = BatchCommand::Blank;
   std::optional<std::string> file;
-  std::optional<int> typeIndex;         // --type N, 1-based as TYPEFILE.VLK holds them
-  std::optional<std::string> typeName;  // --type-name TEXT
+  std::optional<std::string> type;      // --type VALUE: an index (1-based) or a name
+  std::optional<std::string> typeName;  // --type-name TEXT: always a name
+  std::optional<std::string> typesText; // types TEXT: list only the entries it matches
+  std::optional<DataFileFormat> format; // --format raw|hex|srec, over the name's extension
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
   std::optional<uint16_t> port;         // --port 378|278|3BC

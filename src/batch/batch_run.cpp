@@ -4,22 +4,27 @@
 
 #include <array>
 #include <optional>
+#include <vector>
+
+#include "batch/type_choice.h"
 
 #include "buffer/address_entry.h"
 #include "buffer/crc.h"
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
+#include "files/data_file_format.h"
+#include "files/record_sniff.h"
 #include "core/file_exists.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
+#include "hardware/timing.h"
 #include "operations/auto_program.h"
 #include "operations/blank_check.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
-#include "platform/cp437.h"
 #include "shell/config_file.h"
 #include "screen/screen_primitives.h"
 #include "shell/startup.h"
@@ -65,46 +70,14 @@ void StartUp(Context& ctx) {
   LoadTypeLibraryAndDefaults(ctx);
 }
 
-// A description as UTF-8, its code page 437 glyphs included.
-std::string DescriptionText(const DeviceType& type) {
-  std::string text;
-  for (char c : Description(type)) AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return text;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpCase(static_cast<uint8_t>(a[i])) != UpCase(static_cast<uint8_t>(b[i]))) return false;
-  }
-  return true;
-}
-
 // The library index the options and CONFIG.VLK name; nothing, with error, when the
-// options name a type the library does not hold.
+// options name a type the library does not hold, or several.
 std::optional<int16_t> ChosenType(Context& ctx, const BatchOptions& options,
                                   const std::optional<ConfigSettings>& config,
                                   std::string& error) {
   const ProgramState& s = ctx.state;
-  if (options.typeIndex) {
-    if (*options.typeIndex <= s.typeCount) return static_cast<int16_t>(*options.typeIndex);
-    error = "no type " + std::to_string(*options.typeIndex) + " in " + TypeLibraryFileName(s) +
-            " (it holds " + std::to_string(s.typeCount) + ")";
-    return std::nullopt;
-  }
-  if (options.typeName) {
-    std::optional<int16_t> found;
-    int matches = 0;
-    for (int16_t k = 1; k <= s.typeCount; ++k) {
-      if (!SameText(DescriptionText(s.TypeLibrary[k]), *options.typeName)) continue;
-      found = k;
-      ++matches;
-    }
-    if (matches == 1) return found;
-    error = (matches == 0 ? "no type" : std::to_string(matches) + " types") + " named \"" +
-            *options.typeName + "\" in " + TypeLibraryFileName(s);
-    return std::nullopt;
-  }
+  if (options.type) return TypeOfValue(s, *options.type, error);
+  if (options.typeName) return TypeOfName(s, *options.typeName, error);
   // A stored index beyond the library stands for no device, as at interactive start-up.
   if (config && config->deviceIndex <= s.typeCount) return config->deviceIndex;
   return 0;
@@ -134,6 +107,40 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
+// The form FILE is read or written in: --format's, else its name's.
+DataFileFormat FormOfFile(const BatchOptions& options) {
+  return options.format ? *options.format : FormatOfName(options.file.value_or(""));
+}
+
+constexpr const char* FormText(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "S-records" : "Intel HEX";
+}
+constexpr const char* FormOption(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "srec" : "hex";
+}
+
+// Whether FILE's content is of the form it is to be loaded in: a file taken as raw by
+// its name must not begin with a text record (it would be burnt as its text), and one
+// --format names as a text form must begin with that form's record marker (else the
+// load would take it as raw). False with error otherwise.
+bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
+  const std::string start = FileStart(ctx, *options.file);
+  const DataFileFormat form = FormOfFile(options);
+  if (!options.format) {
+    const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
+    if (!records) return true;
+    error = *options.file + " reads as " + FormText(*records) + " (--format " +
+            FormOption(*records) + " loads its records, --format raw its text)";
+    return false;
+  }
+  if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
+    return true;
+  }
+  error = *options.file + " does not begin with " + FormText(form) +
+          " records (--format raw loads its bytes)";
+  return false;
+}
+
 // The data file: for read, FILE must be new unless --force; for the others, FILE is
 // loaded into the image.
 bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) {
@@ -147,7 +154,10 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) 
     }
     return true;
   }
-  if (LoadDataFile(ctx, false)) return true;
+  if (FileExists(ctx, s.dataFileName) && !ContentAgreesWithForm(ctx, options, error)) {
+    return false;
+  }
+  if (LoadDataFileAs(ctx, FormOfFile(options), false)) return true;
   error = *options.file + ": " + s.lastMessage;
   return false;
 }
@@ -189,10 +199,25 @@ void LeaveProgrammerIdle(Context& ctx) {
   ResetProgrammer(ctx);
 }
 
-// The operation between two idle states; for read, the image is then saved.
+// Whether the operation switches the programmer's enable on before it configures the
+// socket (all but read), so that a socket pattern left by another program or a killed
+// run would be live while the enable settles, unless the idle state comes first.
+bool EnablesBeforeSocket(BatchCommand command) {
+  return command != BatchCommand::Read && command != BatchCommand::Crc;
+}
+
+// Whether the operation runs the calibrated loops: programming with Quick Pulse, where
+// every pulse has its settle waits, whatever the pulse width.
+bool RunsCalibratedLoops(const ProgramState& s, BatchCommand command) {
+  return (command == BatchCommand::Program || command == BatchCommand::Auto) &&
+         AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
+}
+
+// The operation, after the idle state where it needs one and before the idle state
+// every run ends with; for read, the image is then saved.
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
-  LeaveProgrammerIdle(ctx);
+  if (EnablesBeforeSocket(options.command)) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
   if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx);
   if (ShowsCrc(options.command)) ComputeCrc(ctx);
@@ -202,7 +227,7 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
     return BatchStatus::kSuccess;
   }
   const std::string readMessage = s.lastMessage;
-  if (!SaveDataFile(ctx)) return BatchStatus::kDeviceFailed;
+  if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;
   s.lastMessage = readMessage;
   return BatchStatus::kSuccess;
 }
@@ -225,24 +250,17 @@ std::string OutcomeLine(const ProgramState& s, BatchCommand command) {
 
 }  // namespace
 
-std::string TypeLines(const ProgramState& s) {
-  std::string lines;
-  for (int k = 1; k <= s.typeCount; ++k) {
-    const DeviceType& type = s.TypeLibrary[k];
-    const uint16_t pulse = PulseWidth(type);
-    lines += std::to_string(k) + "\t" + DescriptionText(type) + "\t" +
-             std::to_string(PowerOfTwo(type.sizeCode) / 1024) + "\t" +
-             (pulse == 0 ? std::string("0.1") : std::to_string(pulse)) + "\t" +
-             std::to_string(type.pulseRetries) + "\n";
-  }
-  return lines;
-}
-
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
-             std::string_view portName) {
+             std::string_view portName, const std::function<void()>& calibrating) {
   StartUp(ctx);
   if (options.command == BatchCommand::Types) {
-    output.standardOutput += TypeLines(ctx.state);
+    const std::string text = options.typesText.value_or("");
+    const std::vector<int16_t> entries = TypesMatching(ctx.state, text);
+    if (entries.empty() && !text.empty()) {
+      output.standardError += "velkor-batch: " + NoTypeMatches(text) + "\n";
+      return BatchStatus::kSetUpError;
+    }
+    output.standardOutput += TypeLines(ctx.state, entries);
     return BatchStatus::kSuccess;
   }
   std::string error;
@@ -252,7 +270,10 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
   }
   int status = BatchStatus::kSuccess;
   if (TouchesDevice(options)) {
-    CalibrateTimerShowingWait(ctx);
+    if (RunsCalibratedLoops(ctx.state, options.command)) {
+      if (calibrating) calibrating();
+      CalibrateTimerOnClock(ctx);
+    }
     status = RunOnDevice(ctx, options);
     if (Programs(options.command) && !options.quiet) output.standardError += PulseLine(ctx.state);
   } else {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,17 +30,14 @@ struct BatchOutput {
 
 // Runs the command of options on ctx (whose questions are answered by the options) and
 // returns its status, 0, 1 or 2. The outcome line, or the type lines, go to
-// standardOutput; a set-up error goes to standardError as one line, and so do the
-// measured pulses after a program or auto run that programmed (not with --quiet).
-// portName, when not empty, leads the line of a port that is not available (the chip
-// file that is held).
+// standardOutput; a set-up error goes to standardError (one line, or a line and the
+// candidate types of an ambiguous name), and so do the measured pulses after a program
+// or auto run that programmed (not with --quiet). portName, when not empty, leads the
+// line of a port that is not available (the chip file that is held). calibrating,
+// when given, is called as the timing calibration begins.
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
-             std::string_view portName = {});
+             std::string_view portName = {}, const std::function<void()>& calibrating = {});
 
 // The final status: 128 + n after quit signal n; else 3 when protocol violations were
 // seen and the run itself ended in 0 or 1; else the run's status.
 int CombineExitStatus(int runStatus, int64_t violations, int quitSignal);
-
-// The lines of `types`: index, description, size in KiB, pulse width in ms (0.1 for
-// the calibrated pulse) and retries, tab-separated, one type a line.
-std::string TypeLines(const ProgramState& state);

@@ -54,6 +54,12 @@ void ProgressLine::Show(const Progress& progress) {
   drawn_ = true;
 }
 
+void ProgressLine::ShowCalibrating() {
+  if (!enabled_) return;
+  write_("\rcalibrating\x1b[K");
+  drawn_ = true;
+}
+
 void ProgressLine::Clear() {
   if (!drawn_) return;
   write_("\r\x1b[K");

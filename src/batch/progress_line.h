@@ -32,6 +32,8 @@ class ProgressLine {
   // Takes the address a step works; redraws the line when the last redraw is at least
   // kRedrawMs old. Addresses below startAddress, clocked past without work, show nothing.
   void Show(const Progress& progress);
+  // Shows "calibrating" while the timing calibration runs; the first progress replaces it.
+  void ShowCalibrating();
   // Wipes the line, if one was drawn.
   void Clear();
 

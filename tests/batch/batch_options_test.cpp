@@ -17,7 +17,8 @@ TEST(BatchOptions, CommandsOptionsAndTheirValues) {
       << error;
   EXPECT_EQ(o.command, BatchCommand::Program);
   EXPECT_EQ(o.file, "rom.bin");
-  EXPECT_EQ(o.typeIndex, 12);
+  EXPECT_EQ(o.type, "12");
+  EXPECT_FALSE(o.format);
   EXPECT_EQ(o.start, 0x1A);
   EXPECT_EQ(o.end, 0xFFFF);
   EXPECT_EQ(o.port, 0x3BC);
@@ -28,6 +29,16 @@ TEST(BatchOptions, CommandsOptionsAndTheirValues) {
   EXPECT_FALSE(o.file);
   EXPECT_EQ(o.typeName, "27C64 Test");
   EXPECT_FALSE(o.continueAfterFailure || o.force || o.quiet);
+
+  ASSERT_TRUE(ParseBatchOptions({"--type", "27c512", "--format=SREC", "verify", "a.bin"}, o,
+                                error))
+      << error;
+  EXPECT_EQ(o.type, "27c512");
+  EXPECT_EQ(o.format, DataFileFormat::SRecord);
+  ASSERT_TRUE(ParseBatchOptions({"--format", "raw", "types", "27C"}, o, error)) << error;
+  EXPECT_EQ(o.format, DataFileFormat::Raw);
+  EXPECT_EQ(o.typesText, "27C");
+  EXPECT_FALSE(o.file);
 
   // After "--" a word that looks like an option is the file.
   ASSERT_TRUE(ParseBatchOptions({"read", "--", "--odd-name"}, o, error)) << error;
@@ -68,9 +79,8 @@ TEST(BatchOptions, UsageErrors) {
       {{"--fast", "blank"}, "unknown option \"--fast\""},
       {{"--force=yes", "read", "f"}, "unknown option \"--force=yes\""},
       {{"blank", "--type"}, "--type needs a value"},
-      {{"--type", "0", "blank"}, "bad value for --type: \"0\""},
-      {{"--type", "251", "blank"}, "bad value for --type: \"251\""},
-      {{"--type", "1x", "blank"}, "bad value for --type: \"1x\""},
+      {{"--type", "", "blank"}, "bad value for --type: \"\""},
+      {{"--format", "bin", "program", "f"}, "bad value for --format: \"bin\""},
       {{"--start", "1000000", "blank"}, "bad value for --start: \"1000000\""},
       {{"--end", "0x100", "blank"}, "bad value for --end: \"0x100\""},
       {{"--end=", "blank"}, "bad value for --end: \"\""},
@@ -81,6 +91,7 @@ TEST(BatchOptions, UsageErrors) {
       {{"program"}, "program needs a FILE"},
       {{"blank", "f"}, "unexpected argument \"f\""},
       {{"crc", "a", "b"}, "unexpected argument \"b\""},
+      {{"types", "a", "b"}, "unexpected argument \"b\""},
   };
   for (const Case& c : cases) {
     BatchOptions o;

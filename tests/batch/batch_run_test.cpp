@@ -102,7 +102,15 @@ TEST(BatchRun, TypeLinesAndAmbiguousNames) {
             "4\t27C040\t512\t0.1\t5\n");
   EXPECT_EQ(rig.Run({"--type-name", "TWIN", "blank"}), 2);
   EXPECT_EQ(rig.output.standardError,
-            "velkor-batch: 2 types named \"TWIN\" in TYPEFILE.VLK\n");
+            "velkor-batch: 2 types match \"TWIN\":\n"
+            "2\tTwin\t8\t1\t5\n"
+            "3\ttwin\t16\t0.1\t5\n");
+  EXPECT_EQ(rig.output.standardOutput, "");
+  EXPECT_EQ(rig.Run({"types", "27c0"}), 0);
+  EXPECT_EQ(rig.output.standardOutput, "4\t27C040\t512\t0.1\t5\n");
+  EXPECT_EQ(rig.Run({"types", "27C256"}), 2);
+  EXPECT_EQ(rig.output.standardError,
+            "velkor-batch: no type matches \"27C256\" (velkor-batch types lists them)\n");
   EXPECT_EQ(rig.output.standardOutput, "");
 }
 

@@ -1,7 +1,7 @@
 // build/velkor-batch over the simulated programmer: every command and every exit
 // status, with standard output, standard error, the chip and the saved files checked.
-// Each case has a directory of its own with an 8 KiB chip; the runs that calibrate
-// (about 3 s each) go on at the same time.
+// Each case has a directory of its own with an 8 KiB chip; the runs go on at the same
+// time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -121,8 +121,9 @@ const std::vector<BatchCase>& Cases() {
        "", "none.bin: Filename not found.", {{"chip.bin", kBlank}}},
       {"ReadWouldReplaceAFile", {"--type", "1", "read", "out.bin"},
        {{"chip.bin", kImage}, {"out.bin", "old"}}, {}, 2, "", "--force", {{"out.bin", "old"}}},
-      {"NoSuchType", {"--type", "3", "blank"}, {}, {}, 2, "", "no type 3", {}},
-      {"NoTypeNamed", {"--type-name", "27C256", "blank"}, {}, {}, 2, "", "no type named", {}},
+      {"NoSuchType", {"--type", "3", "blank"}, {}, {}, 2, "", "no type matches \"3\"", {}},
+      {"NoTypeNamed", {"--type-name", "27C256", "blank"}, {}, {}, 2, "",
+       "no type matches \"27C256\" (velkor-batch types lists them)", {}},
       {"NoTypeSelected", {"blank"}, {}, {}, 2, "", "No device type selected.", {}},
       {"RangeOutsideTheDevice", {"--type", "1", "--end", "2000", "blank"}, {}, {}, 2, "",
        "--end 002000 is out of range", {}},

@@ -175,3 +175,51 @@ TEST(BatchRun, ATypeLargerThanTheImageIsASetUpError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file's form against its name and --format, for program: each refused case ends with
+// status 2 before the chip is touched.
+TEST(BatchRun, FileFormsAgainstTheirNames) {
+  const std::string hex = ":0100000041BE\r\n:00000001FF\r\n";
+  const std::string srec = "S104000041BA\r\nS9030000FC\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+    std::string content;
+    int status;
+    std::string err;
+    std::string chipStart;  // the chip's first bytes afterwards
+  };
+  const Case cases[] = {
+      {{"program", "rom.txt"}, "rom.txt", hex, 2,
+       "velkor-batch: rom.txt reads as Intel HEX (--format hex loads its records, --format raw "
+       "its text)\n",
+       "\xFF\xFF"},
+      {{"program", "rom.bin"}, "rom.bin", "\xEF\xBB\xBF" + srec, 2,
+       "velkor-batch: rom.bin reads as S-records (--format srec loads its records, --format raw "
+       "its text)\n",
+       "\xFF\xFF"},
+      {{"--format", "hex", "program", "rom.txt"}, "rom.txt", hex, 0, "", "\x41\xFF"},
+      {{"--format", "srec", "program", "rom.bin"}, "rom.bin", srec, 0, "", "\x41\xFF"},
+      {{"--format", "raw", "program", "rom.hex"}, "rom.hex", hex, 0, "", ":0"},
+      {{"--format", "hex", "program", "rom.bin"}, "rom.bin", "\x12\x34", 2,
+       "velkor-batch: rom.bin does not begin with Intel HEX records (--format raw loads its "
+       "bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "rom.bin"}, "rom.bin", "\x12\x34", 0, "", "\x12\x34"},
+  };
+  for (const Case& c : cases) {
+    BatchRig rig;
+    rig.files->SetFile(c.name, c.content);
+    std::vector<std::string> args = {"--type", "1", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(rig.Run(args), c.status) << c.args[c.args.size() - 1];
+    EXPECT_EQ(rig.output.standardError, c.err);
+    const std::vector<uint8_t>& chip = rig.sim->Chip();
+    EXPECT_EQ(std::string(chip.begin(), chip.begin() + 2), c.chipStart) << c.args[0];
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  }
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // The progress line: its text, the step and address from the progress values, at most
-// ten redraws a second, and the wipe at the end.
+// ten redraws a second, the calibration's word, and the wipe at the end.
 #include "batch/progress_line.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +58,26 @@ TEST(ProgressLine, DisabledWritesNothing) {
   p.StartUpState();
   int writes = 0;
   ProgressLine line(p.state, p.clock, [&](std::string_view) { ++writes; }, false);
+  line.ShowCalibrating();
   line.Show({Step::Read, 0});
   line.Clear();
   EXPECT_EQ(writes, 0);
+}
+
+TEST(ProgressLine, SaysCalibratingUntilTheFirstProgress) {
+  TestPlatform p;
+  p.StartUpState();
+  p.state.endAddress = 0x1FFF;
+  std::vector<std::string> written;
+  ProgressLine line(p.state, p.clock,
+                    [&](std::string_view text) { written.emplace_back(text); }, true);
+  line.ShowCalibrating();
+  line.Show({Step::BlankCheck, 0});
+  line.Clear();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0], "\rcalibrating\x1b[K");
+  EXPECT_EQ(written[1], "\rblank    000000    0%  0 B/s  -:-- left\x1b[K");
+  EXPECT_EQ(written[2], "\r\x1b[K");
 }
 
 }  // namespace

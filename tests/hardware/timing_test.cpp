@@ -182,4 +182,43 @@ TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
   EXPECT_TRUE(port.Events().empty());
 }
 
+// A clock that moves on by a fixed step at every reading.
+class SteppingClock : public VirtualClock {
+ public:
+  explicit SteppingClock(uint64_t stepNs) : stepNs_(stepNs) {}
+  uint64_t NowNs() override {
+    const uint64_t now = VirtualClock::NowNs();
+    AdvanceUs(stepNs_ / 1000);
+    return now;
+  }
+
+ private:
+  uint64_t stepNs_;
+};
+
+TEST(CalibrateTimerOnClock, MeasuresTheLoopOnTheClockInTwentyMilliseconds) {
+  struct Case {
+    uint64_t stepNs;  // the clock's move per reading, one reading per pass of 1000
+    int32_t pulse;
+    int32_t settle;
+    double nsPerIteration;
+  };
+  const Case cases[] = {
+      {10000, 10000, 500, 10.0},  // 2,000 passes to reach 20 ms
+      {2000000, 50, 3, 2000.0},   // 20 ms at the tenth pass; 2.5 rounds away from zero
+      {0, 0, 0, 0.0},             // a clock that stands still: ended by the pass limit, counts of 0
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    SteppingClock clock(c.stepNs);
+    LoopTimePort port(clock, 0);
+    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+    CalibrateTimerOnClock(ctx);
+    EXPECT_EQ(t.state.pulseLoopCount, c.pulse) << c.stepNs;
+    EXPECT_EQ(t.state.settleLoopCount, c.settle) << c.stepNs;
+    ASSERT_EQ(port.calibration.size(), 1u);
+    EXPECT_DOUBLE_EQ(port.calibration[0], c.nsPerIteration);
+  }
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 // the calibration, the idle state, one operation, the idle state again, and the outcome.
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
+#include "batch/byte_list.h"
 #include "batch/type_choice.h"
 
 #include "buffer/address_entry.h"
@@ -242,10 +244,24 @@ std::string PulseLine(const ProgramState& s) {
   return "velkor-batch: " + PulseFiguresLine(SummarizePulses(s.pulseHistogram)) + "\n";
 }
 
-std::string OutcomeLine(const ProgramState& s, BatchCommand command) {
+// Whether the outcome line counts the bytes passed over: programming with --continue.
+bool CountsFailedBytes(const BatchOptions& options) {
+  return options.continueAfterFailure && Programs(options.command);
+}
+
+std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
   std::string line = s.lastMessage + "\tlast=" + HexString(s.lastAddress, 6);
-  if (ShowsCrc(command)) line += "\tcrc=" + HexString(s.crc16, 4);
+  if (ShowsCrc(options.command)) line += "\tcrc=" + HexString(s.crc16, 4);
+  if (CountsFailedBytes(options)) {
+    line += "\tfailed=" + std::to_string(s.lastOutcome.bytesPassedOver);
+  }
   return line + "\n";
+}
+
+// The first bytes passed over, for standard error, when the line counts them.
+std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
+  if (!CountsFailedBytes(options)) return {};
+  return ByteLines(s.lastOutcome, std::min(s.lastOutcome.bytesPassedOver, kOutcomeFailedBytes));
 }
 
 }  // namespace
@@ -279,7 +295,8 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
   } else {
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }
-  output.standardOutput += OutcomeLine(ctx.state, options.command);
+  output.standardError += FailedByteList(ctx.state, options);
+  output.standardOutput += OutcomeLine(ctx.state, options);
   return status;
 }
 

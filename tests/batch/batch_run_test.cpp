@@ -12,6 +12,7 @@
 
 #include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
+#include "screen/screen_primitives.h"
 #include "testing/memory_file_system.h"
 #include "ports/sim_port.h"
 #include "testing/test_platform.h"
@@ -53,11 +54,12 @@ std::string Records(const std::vector<DeviceType>& types) {
 
 // The batch program's parts over fakes: a simulated 8 KiB chip at 0x378.
 struct BatchRig {
-  BatchRig() {
+  explicit BatchRig(std::vector<int32_t> badCells = {}) {
     auto fileSystem = std::make_unique<MemoryFileSystem>();
     files = fileSystem.get();
     SimSettings settings;
     settings.chipBytes = 8192;
+    settings.badCells = std::move(badCells);
     auto simPort = std::make_unique<SimPort>(simClock, settings, std::vector<uint8_t>(8192, 0xFF));
     sim = simPort.get();
     platform = std::make_unique<TestPlatform>(std::move(fileSystem), std::move(simPort));
@@ -220,6 +222,43 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
     EXPECT_EQ(std::string(chip.begin(), chip.begin() + 2), c.chipStart) << c.args[0];
     EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty cells that never change: with --continue both program and auto count them all
+// after last= and list the first sixteen, in address order, on standard error.
+TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
+  std::vector<int32_t> bad;
+  for (int32_t i = 0; i < 20; ++i) bad.push_back(0x100 + 0x31 * i);
+  std::string expectedList;
+  for (int i = 0; i < 16; ++i) {
+    expectedList += HexString(bad[static_cast<size_t>(i)], 6) + " 00 ff\n";
+  }
+  struct Case {
+    const char* command;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"program", "Device programmed, but some bytes FAILED.\tlast=001fff\tfailed=20\n"},
+      // The compare stops at the first byte passed over.
+      {"auto", "Device does NOT compare with memory.\tlast=000100\tfailed=20\n"},
+  };
+  for (const Case& c : cases) {
+    BatchRig rig(bad);
+    rig.files->SetFile("zero.bin", std::string(8192, '\0'));
+    EXPECT_EQ(rig.Run({"--type", "1", "--continue", c.command, "zero.bin"}), 1) << c.command;
+    EXPECT_EQ(rig.output.standardOutput, c.out);
+    EXPECT_EQ(rig.output.standardError, expectedList) << c.command;
+  }
+  // Without --continue the first bad cell stops the run, and the line has no count.
+  BatchRig rig(bad);
+  rig.files->SetFile("zero.bin", std::string(8192, '\0'));
+  EXPECT_EQ(rig.Run({"--type", "1", "program", "zero.bin"}), 1);
+  EXPECT_EQ(rig.output.standardOutput, "Device FAILED to program correctly.\tlast=000100\n");
+  EXPECT_EQ(rig.output.standardError, "");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct BatchCase {
   std::vector<std::string> environment;      // besides the simulated 8 KiB chip
   int exitCode;
   std::string out;                            // exactly, for exit codes 0 and 1
-  std::string errPart;                        // a part of standard error, for exit code 2
+  std::string errPart;  // standard error: a part for exit codes 2, 3; else all after pulses
   std::map<std::string, std::string> after;   // files as they must be afterwards
   int pulses = -1;  // the pulse count of the pulse figures on standard error; -1: none
 };
@@ -69,8 +69,13 @@ const std::vector<BatchCase>& Cases() {
        {{"chip.bin", ImageUpTo(0x123)}}, 0x123 + 10},
       {"BadCellPassedOverWithContinue", {"--type", "1", "--continue", "program", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BAD=123"}, 1,
-       "Device programmed, but some bytes FAILED.\tlast=001fff\n", "",
+       "Device programmed, but some bytes FAILED.\tlast=001fff\tfailed=1\n",
+       "000123 " + Hex(static_cast<uint8_t>(kImage[0x123]), 2) + " ff\n",
        {{"chip.bin", ImageWithByte(0x123, '\xFF')}}, kChip - 1 + 10},
+      {"ContinueWithNoBadCellCountsNone", {"--type", "1", "--continue", "auto", "data.bin"},
+       {{"chip.bin", kBlank}, {"data.bin", kImage}}, {}, 0,
+       "Device Blank checked, Programmed and Compared OK\tlast=001fff\tfailed=0\n", "",
+       {{"chip.bin", kImage}}, kChip},
       {"VerifyAFileThatDiffers", {"--type", "1", "verify", "data.bin"},
        {{"chip.bin", kImage}, {"data.bin", ImageWithByte(0x456, 0x12)}}, {}, 1,
        "Device does NOT compare with memory.\tlast=000456\n", "", {{"chip.bin", kImage}}},
@@ -184,9 +189,12 @@ TEST(BatchE2e, EveryCommandAndExitStatus) {
     if (c.exitCode == 2 || c.exitCode == 3) {
       EXPECT_NE(result.err.find(c.errPart), std::string::npos) << result.err;
     } else if (c.pulses >= 0) {
-      ExpectPulseLine(result.err, c.pulses);
+      // The pulse figures first, then the list of bytes passed over, if any.
+      const size_t pulseLineEnd = result.err.find('\n') + 1;
+      ExpectPulseLine(result.err.substr(0, pulseLineEnd), c.pulses);
+      EXPECT_EQ(result.err.substr(pulseLineEnd), c.errPart);
     } else {
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.err, c.errPart);
     }
     for (const auto& [name, bytes] : c.after) {
       EXPECT_TRUE(runs[i].dir->ReadFile(name) == bytes) << name << " is not as expected";

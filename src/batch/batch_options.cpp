@@ -129,6 +129,7 @@ constexpr Switch kSwitches[] = {
     {"--continue", &BatchOptions::continueAfterFailure}, {"--force", &BatchOptions::force},
     {"--quiet", &BatchOptions::quiet},                   {"--help", &BatchOptions::help},
     {"--version", &BatchOptions::version},
+    {"--ignore-size", &BatchOptions::ignoreSize},
     {"--completion-table", &BatchOptions::completionTable},
 };
 
@@ -274,7 +275,9 @@ std::string BatchUsage() {
          "  --end HEX       last address of the range\n"
          "  --port 378|278|3BC  the parallel port's base address\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
-         "  --continue      go on past a byte that will not program\n"
+         "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
+         "  --continue      go on past a byte that will not program; the line ends\n"
+         "                  with failed=N and standard error lists the first 16\n"
          "  --force         let read replace an existing FILE\n"
          "  --quiet         no progress line, no pulse figures after program and auto\n"
          "  --help          this text\n"

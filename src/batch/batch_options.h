@@ -21,6 +21,7 @@ struct BatchOptions {
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
   std::optional<uint16_t> port;         // --port 378|278|3BC
+  bool ignoreSize = false;              // --ignore-size: a FILE longer than the range
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force
   bool quiet = false;                   // --quiet

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/batch_file.h"
 #include "batch/byte_list.h"
 #include "batch/type_choice.h"
 
@@ -16,7 +17,6 @@
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
-#include "files/record_sniff.h"
 #include "core/file_exists.h"
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
@@ -109,43 +109,18 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
-// The form FILE is read or written in: --format's, else its name's.
-DataFileFormat FormOfFile(const BatchOptions& options) {
-  return options.format ? *options.format : FormatOfName(options.file.value_or(""));
-}
-
-constexpr const char* FormText(DataFileFormat format) {
-  return format == DataFileFormat::SRecord ? "S-records" : "Intel HEX";
-}
-constexpr const char* FormOption(DataFileFormat format) {
-  return format == DataFileFormat::SRecord ? "srec" : "hex";
-}
-
-// Whether FILE's content is of the form it is to be loaded in: a file taken as raw by
-// its name must not begin with a text record (it would be burnt as its text), and one
-// --format names as a text form must begin with that form's record marker (else the
-// load would take it as raw). False with error otherwise.
-bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
-  const std::string start = FileStart(ctx, *options.file);
-  const DataFileFormat form = FormOfFile(options);
-  if (!options.format) {
-    const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
-    if (!records) return true;
-    error = *options.file + " reads as " + FormText(*records) + " (--format " +
-            FormOption(*records) + " loads its records, --format raw its text)";
-    return false;
-  }
-  if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
-    return true;
-  }
-  error = *options.file + " does not begin with " + FormText(form) +
-          " records (--format raw loads its bytes)";
-  return false;
+// Whether the command holds its FILE against the range: the commands that put it on
+// the device or compare the device with it.
+bool ChecksRange(BatchCommand command) {
+  return command == BatchCommand::Program || command == BatchCommand::Auto ||
+         command == BatchCommand::Verify || command == BatchCommand::Compare;
 }
 
 // The data file: for read, FILE must be new unless --force; for the others, FILE is
-// loaded into the image.
-bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) {
+// checked against its form and the range, then loaded into the image. A raw FILE
+// shorter than the range leaves a note.
+bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
+                 std::string& note) {
   if (!options.file) return true;
   ProgramState& s = ctx.state;
   s.dataFileName = *options.file;
@@ -156,8 +131,12 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) 
     }
     return true;
   }
-  if (FileExists(ctx, s.dataFileName) && !ContentAgreesWithForm(ctx, options, error)) {
-    return false;
+  if (FileExists(ctx, s.dataFileName)) {
+    if (!ContentAgreesWithForm(ctx, options, error)) return false;
+    if (ChecksRange(options.command) && LoadsAsRaw(ctx, options) &&
+        !RawFileFitsRange(ctx, options, error, note)) {
+      return false;
+    }
   }
   if (LoadDataFileAs(ctx, FormOfFile(options), false)) return true;
   error = *options.file + ": " + s.lastMessage;
@@ -165,7 +144,8 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error) 
 }
 
 // Everything that can go wrong before the device is touched; false with error (and
-// output.portUnavailable when the port is what failed, its line led by portName).
+// output.portUnavailable when the port is what failed, its line led by portName). Notes
+// on what goes on are added to output.standardError, a line each.
 bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
            BatchOutput& output, std::string& error) {
   ProgramState& s = ctx.state;
@@ -185,7 +165,9 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
             " KiB could be allocated";
     return false;
   }
-  if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error)) return false;
+  std::string note;
+  if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error, note)) return false;
+  if (!note.empty()) output.standardError += "velkor-batch: " + note + "\n";
   if (TouchesDevice(options) && !RequirePort(ctx)) {
     error = portName.empty() ? s.lastMessage : std::string(portName) + ": " + s.lastMessage;
     output.portUnavailable = true;

@@ -262,3 +262,48 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A raw file against the range, before the device is touched: longer is refused unless
+// --ignore-size, shorter goes on with a note (none with --quiet).
+TEST(BatchRun, RawFilesAgainstTheRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string content;
+    int status;
+    std::string err;
+    uint8_t chipFirst;  // the chip's first byte afterwards
+  };
+  const std::string zeros16k(16384, '\0');
+  const Case cases[] = {
+      {{"program", "rom.bin"}, zeros16k, 2,
+       "velkor-batch: rom.bin holds 16384 bytes; the range 000000-001fff takes 8192 "
+       "(--ignore-size takes the first 8192)\n",
+       0xFF},
+      {{"--ignore-size", "program", "rom.bin"}, zeros16k, 0, "", 0x00},
+      {{"--start", "100", "--end", "1ff", "auto", "rom.bin"}, std::string(512, '\0'), 2,
+       "velkor-batch: rom.bin holds 512 bytes; the range 000100-0001ff takes 256 "
+       "(--ignore-size takes the first 256)\n",
+       0xFF},
+      {{"compare", "rom.bin"}, std::string(4096, '\xFF'), 0,
+       "velkor-batch: rom.bin holds 4096 bytes; the range 000000-001fff takes 8192 "
+       "(the rest is taken as FF)\n",
+       0xFF},
+      {{"--quiet", "program", "rom.bin"}, std::string(1, '\0'), 0, "", 0x00},
+      {{"program", "rom.bin"}, std::string(8192, '\0'), 0, "", 0x00},
+  };
+  for (const Case& c : cases) {
+    BatchRig rig;
+    rig.files->SetFile("rom.bin", c.content);
+    std::vector<std::string> args = {"--type", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[2] + " " + std::to_string(c.content.size()));
+    EXPECT_EQ(rig.Run(args), c.status);
+    EXPECT_EQ(rig.output.standardError, c.err);
+    EXPECT_EQ(rig.sim->Chip()[0], c.chipFirst);
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  }
+}
+
+}  // namespace

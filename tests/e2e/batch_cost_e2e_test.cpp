@@ -61,7 +61,7 @@ TEST(BatchCostE2e, CalibratesOnlyForQuickPulseAndSkipsTheIdleStateOnlyBeforeRead
   for (const Case& c : cases) {
     dirs.push_back(std::make_unique<TempDirectory>());
     dirs.back()->WriteFile("TYPEFILE.VLK", Library());
-    dirs.back()->WriteFile("data.bin", "\x12\x34\x56");
+    dirs.back()->WriteFile("data.bin", "\x12\x34");  // the two bytes of the range
     std::vector<std::string> args = {"--end", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     runs.push_back(std::async(std::launch::async, [args, path = dirs.back()->Path()] {

@@ -1,0 +1,83 @@
+// The batch run's file checks: a look at the file's first bytes for its form, and a
+// count of its bytes for its size; the load itself is the data file routine's.
+#include "batch/batch_file.h"
+
+#include <vector>
+
+#include "files/record_sniff.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr const char* FormText(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "S-records" : "Intel HEX";
+}
+constexpr const char* FormOption(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "srec" : "hex";
+}
+
+// "000000-007fff": the range as the outcome line writes addresses.
+std::string RangeText(const ProgramState& s) {
+  return HexString(s.startAddress, 6) + "-" + HexString(s.endAddress, 6);
+}
+
+}  // namespace
+
+DataFileFormat FormOfFile(const BatchOptions& options) {
+  return options.format ? *options.format : FormatOfName(options.file.value_or(""));
+}
+
+bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
+  const std::string start = FileStart(ctx, *options.file);
+  const DataFileFormat form = FormOfFile(options);
+  if (!options.format) {
+    if (form != DataFileFormat::Raw) return true;
+    const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
+    if (!records) return true;
+    error = *options.file + " reads as " + FormText(*records) + " (--format " +
+            FormOption(*records) + " loads its records, --format raw its text)";
+    return false;
+  }
+  if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
+    return true;
+  }
+  error = *options.file + " does not begin with " + FormText(form) +
+          " records (--format raw loads its bytes)";
+  return false;
+}
+
+bool LoadsAsRaw(Context& ctx, const BatchOptions& options) {
+  const DataFileFormat form = FormOfFile(options);
+  return form == DataFileFormat::Raw ||
+         FirstNonBlankByte(FileStart(ctx, *options.file)) != LeadingMarker(form);
+}
+
+std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
+  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> piece(65536);
+  int64_t total = 0;
+  for (;;) {
+    const int got = file->Read(piece.data(), static_cast<int>(piece.size()));
+    if (got < 0) return std::nullopt;
+    if (got == 0) return total;
+    total += got;
+  }
+}
+
+bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
+                      std::string& note) {
+  const ProgramState& s = ctx.state;
+  const std::optional<int64_t> bytes = FileBytes(ctx, *options.file);
+  if (!bytes) return true;  // the load reports a file it cannot read
+  const int64_t takes = int64_t{s.endAddress} - s.startAddress + 1;
+  const std::string holds = *options.file + " holds " + std::to_string(*bytes) +
+                            " bytes; the range " + RangeText(s) + " takes " +
+                            std::to_string(takes);
+  if (*bytes > takes && !options.ignoreSize) {
+    error = holds + " (--ignore-size takes the first " + std::to_string(takes) + ")";
+    return false;
+  }
+  if (*bytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
+  return true;
+}

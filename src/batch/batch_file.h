@@ -1,0 +1,32 @@
+// The data file of a velkor-batch run, checked before the device is touched: the form
+// it is taken in (--format, else its name), its content against that form, and a raw
+// file's size against the range. Reads the file; changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "batch/batch_options.h"
+#include "core/context.h"
+#include "files/data_file_format.h"
+
+// The form FILE is read or written in: --format's, else its name's.
+DataFileFormat FormOfFile(const BatchOptions& options);
+
+// Whether FILE's content is of the form it is to be loaded in: a file taken as raw by
+// its name must not begin with a text record (it would be burnt as its text), and one
+// --format names as a text form must begin with that form's record marker (else the
+// load would take it as raw). False with error otherwise.
+bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error);
+
+// Whether the load will take FILE as a raw image: its form is raw, or a text form whose
+// marker it does not begin with.
+bool LoadsAsRaw(Context& ctx, const BatchOptions& options);
+
+// For a raw FILE: false with error when it is longer than the range (unless
+// --ignore-size); a note when it is shorter (the rest of the range is taken as FF).
+bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
+                      std::string& note);
+// The bytes a file holds, read through; nothing when it cannot be read.
+std::optional<int64_t> FileBytes(Context& ctx, const std::string& name);

@@ -81,3 +81,12 @@ bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& er
   if (*bytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
   return true;
 }
+
+bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error) {
+  const ProgramState& s = ctx.state;
+  const std::optional<int32_t> beyond = s.lastOutcome.dataBeyondRange;
+  if (!beyond || options.ignoreSize) return true;
+  error = *options.file + " has data at " + HexString(*beyond, 6) + ", beyond the range " +
+          RangeText(s) + " (--ignore-size leaves it out)";
+  return false;
+}

@@ -28,5 +28,8 @@ bool LoadsAsRaw(Context& ctx, const BatchOptions& options);
 // --ignore-size); a note when it is shorter (the rest of the range is taken as FF).
 bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
                       std::string& note);
+// After a HEX or S-record FILE has loaded: false with error when its records hold data
+// beyond the range (unless --ignore-size, which leaves that data out).
+bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);
 // The bytes a file holds, read through; nothing when it cannot be read.
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name);

@@ -138,9 +138,11 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
       return false;
     }
   }
-  if (LoadDataFileAs(ctx, FormOfFile(options), false)) return true;
-  error = *options.file + ": " + s.lastMessage;
-  return false;
+  if (!LoadDataFileAs(ctx, FormOfFile(options), false)) {
+    error = *options.file + ": " + s.lastMessage;
+    return false;
+  }
+  return !ChecksRange(options.command) || RecordsFitRange(ctx, options, error);
 }
 
 // Everything that can go wrong before the device is touched; false with error (and

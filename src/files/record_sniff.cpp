@@ -11,13 +11,8 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // More than the longest record line (255 data bytes and its fields, as digits).
 constexpr int kStartBytes = 1024;
-
-std::string_view AfterByteOrderMark(std::string_view text) {
-  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
-}
 
 // The first line that holds more than blanks, without its line end.
 std::string_view FirstLine(std::string_view text) {
@@ -38,7 +33,7 @@ bool IsRecord(DataFileFormat format, std::string_view line) {
 }  // namespace
 
 std::optional<DataFileFormat> RecordFormatAtStart(std::string_view text) {
-  const std::string_view line = FirstLine(AfterByteOrderMark(text));
+  const std::string_view line = FirstLine(WithoutByteOrderMark(text));
   // Trailing blanks after the last digit are not part of the record.
   const std::string_view record = line.substr(0, line.find_last_not_of(" \t") + 1);
   for (DataFileFormat format : {DataFileFormat::IntelHex, DataFileFormat::SRecord}) {
@@ -50,7 +45,7 @@ std::optional<DataFileFormat> RecordFormatAtStart(std::string_view text) {
 }
 
 char FirstNonBlankByte(std::string_view text) {
-  for (char c : AfterByteOrderMark(text)) {
+  for (char c : WithoutByteOrderMark(text)) {
     if (!IsLeadingBlank(c)) return c;
   }
   return '\0';

@@ -265,17 +265,19 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
 
 namespace {
 
-// A raw file against the range, before the device is touched: longer is refused unless
-// --ignore-size, shorter goes on with a note (none with --quiet).
-TEST(BatchRun, RawFilesAgainstTheRange) {
+// A file against the range, before the device is touched: a longer raw file, or records
+// with data beyond the range, are refused unless --ignore-size; a shorter raw file goes
+// on with a note (none with --quiet).
+TEST(BatchRun, FilesAgainstTheRange) {
   struct Case {
     std::vector<std::string> args;
     std::string content;
     int status;
     std::string err;
-    uint8_t chipFirst;  // the chip's first byte afterwards
+    uint8_t chipFirst;  // the chip's first byte afterwards, or at 0x100 for rom.hex
   };
   const std::string zeros16k(16384, '\0');
+  const std::string hexAt100 = ":0101000041BD\r\n:00000001FF\r\n";
   const Case cases[] = {
       {{"program", "rom.bin"}, zeros16k, 2,
        "velkor-batch: rom.bin holds 16384 bytes; the range 000000-001fff takes 8192 "
@@ -292,16 +294,28 @@ TEST(BatchRun, RawFilesAgainstTheRange) {
        0xFF},
       {{"--quiet", "program", "rom.bin"}, std::string(1, '\0'), 0, "", 0x00},
       {{"program", "rom.bin"}, std::string(8192, '\0'), 0, "", 0x00},
+      {{"--start", "100", "--end", "1ff", "program", "rom.hex"}, hexAt100, 2,
+       "velkor-batch: rom.hex has data at 000100, beyond the range 000100-0001ff "
+       "(--ignore-size leaves it out)\n",
+       0xFF},
+      {{"--end", "ff", "verify", "rom.hex"}, hexAt100, 2,
+       "velkor-batch: rom.hex has data at 000100, beyond the range 000000-0000ff "
+       "(--ignore-size leaves it out)\n",
+       0xFF},
+      {{"--ignore-size", "--start", "100", "--end", "1ff", "program", "rom.hex"}, hexAt100, 0,
+       "", 0xFF},
+      {{"program", "rom.hex"}, hexAt100, 0, "", 0x41},
   };
   for (const Case& c : cases) {
     BatchRig rig;
-    rig.files->SetFile("rom.bin", c.content);
+    const std::string& name = c.args.back();
+    rig.files->SetFile(name, c.content);
     std::vector<std::string> args = {"--type", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    SCOPED_TRACE(args[2] + " " + std::to_string(c.content.size()));
+    SCOPED_TRACE(args[2] + " " + name + " of " + std::to_string(c.content.size()));
     EXPECT_EQ(rig.Run(args), c.status);
     EXPECT_EQ(rig.output.standardError, c.err);
-    EXPECT_EQ(rig.sim->Chip()[0], c.chipFirst);
+    EXPECT_EQ(rig.sim->Chip()[name == "rom.hex" ? 0x100 : 0], c.chipFirst);
     EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   }
 }

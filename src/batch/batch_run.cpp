@@ -1,5 +1,6 @@
 // The batch run: set-up checks that end in status 2 before the device is touched, then
-// the calibration, the idle state, one operation, the idle state again, and the outcome.
+// the calibration where the operation runs calibrated loops, the idle state where the
+// operation needs it first, one operation, the idle state again, and the outcome.
 #include "batch/batch_run.h"
 
 #include <algorithm>

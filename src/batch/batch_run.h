@@ -1,8 +1,8 @@
 // velkor-batch's run, from start-up to the outcome line, on the same routines as the
 // interactive program: the start-up order without the screen, the settings file read
 // but never written, the type library, the data file load and save, the timing
-// calibration, the device operations, and the programmer's idle state before and after
-// the operation, as the main menu keeps it between commands.
+// calibration (only where the operation runs calibrated loops), the device operations,
+// and the programmer's idle state as the main menu keeps it between commands.
 #pragma once
 
 #include <cstdint>

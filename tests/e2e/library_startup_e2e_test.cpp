@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BatchReadsTheNamedLibrary", VELKOR_BATCH_BINARY, {"types"}, true,
                   "lib/NAMED.VLK", {}, false, 0,
                   "1\t27C64 named\t8\t0.1\t10\n2\t27C512\t64\t0.1\t10\n", ""},
-        StartCase{"BatchNamesTheLibraryOfAMissingType", VELKOR_BATCH_BINARY,
+        // Digits beyond the named library's two types are a name, which matches none.
+        StartCase{"BatchFindsNoTypeInTheNamedLibrary", VELKOR_BATCH_BINARY,
                   {"--type", "3", "blank"}, false, "lib/NAMED.VLK", {}, false, 2, "",
-                  "velkor-batch: no type 3 in @DIR@/lib/NAMED.VLK (it holds 2)\n"},
+                  "velkor-batch: no type matches \"3\" (velkor-batch types lists them)\n"},
         StartCase{"BatchRefusesAMissingNamedLibrary", VELKOR_BATCH_BINARY, {"types"}, true,
                   "lib/NONE.VLK", {"VELKOR_PORT=nonsense"}, false, 2, "",
                   "velkor-batch: VELKOR_TYPEFILE: @DIR@/lib/NONE.VLK: no such file\n"},

@@ -249,14 +249,15 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
   for (const Case& c : cases) {
     BatchRig rig(bad);
     rig.files->SetFile("zero.bin", std::string(8192, '\0'));
-    EXPECT_EQ(rig.Run({"--type", "1", "--continue", c.command, "zero.bin"}), 1) << c.command;
+    EXPECT_EQ(rig.Run({"--type", "1", "--quiet", "--continue", c.command, "zero.bin"}), 1)
+        << c.command;
     EXPECT_EQ(rig.output.standardOutput, c.out);
     EXPECT_EQ(rig.output.standardError, expectedList) << c.command;
   }
   // Without --continue the first bad cell stops the run, and the line has no count.
   BatchRig rig(bad);
   rig.files->SetFile("zero.bin", std::string(8192, '\0'));
-  EXPECT_EQ(rig.Run({"--type", "1", "program", "zero.bin"}), 1);
+  EXPECT_EQ(rig.Run({"--type", "1", "--quiet", "program", "zero.bin"}), 1);
   EXPECT_EQ(rig.output.standardOutput, "Device FAILED to program correctly.\tlast=000100\n");
   EXPECT_EQ(rig.output.standardError, "");
 }
@@ -264,6 +265,14 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
 }  // namespace
 
 namespace {
+
+// Standard error without the pulse figures a programming run ends with.
+std::string WithoutPulseFigures(const std::string& err) {
+  const std::string start = "velkor-batch: pulses ";
+  const size_t at = err.find(start);
+  if (at == std::string::npos) return err;
+  return err.substr(0, at) + err.substr(err.find('\n', at) + 1);
+}
 
 // A file against the range, before the device is touched: a longer raw file, or records
 // with data beyond the range, are refused unless --ignore-size; a shorter raw file goes
@@ -314,7 +323,7 @@ TEST(BatchRun, FilesAgainstTheRange) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(args[2] + " " + name + " of " + std::to_string(c.content.size()));
     EXPECT_EQ(rig.Run(args), c.status);
-    EXPECT_EQ(rig.output.standardError, c.err);
+    EXPECT_EQ(WithoutPulseFigures(rig.output.standardError), c.err);
     EXPECT_EQ(rig.sim->Chip()[name == "rom.hex" ? 0x100 : 0], c.chipFirst);
     EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   }

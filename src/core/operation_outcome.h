@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What happened. Switches on it have no default, so a new kind is a compiler warning
 // wherever it must be handled.
@@ -22,6 +23,7 @@ enum class OutcomeKind {
   NoDeviceType,       // no device type selected
   PortNotAvailable,   // no parallel port answers at portBase
   RangeExceedsBuffer, // the address range does not fit the memory image
+  NeedsErasing,       // a byte of the device needs a 0 turned to 1 to take the buffer
   NoFileOrDevice,     // no data file name or no device type for a file routine
   NotEnoughSpace,     // too little room on the drive
   FileNotFound,       // the data file to load does not exist
@@ -41,6 +43,21 @@ struct FailedByte {
 
 constexpr int kOutcomeFailedBytes = 16;
 
+// The figures of a walk that compares every byte of the range with the buffer and goes
+// on past the differences. A bit the device holds at 1 where the buffer wants 0 can be
+// programmed; one it holds at 0 where the buffer wants 1 only an erase restores.
+struct ComparisonCounts {
+  int32_t bytesDiffering = 0;
+  int32_t bitsToProgram = 0;      // 1 on the device where 0 was wanted
+  int32_t bitsToErase = 0;        // 0 on the device where 1 was wanted
+  int32_t bytesNeedingErase = 0;  // bytes with at least one bit to erase
+  int32_t firstDifference = -1;   // the address of the first differing byte; -1: none
+  int32_t firstNeedingErase = -1; // the address of the first byte to erase; -1: none
+  // The bytes the walk lists, in address order: as many as the operation was asked to
+  // keep, however many more there were.
+  std::vector<FailedByte> listed;
+};
+
 struct OperationOutcome {
   OutcomeKind what = OutcomeKind::None;
   int32_t address = 0;          // the address it ended at (lastAddress)
@@ -52,6 +69,7 @@ struct OperationOutcome {
   // A data file load: the first image address past endAddress - startAddress that a
   // HEX or S-record file gave a byte, data the range leaves out; none for a raw file.
   std::optional<int32_t> dataBeyondRange;
+  ComparisonCounts comparison;  // set by the walks that compare without stopping
 };
 
 // A fresh outcome: what happened, at address, no byte failed.

@@ -3,6 +3,7 @@
 #include "operations/verify_device.h"
 
 #include "screen/status_panel.h"
+#include "operations/compare_messages.h"
 #include "operations/operation_frame.h"
 #include "screen/screen_primitives.h"
 
@@ -28,14 +29,14 @@ bool VerifyDevice(Context& ctx, VerifyMode mode) {
                       outcome.address, EndBeep::Beep);
       return false;
     case WalkEnd::Stopped:
-      FinishOperation(ctx, OutcomeKind::Stopped, "Device compares with memory up to Last Address.",
+      FinishOperation(ctx, OutcomeKind::Stopped, kComparesUpToMessage,
                       outcome.address, EndBeep::Beep);
       return false;
     case WalkEnd::Complete:
       break;
   }
   ResetProgrammer(ctx);
-  FinishOperation(ctx, OutcomeKind::Done, "Device compares with memory OK.", ctx.state.endAddress,
+  FinishOperation(ctx, OutcomeKind::Done, kComparesOkMessage, ctx.state.endAddress,
                   EndBeep::Beep);
   return true;
 }

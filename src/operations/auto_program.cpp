@@ -6,20 +6,44 @@
 
 #include "screen/status_panel.h"
 #include "operations/blank_check.h"
+#include "operations/check_device.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
 #include "operations/verify_device.h"
 
-void AutoProgram(Context& ctx) {
+namespace {
+
+// The first step, true when programming may follow.
+bool RunFirstStep(Context& ctx, AutoFirstStep first) {
+  switch (first) {
+    case AutoFirstStep::BlankCheck: return BlankCheck(ctx);
+    case AutoFirstStep::CheckOver: return CheckDevice(ctx);
+  }
+  return false;
+}
+
+const char* CombinedMessage(AutoFirstStep first) {
+  switch (first) {
+    case AutoFirstStep::BlankCheck: return "Device Blank checked, Programmed and Compared OK";
+    case AutoFirstStep::CheckOver: return "Device checked, Programmed and Compared OK";
+  }
+  return "";
+}
+
+}  // namespace
+
+void AutoProgram(Context& ctx) { AutoProgram(ctx, AutoFirstStep::BlankCheck); }
+
+void AutoProgram(Context& ctx, AutoFirstStep first) {
   if (!RequireDevice(ctx)) return;
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
-  if (!BlankCheck(ctx)) return;
+  if (!RunFirstStep(ctx, first)) return;
   ShowStatusPanel(ctx);
   if (!ProgramDevice(ctx, ProgramMode::Unattended)) return;
   const OperationOutcome programmed = ctx.state.lastOutcome;
   ShowStatusPanel(ctx);
   const bool compared = VerifyDevice(ctx, VerifyMode::Compare);
-  if (compared) ctx.state.lastMessage = "Device Blank checked, Programmed and Compared OK";
+  if (compared) ctx.state.lastMessage = CombinedMessage(first);
   // The bytes the programming passed over stay the run's, whatever the compare found:
   // the compare stops at the first of them, and it is the programming's list that
   // says which bytes will not take their value.

@@ -4,6 +4,7 @@
 #include "batch/batch_options.h"
 
 #include <array>
+#include <optional>
 
 #include "buffer/parse_hex.h"
 #include "platform/keyboard.h"
@@ -19,7 +20,7 @@ struct CommandEntry {
   FileUse file;
 };
 
-constexpr std::array<CommandEntry, 8> kCommands{{
+constexpr std::array<CommandEntry, 10> kCommands{{
     {"blank", BatchCommand::Blank, FileUse::None},
     {"read", BatchCommand::Read, FileUse::Required},
     {"verify", BatchCommand::Verify, FileUse::Required},
@@ -28,6 +29,8 @@ constexpr std::array<CommandEntry, 8> kCommands{{
     {"auto", BatchCommand::Auto, FileUse::Required},
     {"crc", BatchCommand::Crc, FileUse::Optional},
     {"types", BatchCommand::Types, FileUse::Optional},
+    {"check", BatchCommand::Check, FileUse::Required},
+    {"diff", BatchCommand::Diff, FileUse::Required},
 }};
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -120,17 +123,24 @@ bool TakesValue(const std::string& name) {
   return false;
 }
 
+// The switches, each with the commands it goes with; a switch with none goes with all.
 struct Switch {
   const char* name;
   bool BatchOptions::*flag;
+  std::array<std::optional<BatchCommand>, 2> onlyWith;
 };
 
 constexpr Switch kSwitches[] = {
-    {"--continue", &BatchOptions::continueAfterFailure}, {"--force", &BatchOptions::force},
-    {"--quiet", &BatchOptions::quiet},                   {"--help", &BatchOptions::help},
-    {"--version", &BatchOptions::version},
-    {"--ignore-size", &BatchOptions::ignoreSize},
-    {"--completion-table", &BatchOptions::completionTable},
+    {"--continue", &BatchOptions::continueAfterFailure, {}},
+    {"--force", &BatchOptions::force, {}},
+    {"--quiet", &BatchOptions::quiet, {}},
+    {"--help", &BatchOptions::help, {}},
+    {"--version", &BatchOptions::version, {}},
+    {"--ignore-size", &BatchOptions::ignoreSize, {}},
+    {"--over", &BatchOptions::over, {BatchCommand::Program, BatchCommand::Auto}},
+    {"--all", &BatchOptions::listAll, {BatchCommand::Diff}},
+    {"--at-6v", &BatchOptions::atSixVolts, {BatchCommand::Diff}},
+    {"--completion-table", &BatchOptions::completionTable, {}},
 };
 
 // Applies a switch; false for a name that is no option.
@@ -142,6 +152,21 @@ bool TakeSwitch(const std::string& name, BatchOptions& options) {
     }
   }
   return false;
+}
+
+// False, with error, when a switch given goes only with other commands.
+bool SwitchesFitCommand(const BatchOptions& options, std::string& error) {
+  for (const Switch& entry : kSwitches) {
+    if (!(options.*entry.flag) || !entry.onlyWith[0]) continue;
+    bool fits = false;
+    for (const std::optional<BatchCommand>& command : entry.onlyWith) {
+      fits = fits || command == options.command;
+    }
+    if (fits) continue;
+    error = std::string(entry.name) + " does not go with " + BatchCommandName(options.command);
+    return false;
+  }
+  return true;
 }
 
 // The command and its file from the words that are not options.
@@ -213,7 +238,7 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     return false;
   }
   if (options.help || options.version || options.completionTable) return true;
-  return TakeCommand(words, options, error);
+  return TakeCommand(words, options, error) && SwitchesFitCommand(options, error);
 }
 
 const char* BatchCommandName(BatchCommand command) {
@@ -266,6 +291,8 @@ std::string BatchUsage() {
          "  auto FILE       blank check, program and compare\n"
          "  crc [FILE]      CRC-16 of the range, of FILE or else of the device\n"
          "  types [TEXT]    list the type library, or the types TEXT matches\n"
+         "  check FILE      can the device take FILE without an erase?\n"
+         "  diff FILE       count and list every byte where the device differs from FILE\n"
          "options:\n"
          "  --type N|NAME   the N-th type of TYPEFILE.VLK (as types lists them), or the\n"
          "                  one type NAME matches (any case): its whole description,\n"
@@ -280,6 +307,9 @@ std::string BatchUsage() {
          "                  with failed=N and standard error lists the first 16\n"
          "  --force         let read replace an existing FILE\n"
          "  --quiet         no progress line, no pulse figures after program and auto\n"
+         "  --over          program, auto: check the device instead of blank checking it\n"
+         "  --all           diff: list every differing byte, not the first 32\n"
+         "  --at-6v         diff: read at 6 V, as verify does\n"
          "  --help          this text\n"
          "  --version       the program's version\n"
          "environment:\n"

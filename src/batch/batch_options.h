@@ -9,7 +9,9 @@
 
 #include "files/data_file_format.h"
 
-enum class BatchCommand { Blank, Read, Verify, Compare, Program, Auto, Crc, Types };
+enum class BatchCommand {
+  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff
+};
 
 struct BatchOptions {
   BatchCommand command = BatchCommand::Blank;
@@ -25,6 +27,9 @@ struct BatchOptions {
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force
   bool quiet = false;                   // --quiet
+  bool over = false;                    // --over: program and auto check instead of blank
+  bool listAll = false;                 // --all: diff lists every differing byte
+  bool atSixVolts = false;              // --at-6v: diff reads at 6 V
   bool help = false;                    // --help
   bool version = false;                 // --version
   bool completionTable = false;         // --completion-table, for the build only
@@ -32,7 +37,8 @@ struct BatchOptions {
 
 // Reads the arguments after the program name. False with a one-line reason for a
 // usage error: an unknown option, a missing or malformed value, a missing or extra
-// command or file. --help, --version and --completion-table need no command.
+// command or file, a switch given to a command that does not take it. --help, --version
+// and --completion-table need no command.
 bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options,
                        std::string& error);
 

@@ -23,7 +23,9 @@
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
 #include "operations/auto_program.h"
+#include "batch/batch_comparisons.h"
 #include "operations/blank_check.h"
+#include "operations/check_device.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
 #include "operations/read_device.h"
@@ -37,17 +39,21 @@ namespace {
 // Each device command and the routine it runs.
 struct DeviceCommand {
   BatchCommand command;
-  void (*run)(Context&);
+  void (*run)(Context&, const BatchOptions&);
 };
 
-constexpr std::array<DeviceCommand, 7> kDeviceCommands{{
-    {BatchCommand::Blank, [](Context& ctx) { BlankCheck(ctx); }},
-    {BatchCommand::Read, ReadDevice},
-    {BatchCommand::Verify, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Verify); }},
-    {BatchCommand::Compare, [](Context& ctx) { VerifyDevice(ctx, VerifyMode::Compare); }},
-    {BatchCommand::Program, [](Context& ctx) { ProgramDevice(ctx, ProgramMode::AskFirst); }},
-    {BatchCommand::Auto, AutoProgram},
-    {BatchCommand::Crc, ReadDevice},
+constexpr std::array<DeviceCommand, 9> kDeviceCommands{{
+    {BatchCommand::Blank, [](Context& ctx, const BatchOptions&) { BlankCheck(ctx); }},
+    {BatchCommand::Read, [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); }},
+    {BatchCommand::Verify,
+     [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Verify); }},
+    {BatchCommand::Compare,
+     [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Compare); }},
+    {BatchCommand::Program, RunProgram},
+    {BatchCommand::Auto, RunAuto},
+    {BatchCommand::Crc, [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); }},
+    {BatchCommand::Check, [](Context& ctx, const BatchOptions&) { CheckDevice(ctx); }},
+    {BatchCommand::Diff, RunDiff},
 }};
 
 const DeviceCommand& DeviceCommandOf(BatchCommand command) {
@@ -206,7 +212,7 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
   if (EnablesBeforeSocket(options.command)) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx);
+  if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx, options);
   if (ShowsCrc(options.command)) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
@@ -276,6 +282,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       CalibrateTimerOnClock(ctx);
     }
     status = RunOnDevice(ctx, options);
+    output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (Programs(options.command) && !options.quiet) output.standardError += PulseLine(ctx.state);
   } else {
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded

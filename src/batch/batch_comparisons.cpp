@@ -1,0 +1,34 @@
+// The option-driven device commands and the listed bytes' lines.
+#include "batch/batch_comparisons.h"
+
+#include "operations/auto_program.h"
+#include "operations/check_device.h"
+#include "operations/diff_device.h"
+#include "operations/program_device.h"
+#include "screen/screen_primitives.h"
+
+void RunProgram(Context& ctx, const BatchOptions& options) {
+  if (options.over) {
+    ProgramDeviceOver(ctx);
+  } else {
+    ProgramDevice(ctx, ProgramMode::AskFirst);
+  }
+}
+
+void RunAuto(Context& ctx, const BatchOptions& options) {
+  AutoProgram(ctx, options.over ? AutoFirstStep::CheckOver : AutoFirstStep::BlankCheck);
+}
+
+void RunDiff(Context& ctx, const BatchOptions& options) {
+  DiffDevice(ctx, options.atSixVolts ? Supply::SixVolts : Supply::FiveVolts,
+             options.listAll ? DiffList::All : DiffList::First);
+}
+
+std::string ListedByteLines(const OperationOutcome& outcome) {
+  std::string lines;
+  for (const FailedByte& byte : outcome.comparison.listed) {
+    lines += HexString(byte.address, 6) + " " + HexString(byte.wanted, 2) + " " +
+             HexString(byte.read, 2) + "\n";
+  }
+  return lines;
+}

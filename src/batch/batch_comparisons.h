@@ -1,0 +1,19 @@
+// The device commands of velkor-batch whose options choose how they run (program and
+// auto with --over, diff with --all and --at-6v), and the lines of the bytes that a
+// check or a difference report lists on standard error.
+#pragma once
+
+#include <string>
+
+#include "batch/batch_options.h"
+#include "core/context.h"
+
+// program FILE: ProgramDevice, or with --over ProgramDeviceOver.
+void RunProgram(Context& ctx, const BatchOptions& options);
+// auto FILE: AutoProgram, with --over its first step the check.
+void RunAuto(Context& ctx, const BatchOptions& options);
+// diff FILE: DiffDevice at 5 V, or 6 V with --at-6v, its first bytes or all listed.
+void RunDiff(Context& ctx, const BatchOptions& options);
+
+// One "address wanted read" line for each byte the outcome's comparison lists.
+std::string ListedByteLines(const OperationOutcome& outcome);

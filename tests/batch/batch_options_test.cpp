@@ -49,6 +49,27 @@ TEST(BatchOptions, CommandsOptionsAndTheirValues) {
   EXPECT_TRUE(o.version);
 }
 
+TEST(BatchOptions, TheSwitchesThatGoWithSomeCommandsOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    bool over, listAll, atSixVolts;
+  };
+  const Case cases[] = {
+      {{"--over", "program", "f"}, true, false, false},
+      {{"auto", "--over", "f"}, true, false, false},
+      {{"--all", "--at-6v", "diff", "f"}, false, true, true},
+      {{"diff", "f"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    BatchOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseBatchOptions(c.args, o, error)) << error;
+    EXPECT_EQ(o.over, c.over) << c.args[1];
+    EXPECT_EQ(o.listAll, c.listAll) << c.args[1];
+    EXPECT_EQ(o.atSixVolts, c.atSixVolts) << c.args[1];
+  }
+}
+
 TEST(BatchOptions, WhichCommandsTouchTheDevice) {
   struct Case {
     std::vector<std::string> args;
@@ -58,6 +79,7 @@ TEST(BatchOptions, WhichCommandsTouchTheDevice) {
       {{"blank"}, true},       {{"read", "f"}, true},   {{"verify", "f"}, true},
       {{"compare", "f"}, true}, {{"program", "f"}, true}, {{"auto", "f"}, true},
       {{"crc"}, true},         {{"crc", "f"}, false},   {{"types"}, false},
+      {{"check", "f"}, true},  {{"diff", "f"}, true},
   };
   for (const Case& c : cases) {
     BatchOptions o;
@@ -92,6 +114,12 @@ TEST(BatchOptions, UsageErrors) {
       {{"blank", "f"}, "unexpected argument \"f\""},
       {{"crc", "a", "b"}, "unexpected argument \"b\""},
       {{"types", "a", "b"}, "unexpected argument \"b\""},
+      {{"check"}, "check needs a FILE"},
+      {{"--over", "verify", "f"}, "--over does not go with verify"},
+      {{"--over", "check", "f"}, "--over does not go with check"},
+      {{"--all", "compare", "f"}, "--all does not go with compare"},
+      {{"--at-6v", "check", "f"}, "--at-6v does not go with check"},
+      {{"--all", "crc"}, "--all does not go with crc"},
   };
   for (const Case& c : cases) {
     BatchOptions o;

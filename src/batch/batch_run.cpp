@@ -12,6 +12,7 @@
 #include "batch/byte_list.h"
 #include "batch/type_choice.h"
 
+#include "batch/batch_comparisons.h"
 #include "buffer/address_entry.h"
 #include "buffer/crc.h"
 #include "buffer/data_buffer.h"
@@ -23,7 +24,6 @@
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
 #include "operations/auto_program.h"
-#include "batch/batch_comparisons.h"
 #include "operations/blank_check.h"
 #include "operations/check_device.h"
 #include "operations/operation_frame.h"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +94,7 @@ std::string Line(int32_t address, uint8_t wanted, uint8_t read) {
   return text;
 }
 
-int Bits(uint8_t value) { return __builtin_popcount(value); }
+int Bits(uint8_t value) { return std::popcount(value); }
 
 TEST(BatchComparisons, CheckSaysWhetherTheChipCanTakeTheFile) {
   std::vector<uint8_t> underProgrammed = PatternChip();

@@ -1,11 +1,11 @@
 // The option-driven device commands and the listed bytes' lines.
 #include "batch/batch_comparisons.h"
 
+#include "batch/byte_list.h"
 #include "operations/auto_program.h"
 #include "operations/check_device.h"
 #include "operations/diff_device.h"
 #include "operations/program_device.h"
-#include "screen/screen_primitives.h"
 
 void RunProgram(Context& ctx, const BatchOptions& options) {
   if (options.over) {
@@ -26,9 +26,6 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
   std::string lines;
-  for (const FailedByte& byte : outcome.comparison.listed) {
-    lines += HexString(byte.address, 6) + " " + HexString(byte.wanted, 2) + " " +
-             HexString(byte.read, 2) + "\n";
-  }
+  for (const FailedByte& byte : outcome.comparison.listed) lines += ByteLine(byte);
   return lines;
 }

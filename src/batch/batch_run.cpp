@@ -120,7 +120,8 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
 // the device or compare the device with it.
 bool ChecksRange(BatchCommand command) {
   return command == BatchCommand::Program || command == BatchCommand::Auto ||
-         command == BatchCommand::Verify || command == BatchCommand::Compare;
+         command == BatchCommand::Verify || command == BatchCommand::Compare ||
+         command == BatchCommand::Check || command == BatchCommand::Diff;
 }
 
 // The data file: for read, FILE must be new unless --force; for the others, FILE is
@@ -193,10 +194,12 @@ void LeaveProgrammerIdle(Context& ctx) {
 }
 
 // Whether the operation switches the programmer's enable on before it configures the
-// socket (all but read), so that a socket pattern left by another program or a killed
-// run would be live while the enable settles, unless the idle state comes first.
+// socket (all but read and check, which is set up as read is), so that a socket
+// pattern left by another program or a killed run would be live while the enable
+// settles, unless the idle state comes first.
 bool EnablesBeforeSocket(BatchCommand command) {
-  return command != BatchCommand::Read && command != BatchCommand::Crc;
+  return command != BatchCommand::Read && command != BatchCommand::Crc &&
+         command != BatchCommand::Check;
 }
 
 // Whether the operation runs the calibrated loops: programming with Quick Pulse, where

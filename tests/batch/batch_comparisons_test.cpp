@@ -190,4 +190,46 @@ TEST(BatchComparisons, DiffListsTheFirst32UnlessAllAreAskedFor) {
   }
 }
 
+// The file checks hold for check, diff and --over as for program: a file that does not
+// fit the range or disagrees with its name ends with status 2 before the chip is touched.
+TEST(BatchComparisons, TheFileChecksComeBeforeTheDevice) {
+  const std::string hex = ":0100000041BE\r\n:00000001FF\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+    std::string content;
+    int status;
+    std::string err;
+  };
+  const std::string tooLong =
+      "velkor-batch: big.bin holds 16384 bytes; the range 000000-001fff takes 8192 "
+      "(--ignore-size takes the first 8192)\n";
+  const Case cases[] = {
+      {{"check", "big.bin"}, "big.bin", std::string(16384, '\xFF'), 2, tooLong},
+      {{"diff", "big.bin"}, "big.bin", std::string(16384, '\xFF'), 2, tooLong},
+      {{"--over", "program", "big.bin"}, "big.bin", std::string(16384, '\xFF'), 2, tooLong},
+      {{"--over", "auto", "big.bin"}, "big.bin", std::string(16384, '\xFF'), 2, tooLong},
+      {{"--ignore-size", "check", "big.bin"}, "big.bin", std::string(16384, '\xFF'), 0, ""},
+      {{"diff", "rom.txt"}, "rom.txt", hex, 2,
+       "velkor-batch: rom.txt reads as Intel HEX (--format hex loads its records, --format raw "
+       "its text)\n"},
+      {{"--end", "ff", "--format", "hex", "check", "rom.txt"}, "rom.txt", hex, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> blank(kChip, 0xFF);
+    ComparisonRig rig(blank);
+    rig.files->SetFile(c.name, c.content);
+    std::vector<std::string> args = {"--type", "1", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args.front() + " " + c.name);
+    EXPECT_EQ(rig.Run(args), c.status);
+    EXPECT_EQ(rig.output.standardError, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(rig.output.standardOutput, "");
+    }
+    EXPECT_EQ(rig.sim->Chip(), blank);
+    EXPECT_EQ(rig.sim->PulsesGiven(), 0);
+  }
+}
+
 }  // namespace

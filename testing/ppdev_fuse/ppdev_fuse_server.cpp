@@ -11,10 +11,12 @@
 
 #include <fuse3/fuse.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velkor_ppdev_stand_in STATE_FILE MOUNTPOINT\n");
     return 2;
   }
+  // The file system may change directory; the state file is where the caller meant it.
+  const std::string stateFile = std::filesystem::absolute(argv[1]).string();
   Server server;
   if (!BuildPort(server)) return 2;
   fuse_operations operations{};
@@ -135,7 +139,7 @@ int main(int argc, char** argv) {
   char singleThread[] = "-s";
   char* fuseArguments[] = {argv[0], foreground, singleThread, argv[2], nullptr};
   const int status = fuse_main(4, fuseArguments, &operations, &server);
-  WriteState(server, argv[1]);
+  WriteState(server, stateFile.c_str());
   ReportSimViolations(server.setup, stderr, "velkor_ppdev_stand_in");
   return status;
 }

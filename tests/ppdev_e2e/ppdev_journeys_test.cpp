@@ -95,7 +95,8 @@ TEST_P(BatchOnThePort, AutoProgramsReadsAndVerifiesAChip) {
   dir.WriteFile("data.bin", image);
   dir.WriteFile("TYPEFILE.VLK", StandardTypes());
 
-  BatchOnPort autoRun = RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "auto", "data.bin"});
+  BatchOnPort autoRun =
+      RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "auto", "data.bin"});
   EXPECT_EQ(autoRun.result.exitCode, 0) << autoRun.result.err;
   EXPECT_EQ(autoRun.result.out, "Device Blank checked, Programmed and Compared OK\t" + last + "\n");
   ExpectIdle(autoRun.state);

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -20,6 +22,7 @@ namespace ppdev_journey {
 
 constexpr char kDevice[] = "/dev/parport0";
 constexpr long kFuseMagic = 0x65735546;
+constexpr long kTmpfsMagic = 0x01021994;
 
 // What the stand-in was left holding, from its state line.
 struct StandInState {
@@ -52,6 +55,12 @@ class StandInProcess {
   // Starts the stand-in in directory with the VELKOR_SIM_* (and VELKOR_TRACE) settings
   // given, and waits until its file is mounted on /dev/parport0.
   bool Start(const std::string& directory, const std::vector<std::string>& settings) {
+    // Outside the namespace /dev/parport0 may be a real port's file: never mount there.
+    struct statfs procDev {};
+    if (statfs("/proc/sys/dev", &procDev) != 0 || procDev.f_type != kTmpfsMagic) {
+      ADD_FAILURE() << "run inside testing/ppdev_fuse/in-namespace";
+      return false;
+    }
     state_ = directory + "/standin.state";
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
     environment.insert(environment.end(), settings.begin(), settings.end());

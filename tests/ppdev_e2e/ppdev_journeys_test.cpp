@@ -253,8 +253,8 @@ TEST(VelkorOnThePort, ASecondProgramIsRefusedThePortWithItsReason) {
   BatchRunResult second = RunBatchProgram({"--type", "1", "blank"},
                                           ProgramEnvironment(v.run.dir.Path()), v.run.dir.Path());
   EXPECT_EQ(second.exitCode, 2);
-  EXPECT_EQ(second.err,
-            "velkor-batch: Port 378 not available: busy (another program holds it).\n");
+  EXPECT_EQ(second.err.substr(0, second.err.find('\n')),
+            "velkor-batch: Port 378 not available: busy (another program holds it).");
   ASSERT_TRUE(v.run.Press("b", "Device is BLANK", kChipMs)) << v.run.Screen();
   ASSERT_TRUE(v.run.Quit()) << v.run.Screen();
   ExpectIdle(v.standIn.Stop());

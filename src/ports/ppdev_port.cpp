@@ -57,6 +57,9 @@ std::string FindParportDevice(const PpdevPaths& paths, uint16_t base) {
 }
 
 std::string PortFailureReason(int error, bool claiming) {
+  // ppdev opens a port's file whoever holds the port, and refuses the exclusive claim
+  // with ENXIO while another program (or the printer driver) has it registered.
+  if (claiming && error == ENXIO) return "busy (another program holds it)";
   switch (error) {
     case ENOENT:
     case ENXIO:

@@ -135,6 +135,7 @@ TEST(PortFailureReason, NamesTheUsualCauses) {
       {ENOENT, false, "no such port"},
       {ENXIO, false, "no such port"},
       {ENODEV, true, "no such port"},
+      {ENXIO, true, "busy (another program holds it)"},
       {EACCES, false, "permission denied (group lp)"},
       {EPERM, false, "permission denied (group lp)"},
       {EBUSY, true, "busy (printer driver lp holds it)"},

@@ -1,0 +1,63 @@
+// PpdevStandIn: one parallel port as Linux's ppdev driver offers it to the programs
+// that open its device file, answering their ioctls, with the port's registers reached
+// through a PortIo (the simulated programmer, as VELKOR_PORT=sim builds it). It knows
+// nothing of FUSE, so its rules are tested without a mount.
+//
+// As in ppdev, each open file registers with the port at its first PPCLAIM, exclusively
+// when it asked with PPEXCL before; an exclusive registration is refused with ENXIO
+// while any other file is registered, and any registration while an exclusive one
+// stands. PPEXCL after the registration is EINVAL unless the file is already exclusive.
+// Register access needs the claim (EINVAL without it), a second PPCLAIM and a PPRELEASE
+// unclaimed are EINVAL, and a command it does not know is ENOTTY. A claim puts back the
+// control lines the file had when it last released (0x0C at its first claim), as the
+// port driver restores a device's state; only control bits 0..3 are ever written.
+// Closing a file releases it. Where ppdev would make a claim wait for another holder
+// (two files registered without PPEXCL), the stand-in, which answers one request at a
+// time, refuses with EAGAIN instead.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "platform/port_io.h"
+
+class PpdevStandIn {
+ public:
+  // beforeAccess runs before every register access (the FUSE server credits the time
+  // that has passed to the simulator there); base is the port's base address.
+  PpdevStandIn(PortIo& registers, uint16_t base, std::function<void()> beforeAccess = {});
+
+  // A new open file; its handle.
+  uint64_t Open();
+  // The file closed: released and unregistered.
+  void Close(uint64_t handle);
+  // One ioctl: in holds the argument a write command carries, out takes what a read
+  // command returns, each _IOC_SIZE(command) bytes. 0 or a negative errno.
+  int Ioctl(uint64_t handle, unsigned int command, const void* in, void* out);
+
+  int OpenFiles() const { return static_cast<int>(files_.size()); }
+  // Whether some file holds the claim.
+  bool Claimed() const { return holder_ != 0; }
+  uint8_t Control() const { return control_; }
+
+ private:
+  struct File {
+    bool exclusive = false;
+    bool registered = false;
+    uint8_t savedControl = 0x0C;
+  };
+  int Claim(uint64_t handle, File& file);
+  int Release(uint64_t handle, File& file);
+  int Exclusive(File& file);
+  int Access(unsigned int command, const void* in, void* out);
+  void WriteControl(uint8_t mask, uint8_t value);
+
+  PortIo& registers_;
+  uint16_t base_;
+  std::function<void()> beforeAccess_;
+  std::map<uint64_t, File> files_;
+  uint64_t nextHandle_ = 1;
+  uint64_t holder_ = 0;  // the handle that holds the claim; 0: none
+  uint8_t control_ = 0x0C;
+};

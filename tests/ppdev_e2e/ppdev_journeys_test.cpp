@@ -1,0 +1,263 @@
+// The programs as users get them, on their ppdev path: velkor on a pseudo-terminal and
+// velkor-batch open /dev/parport0, claim it and drive the simulated programmer through
+// the stand-in's ioctls. Every journey ends with the stand-in unmounted and its state
+// read back: no file open, no claim, the programmer idle and, the chip being strict,
+// no rule of the hardware broken. Each program run gets a stand-in of its own, as each
+// run on VELKOR_PORT=sim gets its own simulator; the chip file carries over.
+// Run only inside testing/ppdev_fuse/in-namespace.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/batch_runner.h"
+#include "e2e/journey_support.h"
+#include "ppdev_e2e/stand_in_process.h"
+
+namespace {
+
+using namespace journey;
+using namespace ppdev_journey;
+
+constexpr int kProgressRow = 16;
+constexpr int kProgressColumn = 48;
+
+// The chip of a journey, strict, kept in chip.bin in the scenario's directory.
+std::vector<std::string> ChipSettings(int32_t bytes) {
+  return {"VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=" + std::to_string(bytes / 1024) + "K",
+          "VELKOR_SIM_STRICT=1"};
+}
+
+// The standard type library as the build makes it.
+std::string StandardTypes() {
+  std::ifstream in(VELKOR_TYPE_FILE, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The programs' environment: nothing names a port, so they take the parallel port.
+std::vector<std::string> ProgramEnvironment(const std::string& home) {
+  return PtyHarness::DefaultEnvironment(home);
+}
+
+// No file open, no claim, and the programmer idle: 5 V, no programming voltage,
+// program line high, write mode and socket line 0 off, data lines 0, programmer off.
+void ExpectIdle(const StandInState& state, bool rulesKept = true) {
+  EXPECT_EQ(state.files, 0) << state.line;
+  EXPECT_EQ(state.claimed, 0) << state.line;
+  EXPECT_EQ(state.signalLatch, 0x81u) << state.line;
+  EXPECT_EQ(state.socketLatch & 0x11, 0u) << state.line;
+  EXPECT_EQ(state.dataLatch, 0u) << state.line;
+  EXPECT_EQ(state.enable, "off") << state.line;
+  if (rulesKept) {
+    EXPECT_EQ(state.violations, 0) << state.line;
+  }
+}
+
+// One velkor-batch run against a stand-in of its own; the stand-in's state after it.
+struct BatchOnPort {
+  BatchRunResult result;
+  StandInState state;
+};
+
+BatchOnPort RunBatch(TempDirectory& dir, int32_t chipBytes, const std::vector<std::string>& args,
+                     std::vector<std::string> standInSettings = {}) {
+  BatchOnPort run;
+  std::vector<std::string> settings = ChipSettings(chipBytes);
+  settings.insert(settings.end(), standInSettings.begin(), standInSettings.end());
+  StandInProcess standIn;
+  if (!standIn.Start(dir.Path(), settings)) {
+    ADD_FAILURE() << "the stand-in did not start";
+    return run;
+  }
+  run.result = RunBatchProgram(args, ProgramEnvironment(dir.Path()), dir.Path());
+  run.state = standIn.Stop();
+  EXPECT_TRUE(standIn.ExitedCleanly());
+  return run;
+}
+
+struct ChipCase {
+  int32_t bytes;
+  const char* type;  // in the standard type library
+  const char* name;
+};
+
+class BatchOnThePort : public testing::TestWithParam<ChipCase> {};
+
+TEST_P(BatchOnThePort, AutoProgramsReadsAndVerifiesAChip) {
+  const ChipCase chip = GetParam();
+  TempDirectory dir;
+  const std::string image = Image(chip.bytes);
+  const std::string last = "last=" + Hex(static_cast<uint32_t>(chip.bytes - 1), 6);
+  dir.WriteFile("data.bin", image);
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+
+  BatchOnPort autoRun =
+      RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "auto", "data.bin"});
+  EXPECT_EQ(autoRun.result.exitCode, 0) << autoRun.result.err;
+  EXPECT_EQ(autoRun.result.out, "Device Blank checked, Programmed and Compared OK\t" + last + "\n");
+  ExpectIdle(autoRun.state);
+  EXPECT_GE(autoRun.state.pulses, chip.bytes);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == image) << "the chip differs from the data file";
+
+  BatchOnPort read = RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "read", "out.bin"});
+  EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
+  EXPECT_EQ(read.result.out,
+            "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
+  ExpectIdle(read.state);
+  EXPECT_TRUE(dir.ReadFile("out.bin") == image) << "the file read differs from the chip";
+
+  BatchOnPort verify =
+      RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "verify", "data.bin"});
+  EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
+  EXPECT_EQ(verify.result.out, "Device compares with memory OK.\t" + last + "\n");
+  ExpectIdle(verify.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, BatchOnThePort,
+                         testing::Values(ChipCase{8192, "1", "Chip8K"},
+                                         ChipCase{65536, "7", "Chip64K"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The register accesses, one per line, that reach a port: writes and status reads. The
+// ppdev backend answers control reads from its copy of the register, so those of the
+// simulator's trace never become ioctls.
+std::vector<std::string> PortAccesses(const std::string& trace) {
+  std::vector<std::string> accesses;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("w ", 0) == 0 || line.rfind("r 379 ", 0) == 0) accesses.push_back(line);
+  }
+  return accesses;
+}
+
+// The first place two access lists part, for the failure message.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  return "access " + std::to_string(k) + ": " + (k < a.size() ? a[k] : "(end)") + " vs " +
+         (k < b.size() ? b[k] : "(end)");
+}
+
+TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrder) {
+  const std::string image = Image(8192);
+  std::vector<std::string> args = {"--type", "1", "--quiet", "auto", "data.bin"};
+
+  TempDirectory simDir;
+  simDir.WriteFile("data.bin", image);
+  simDir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  std::vector<std::string> simEnvironment = ProgramEnvironment(simDir.Path());
+  for (const std::string& setting : ChipSettings(8192)) simEnvironment.push_back(setting);
+  simEnvironment.push_back("VELKOR_PORT=sim");
+  simEnvironment.push_back("VELKOR_TRACE=sim.trace");
+  BatchRunResult onSim = RunBatchProgram(args, simEnvironment, simDir.Path());
+  ASSERT_EQ(onSim.exitCode, 0) << onSim.err;
+
+  TempDirectory portDir;
+  portDir.WriteFile("data.bin", image);
+  portDir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  BatchOnPort onPort = RunBatch(portDir, 8192, args, {"VELKOR_TRACE=port.trace"});
+  ASSERT_EQ(onPort.result.exitCode, 0) << onPort.result.err;
+  EXPECT_EQ(onPort.result.out, onSim.out);
+  ExpectIdle(onPort.state);
+
+  // ppdev's claim puts the control lines of a new claimant, 0c, on the port, and the
+  // backend sets the same right after; then come the simulator's accesses, one by one.
+  std::vector<std::string> expected = {"w 37a 0c", "w 37a 0c"};
+  for (const std::string& access : PortAccesses(simDir.ReadFile("sim.trace"))) {
+    expected.push_back(access);
+  }
+  const std::vector<std::string> seen = PortAccesses(portDir.ReadFile("port.trace"));
+  EXPECT_EQ(seen.size(), expected.size());
+  EXPECT_TRUE(seen == expected) << FirstDifference(seen, expected);
+  EXPECT_EQ(portDir.ReadFile("chip.bin"), simDir.ReadFile("chip.bin"));
+}
+
+// velkor on the pseudo-terminal with a stand-in of its own; an 8 KiB device whose
+// image is loaded at start-up.
+struct VelkorOnPort {
+  explicit VelkorOnPort(uint16_t pulseWidth = 0) : image(Image(8192)) {
+    run.dir.WriteFile("data.bin", image);
+    run.dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C64", 13, pulseWidth));
+    run.dir.WriteFile("CONFIG.VLK", "888\r\n1\r\ndata.bin\r\n0\r\n");
+  }
+  void Start() {
+    ASSERT_TRUE(standIn.Start(run.dir.Path(), ChipSettings(8192)));
+    run.pty = std::make_unique<PtyHarness>();
+    ASSERT_TRUE(run.pty->Start(VELKOR_BINARY, {}, ProgramEnvironment(run.dir.Path()),
+                               run.dir.Path()));
+    ASSERT_TRUE(run.WaitForMessage("File loaded OK.", kStartMs)) << run.Screen();
+  }
+  int32_t ProgressAddress() const {
+    std::string digits = run.pty->Text(kProgressColumn, kProgressRow, 6);
+    return static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 16));
+  }
+
+  Scenario run;
+  StandInProcess standIn;
+  std::string image;
+};
+
+TEST(VelkorOnThePort, AutoProgramsReadsAndVerifiesAChip) {
+  VelkorOnPort v;
+  ASSERT_NO_FATAL_FAILURE(v.Start());
+  ASSERT_TRUE(v.run.Press("a", "Device Blank checked, Programmed and Compared OK", kChipMs))
+      << v.run.Screen();
+  EXPECT_TRUE(v.run.dir.ReadFile("chip.bin") == v.image) << "the chip differs from the image";
+
+  v.run.Type("r");
+  ASSERT_TRUE(v.run.WaitForText("Read the device using current options, Y/N ?")) << v.run.Screen();
+  ASSERT_TRUE(v.run.Press("y", "Device contents read OK.", kChipMs)) << v.run.Screen();
+  ASSERT_TRUE(v.run.Press("v", "Device compares with memory OK.", kChipMs)) << v.run.Screen();
+  ASSERT_TRUE(v.run.Quit()) << v.run.Screen();
+  ExpectIdle(v.standIn.Stop());
+}
+
+// Programming under way with 1 ms pulses, well past the first bytes.
+void StartProgramming(VelkorOnPort& v) {
+  ASSERT_NO_FATAL_FAILURE(v.Start());
+  ASSERT_TRUE(v.run.Press("p", "Program the device using current options, Y/N ?"))
+      << v.run.Screen();
+  v.run.Type("y");
+  ASSERT_TRUE(v.run.pty->WatchUntil([&] { return v.ProgressAddress() > 0x100; }, kChipMs))
+      << v.run.Screen();
+  ASSERT_LT(v.ProgressAddress(), 0x1800) << "programming nearly done";
+}
+
+class SignalOnThePort : public testing::TestWithParam<int> {};
+
+// A quit signal winds the program down, a crash ends it through the emergency handler;
+// either way the last ioctls leave the programmer idle and the port released.
+TEST_P(SignalOnThePort, DuringProgrammingLeavesTheProgrammerIdle) {
+  VelkorOnPort v(1);
+  ASSERT_NO_FATAL_FAILURE(StartProgramming(v));
+  v.run.pty->Signal(GetParam());
+  ASSERT_TRUE(v.run.pty->WaitForExit(kStepMs)) << v.run.Screen();
+  EXPECT_EQ(v.run.pty->TermSignal(), GetParam());
+  // A pulse cut short by the crash may break the simulator's pulse rules.
+  ExpectIdle(v.standIn.Stop(), GetParam() == SIGTERM);
+  const std::string chip = v.run.dir.ReadFile("chip.bin");
+  EXPECT_EQ(chip.substr(0, 0x100), v.image.substr(0, 0x100)) << "nothing was programmed";
+  EXPECT_NE(chip, v.image) << "programming ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnThePort, testing::Values(SIGTERM, SIGSEGV),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+TEST(VelkorOnThePort, ASecondProgramIsRefusedThePortWithItsReason) {
+  VelkorOnPort v;
+  ASSERT_NO_FATAL_FAILURE(v.Start());  // its main menu holds the port
+  BatchRunResult second = RunBatchProgram({"--type", "1", "blank"},
+                                          ProgramEnvironment(v.run.dir.Path()), v.run.dir.Path());
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.err.substr(0, second.err.find('\n')),
+            "velkor-batch: Port 378 not available: busy (another program holds it).");
+  ASSERT_TRUE(v.run.Press("b", "Device is BLANK", kChipMs)) << v.run.Screen();
+  ASSERT_TRUE(v.run.Quit()) << v.run.Screen();
+  ExpectIdle(v.standIn.Stop());
+}
+
+}  // namespace

@@ -276,16 +276,8 @@ TEST_F(SimChipFile, AnUnopenableFileIsRefused) {
   EXPECT_EQ(error.rfind("VELKOR_SIM_CHIP: ", 0), 0u) << error;
 }
 
-TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
-  SimSettings settings;
-  settings.chipFile = Path("chip.bin");
-  settings.chipBytes = 8192;
-  std::string error;
-  auto sim = CreateSimPort(clock_, settings, error);
-  ASSERT_NE(sim, nullptr) << error;
-  TestPlatform platform(nullptr, std::move(sim));
-  platform.state.portBase = 0x378;
-  platform.state.sizeCode = 13;
+// One pulse that programs 0xA5 into address 1 of the platform's 8 KiB chip.
+void PulseA5IntoAddressOne(TestPlatform& platform) {
   Context& ctx = platform.ctx;
   CalibrateAtOneMicrosecond(platform.state, *platform.port);
   ResetProgrammer(ctx);
@@ -298,6 +290,19 @@ TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
   SetProgramLine(ctx, 0);
   PulseDelay(ctx);
   SetProgramLine(ctx, 1);
+}
+
+TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  settings.chipBytes = 8192;
+  std::string error;
+  auto sim = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(sim, nullptr) << error;
+  TestPlatform platform(nullptr, std::move(sim));
+  platform.state.portBase = 0x378;
+  platform.state.sizeCode = 13;
+  PulseA5IntoAddressOne(platform);
   std::vector<uint8_t> expected(8192, 0xFF);
   expected[1] = 0xA5;
   EXPECT_EQ(Contents(settings.chipFile), expected);  // while the port still lives
@@ -316,17 +321,7 @@ bool ProgramAddressOne(std::unique_ptr<SimPort> sim, std::string& reason) {
     reason = CheckPort(ctx).reason;
     return false;
   }
-  CalibrateAtOneMicrosecond(platform.state, *platform.port);
-  ResetProgrammer(ctx);
-  SetProgrammerEnable(ctx, true);
-  ConfigureProgramSocket(ctx);
-  ClockAddress(ctx);
-  WriteDataLatch(ctx, 0xA5);
-  SetVpp(ctx, true);
-  SetWriteMode(ctx, true);
-  SetProgramLine(ctx, 0);
-  PulseDelay(ctx);
-  SetProgramLine(ctx, 1);
+  PulseA5IntoAddressOne(platform);
   ResetProgrammer(ctx);
   return true;
 }

@@ -24,6 +24,14 @@ EnvironmentLookup Env(std::map<std::string, std::string> values) {
   };
 }
 
+// The whole of a file, as text.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class PortSettings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,10 +162,7 @@ TEST_F(PortSettings, TraceWrapsThePortAndTheTone) {
   setup.tone->StopTone();
   setup.port.reset();
   setup.tone.reset();
-  std::ifstream in(trace);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "w 37a 04\nms 50\nbeep\n");
+  EXPECT_EQ(FileText(trace), "w 37a 04\nms 50\nbeep\n");
   EXPECT_EQ(tone_.beeps, 1);
   EXPECT_EQ(clock_.NowMs(), 50u);
 }
@@ -178,17 +183,14 @@ TEST_F(PortSettings, ATraceNamedVcdIsAWaveform) {
     setup.tone->StartTone(800);
     setup.port.reset();
     setup.tone.reset();
-    std::ifstream in(trace);
-    std::stringstream text;
-    text << in.rdbuf();
     VcdDump dump;
     std::string error;
-    ASSERT_TRUE(ReadVcd(text.str(), dump, error)) << name << ": " << error;
+    ASSERT_TRUE(ReadVcd(FileText(trace), dump, error)) << name << ": " << error;
     const VcdVariable* violation = dump.Find("programmer.violation");
     ASSERT_NE(violation, nullptr);
     ASSERT_FALSE(dump.changes.empty());
     EXPECT_EQ(dump.changes.back().id, violation->id);
-    EXPECT_EQ(text.str().find("beep"), std::string::npos);
+    EXPECT_EQ(FileText(trace).find("beep"), std::string::npos);
     std::filesystem::remove(trace);
   }
   EXPECT_EQ(tone_.beeps, 2);
@@ -238,14 +240,8 @@ TEST_F(PortSettings, ViolationsReachTheTraceAndTheEndOfRunList) {
   std::fclose(out);
   setup.port.reset();
   setup.tone.reset();
-  auto contents = [](const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  EXPECT_EQ(contents(trace), "! device read with the programmer disabled at 000000\nr 379 78\n");
-  EXPECT_EQ(contents(listing),
+  EXPECT_EQ(FileText(trace), "! device read with the programmer disabled at 000000\nr 379 78\n");
+  EXPECT_EQ(FileText(listing),
             "velkor: the simulated programmer saw 1 violation of the hardware's rules:\n"
             "velkor: ! device read with the programmer disabled at 000000\n");
 }
@@ -266,10 +262,7 @@ TEST_F(PortSettings, TheEndOfRunReportChecksTheIdleState) {
   std::fclose(out);
   setup.port.reset();
   setup.tone.reset();
-  std::ifstream in(trace);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(FileText(trace),
             "w 37a 04\n! program ended with the programmer not idle (signal latch 00, "
             "programmer enabled) at 000000\n");
 }
@@ -285,10 +278,7 @@ TEST_F(PortSettings, TheEmergencyIdleIsCheckedIntoTheTrace) {
   setup.port->EmergencyFlush();
   setup.port->EmergencyWrite(0x378, 2, 0x04);  // an emergency idle that enables instead
   setup.port->EmergencyIdleWritten();
-  std::ifstream in(trace);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(FileText(trace),
             "w 37a 04\n! program ended with the programmer not idle (signal latch 00, "
             "programmer enabled) at 000000\n");
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "shell/config_file.h"
 #include "testing/test_platform.h"
 

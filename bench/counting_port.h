@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 class CountingPort : public PortIo {
  public:

@@ -10,8 +10,8 @@
 #include "hardware/programmer_port.h"
 #include "hardware/timing.h"
 #include "counting_port.h"
-#include "platform/linux_clock.h"
-#include "platform/realtime.h"
+#include "linux/linux_clock.h"
+#include "linux/realtime.h"
 #include "testing/test_platform.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 #include "ports/ppdev_port.h"
 #include "ports/sim_port.h"
 #include "testing/test_platform.h"

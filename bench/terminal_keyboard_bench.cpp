@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "null_output.h"
-#include "platform/linux_clock.h"
-#include "platform/terminal_keyboard.h"
+#include "linux/linux_clock.h"
+#include "linux/terminal_keyboard.h"
 
 namespace {
 

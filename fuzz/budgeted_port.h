@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 class BudgetedPort : public PortIo {
  public:

@@ -18,10 +18,10 @@
 #include "batch/quit_signals.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 #include "ports/port_settings.h"
-#include "platform/posix_file_system.h"
-#include "platform/process_signals.h"
+#include "linux/posix_file_system.h"
+#include "linux/process_signals.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/name_resolver.h"
+#include "linux/name_resolver.h"
+#include "platform/letter_case.h"
 
 namespace {
 

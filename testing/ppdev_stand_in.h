@@ -20,7 +20,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 class PpdevStandIn {
  public:

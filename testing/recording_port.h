@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 struct PortEvent {
   enum class Kind { WriteData, ReadStatus, ReadControl, WriteControl, WaitMs, BusyLoop };

@@ -12,10 +12,12 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 #include "ports/sim_port.h"
 #include "core/context.h"
 #include "core/program_state.h"
+#include "platform/tone.h"
+#include "platform/memory.h"
 
 class VirtualClock : public Clock, public TickSource {
  public:

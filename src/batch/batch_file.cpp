@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/record_sniff.h"
-#include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 namespace {
 

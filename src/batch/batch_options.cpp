@@ -8,7 +8,7 @@
 
 #include "buffer/parse_hex.h"
 #include "platform/keyboard.h"
-#include "platform/name_resolver.h"
+#include "platform/letter_case.h"
 
 namespace {
 

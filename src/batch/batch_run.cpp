@@ -31,8 +31,8 @@
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
 #include "shell/config_file.h"
-#include "screen/screen_primitives.h"
 #include "shell/startup.h"
+#include "core/hex_string.h"
 
 namespace {
 

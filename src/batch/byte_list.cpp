@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 std::string ByteLine(const FailedByte& byte) {
   return HexString(byte.address, 6) + " " + HexString(byte.wanted, 2) + " " +

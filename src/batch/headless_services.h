@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/tone.h"
 
 // The attention tone goes nowhere: a script reads the exit status instead, so a beep
 // waits for nothing. (A trace still records each beep.)

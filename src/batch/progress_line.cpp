@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 std::string_view StepName(Step step) {
   switch (step) {

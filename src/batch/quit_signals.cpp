@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 
 namespace {
 

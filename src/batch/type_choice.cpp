@@ -7,6 +7,7 @@
 #include "devicetypes/type_library.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/letter_case.h"
 
 namespace {
 

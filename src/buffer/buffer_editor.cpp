@@ -9,6 +9,8 @@
 #include "buffer/data_buffer.h"
 #include "buffer/parse_hex.h"
 #include "screen/screen_primitives.h"
+#include "platform/letter_case.h"
+#include "core/hex_string.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 #include "core/program_state.h"
 #include "core/questions.h"
+#include "platform/tone.h"
+#include "platform/memory.h"
 
 struct Context {
   ProgramState& state;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pulse_figures.h"
+#include "core/pulse_figures.h"
 
 constexpr int64_t kPulseBinNs = 1000;
 constexpr int kPulseBins = 10000;  // 0 to 10 ms; one more bin holds the longer pulses

@@ -11,6 +11,8 @@
 #include "devicetypes/type_library.h"
 #include "screen/field_editor.h"
 #include "screen/screen_primitives.h"
+#include "platform/letter_case.h"
+#include "core/hex_string.h"
 
 namespace {
 

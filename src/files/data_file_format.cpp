@@ -1,7 +1,7 @@
 // Telling the data file forms apart by name.
 #include "files/data_file_format.h"
 
-#include "platform/name_resolver.h"
+#include "platform/letter_case.h"
 
 namespace {
 

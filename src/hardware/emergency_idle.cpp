@@ -2,7 +2,7 @@
 #include "hardware/emergency_idle.h"
 
 #include "hardware/programmer_port.h"
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/program_state.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 // One register write, by offset from the port base (0 data, 2 control).
 struct RegisterWrite {

@@ -6,7 +6,7 @@
 #include "operations/comparison_walk.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
-#include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 namespace {
 

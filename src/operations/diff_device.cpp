@@ -7,7 +7,7 @@
 #include "operations/comparison_walk.h"
 #include "operations/compare_messages.h"
 #include "operations/operation_frame.h"
-#include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 namespace {
 

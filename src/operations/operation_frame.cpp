@@ -5,8 +5,9 @@
 #include "screen/status_panel.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 #include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 namespace {
 

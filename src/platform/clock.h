@@ -1,4 +1,4 @@
-// Time, tone and memory services of the platform.
+// The time services of the platform: the clock with its waits, and the tick count.
 #pragma once
 
 #include <cstdint>
@@ -46,20 +46,4 @@ class TickSource {
  public:
   virtual ~TickSource() = default;
   virtual uint32_t ReadTicks() = 0;
-};
-
-class Tone {
- public:
-  virtual ~Tone() = default;
-  virtual void StartTone(int hertz) = 0;
-  virtual void StopTone() = 0;
-  // Whether the tone is heard: a tone that goes nowhere has no length to wait for.
-  virtual bool Sounds() const { return true; }
-};
-
-class Memory {
- public:
-  virtual ~Memory() = default;
-  // Bytes that can still be allocated, all free memory together.
-  virtual int64_t AvailableBytes() = 0;
 };

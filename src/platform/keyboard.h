@@ -51,8 +51,3 @@ class Keyboard {
   // between bytes.
   virtual void ShowScreenIfDue() {}
 };
-
-// The letters a to z become A to Z; every other code stays.
-constexpr uint8_t UpCase(uint8_t code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<uint8_t>(code - 'a' + 'A') : code;
-}

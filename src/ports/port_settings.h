@@ -42,9 +42,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 #include "ports/ppdev_port.h"
 #include "ports/sim_port.h"
+#include "platform/tone.h"
 
 // The value of an environment variable, or nothing when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;

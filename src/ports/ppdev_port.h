@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 // Where ppdev's files live; tests point these at a temporary directory.
 struct PpdevPaths {

@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 // The chip sizes the simulator offers, 8 KiB to 512 KiB.
 constexpr std::array<int32_t, 7> kSimChipSizes = {8192,   16384,  32768, 65536,

@@ -27,7 +27,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
+#include "platform/tone.h"
 
 // Whether opening a trace file keeps what it holds (text lines) or starts it afresh (a
 // waveform, which has one header).

@@ -29,7 +29,7 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 #include "ports/programmer_lines.h"
 #include "ports/trace.h"
 

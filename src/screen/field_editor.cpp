@@ -2,6 +2,7 @@
 #include "screen/field_editor.h"
 
 #include "screen/screen_primitives.h"
+#include "platform/letter_case.h"
 
 namespace {
 

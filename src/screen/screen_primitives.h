@@ -17,7 +17,5 @@ void SetColors(Context& ctx, int foreground, int background);
 void ShowMessage(Context& ctx, std::string_view text);
 // The attention tone: 800 Hz for 150 ms (no wait at all for a tone that is not heard).
 void Beep(Context& ctx);
-// The last width (1..8) digits of value's eight lower-case hexadecimal digits.
-std::string HexString(int32_t value, int width);
 
 constexpr int kMessageRow = 24;

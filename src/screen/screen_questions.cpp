@@ -4,6 +4,7 @@
 #include "screen/answer_key.h"
 #include "screen/screen_primitives.h"
 #include "screen/status_panel.h"
+#include "core/hex_string.h"
 
 namespace {
 

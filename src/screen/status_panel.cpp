@@ -6,6 +6,7 @@
 
 #include "platform/screen_name.h"
 #include "screen/screen_primitives.h"
+#include "core/hex_string.h"
 
 namespace {
 

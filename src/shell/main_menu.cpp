@@ -23,6 +23,7 @@
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
 #include "screen/screen_primitives.h"
+#include "platform/letter_case.h"
 
 const char kTitleText[] =
     " Velkor - Version 2.00    EPROM programmer control    (c) the Velkor developers";

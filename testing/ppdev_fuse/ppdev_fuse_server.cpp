@@ -20,9 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 #include "ports/port_settings.h"
 #include "testing/ppdev_stand_in.h"
+#include "platform/tone.h"
 
 namespace {
 

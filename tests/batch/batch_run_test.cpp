@@ -12,10 +12,10 @@
 
 #include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
-#include "screen/screen_primitives.h"
 #include "testing/memory_file_system.h"
 #include "ports/sim_port.h"
 #include "testing/test_platform.h"
+#include "core/hex_string.h"
 
 namespace {
 

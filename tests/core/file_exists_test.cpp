@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"
 

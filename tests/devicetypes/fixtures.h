@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "support/screen_dump.h"
 #include "testing/faulty_file_system.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"
 

@@ -10,6 +10,7 @@
 #include "devicetypes/fixtures.h"
 #include "devicetypes/type_library.h"
 #include "screen/screen_primitives.h"
+#include "platform/letter_case.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/screen_watcher.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/temp_directory.h"
 #include "screen/screen_primitives.h"
 #include "testing/faulty_file_system.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "files/screen_watcher.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"
 

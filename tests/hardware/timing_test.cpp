@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hardware/recording_platform.h"
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 #include "screen/screen_primitives.h"
 
 namespace {

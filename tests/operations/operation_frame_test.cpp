@@ -12,7 +12,8 @@
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
+#include "platform/letter_case.h"
 
 namespace {
 

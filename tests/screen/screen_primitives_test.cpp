@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/test_platform.h"
+#include "core/hex_string.h"
 
 namespace {
 

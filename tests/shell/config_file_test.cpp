@@ -11,7 +11,7 @@
 
 #include "devicetypes/type_library.h"
 #include "testing/faulty_file_system.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/run_in_child.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"

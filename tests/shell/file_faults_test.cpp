@@ -12,7 +12,7 @@
 #include "core/device_type.h"
 #include "files/screen_watcher.h"
 #include "testing/faulty_file_system.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"
 #include "shell/startup.h"

@@ -28,7 +28,7 @@
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
 #include "files/data_file.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/run_in_child.h"
 #include "platform/temp_directory.h"
 #include "testing/test_platform.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/device_type.h"
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "ports/sim_port.h"
 #include "platform/temp_directory.h"
-#include "platform/temporary_files.h"
+#include "linux/temporary_files.h"
 #include "screen/screen_primitives.h"
 #include "testing/test_platform.h"
 

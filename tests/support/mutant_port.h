@@ -14,7 +14,7 @@
 
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
-#include "platform/port_io.h"
+#include "core/port_io.h"
 
 enum class Mutant {
   NoProgramSocket,       // the program socket pattern is never written

@@ -1,5 +1,5 @@
 // Entering and leaving real-time scheduling and locked memory.
-#include "platform/realtime.h"
+#include "linux/realtime.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>

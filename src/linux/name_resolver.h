@@ -20,5 +20,3 @@
 // the process's current directory). An empty name resolves to "".
 std::string ResolveName(std::string_view base, std::string_view name);
 
-// Whether a and b are equal when the ASCII letters are compared without case.
-bool SameIgnoringCase(std::string_view a, std::string_view b);

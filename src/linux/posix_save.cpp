@@ -1,6 +1,6 @@
 // Atomic and in-place saves. Every system call's failure is caught where it happens;
 // nothing is left open or half-made on any path.
-#include "platform/posix_save.h"
+#include "linux/posix_save.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temporary_files.h"
+#include "linux/temporary_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Linux services: memory figures from /proc files and limits, the clock's delays and
 // their drawing (only between bytes, never in a pulse, over the operation rig and a slow
 // recording terminal), the tone and the tick source.
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include "operations/operation_rig.h"
 #include "operations/program_device.h"
 #include "platform/recording_terminal.h"
-#include "platform/terminal_keyboard.h"
+#include "linux/terminal_keyboard.h"
 
 namespace {
 

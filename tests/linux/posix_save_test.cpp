@@ -2,7 +2,7 @@
 // the new file (extended attributes, ACLs, another user's owner and group), how a
 // failing write leaves the old file (a file-size limit in a child), the in-place size
 // limit, and the sweeping of temporaries left by dead processes.
-#include "platform/posix_save.h"
+#include "linux/posix_save.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 #include "platform/run_in_child.h"
 #include "platform/temp_directory.h"
-#include "platform/temporary_files.h"
+#include "linux/temporary_files.h"
 
 namespace {
 

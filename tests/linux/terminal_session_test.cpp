@@ -1,7 +1,7 @@
 // The Linux terminal platform on a real pseudo-terminal: a small program of the test
 // binary's own (forked onto the terminal) draws with the console and echoes key codes,
 // and the tests look at what a person would see.
-#include "platform/terminal_session.h"
+#include "linux/terminal_session.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 #include "platform/temp_directory.h"
 
 #include "e2e/pty_harness.h"

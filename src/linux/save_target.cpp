@@ -1,6 +1,6 @@
 // Following a name to the file a save changes, and choosing how to change it. Nothing
 // here changes anything on disk.
-#include "platform/save_target.h"
+#include "linux/save_target.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The signal sets, the stop hold, the end by a signal and the emergency handler. The
 // emergency path touches only what it was given ready beforehand: fixed buffers, a
 // function pointer, saved terminal settings.
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -1,5 +1,5 @@
 // The one text of the pulse figures.
-#include "platform/pulse_figures.h"
+#include "core/pulse_figures.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The POSIX file system in a temporary directory: kinds of entries, free space, opening,
 // replacing on commit with the old permissions, refusing devices, and listing.
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

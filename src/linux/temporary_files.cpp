@@ -1,6 +1,6 @@
 // Naming the temporaries and sweeping up those of dead processes. Only regular files
 // of the exact name pattern are touched, and only the effective user's.
-#include "platform/temporary_files.h"
+#include "linux/temporary_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

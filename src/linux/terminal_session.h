@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/linux_clock.h"
-#include "platform/terminal_keyboard.h"
+#include "linux/linux_clock.h"
+#include "linux/terminal_keyboard.h"
 #include "platform/terminal_renderer.h"
 
 // The terminal through ncursesw. Only this and LinuxTerminal touch ncurses.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/operation_point.h"
-#include "platform/pulse_figures.h"
+#include "core/pulse_figures.h"
 
 class PortIo {
  public:

@@ -1,10 +1,11 @@
 // Mapping program file names onto Linux paths whatever their case, in a temporary
 // directory of case variants.
-#include "platform/name_resolver.h"
+#include "linux/name_resolver.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/temp_directory.h"
+#include "platform/letter_case.h"
 
 namespace {
 

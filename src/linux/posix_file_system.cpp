@@ -1,6 +1,6 @@
 // Linux file operations behind the FileSystem interface: stat, statvfs, plain reads,
 // saves (see posix_save.h), and readdir.
-#include "platform/posix_file_system.h"
+#include "linux/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/name_resolver.h"
-#include "platform/posix_save.h"
-#include "platform/save_target.h"
-#include "platform/temporary_files.h"
+#include "linux/name_resolver.h"
+#include "linux/posix_save.h"
+#include "linux/save_target.h"
+#include "linux/temporary_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The real clock, ticks, tone and memory figure.
-#include "platform/linux_clock.h"
+#include "linux/linux_clock.h"
 
 #include <sys/resource.h>
 #include <time.h>

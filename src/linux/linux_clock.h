@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/realtime.h"
+#include "linux/realtime.h"
 #include "platform/terminal_renderer.h"
+#include "platform/tone.h"
+#include "platform/memory.h"
 
 // Nanoseconds of CLOCK_MONOTONIC.
 uint64_t MonotonicNs();

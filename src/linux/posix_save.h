@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "platform/save_target.h"
+#include "linux/save_target.h"
 
 // The largest old file an in-place save keeps a copy of.
 constexpr int64_t kMaxInPlaceBytes = 64 * 1024 * 1024;

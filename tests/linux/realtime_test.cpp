@@ -1,6 +1,6 @@
 // The real-time priority asked for and when a real-time operation pauses. Entering
 // real time is left to the program: locking a test process's memory is no test.
-#include "platform/realtime.h"
+#include "linux/realtime.h"
 
 #include <gtest/gtest.h>
 

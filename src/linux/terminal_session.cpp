@@ -1,6 +1,6 @@
 // Starting and stopping the terminal, the signal handlers, and the ncursesw output.
 // curses.h stays inside this file: its names would clash with the program's.
-#include "platform/terminal_session.h"
+#include "linux/terminal_session.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1

@@ -1,5 +1,5 @@
 // The terminal keyboard and its file-descriptor input.
-#include "platform/terminal_keyboard.h"
+#include "linux/terminal_keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/process_signals.h"
+#include "linux/process_signals.h"
 
 FdKeyInput::FdKeyInput(int fd, const volatile std::sig_atomic_t& quitFlag,
                        const volatile std::sig_atomic_t* stopFlag)

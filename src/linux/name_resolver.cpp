@@ -1,6 +1,7 @@
 // The name resolver: program names to Linux paths, matching each component without
 // regard to case when its exact spelling does not exist.
-#include "platform/name_resolver.h"
+#include "linux/name_resolver.h"
+#include "platform/letter_case.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // The components of a name, split at either separator, empty ones dropped.
 std::vector<std::string> Components(std::string_view name) {
@@ -56,14 +56,6 @@ std::optional<std::string> CaseOnlyMatch(const std::string& directory,
 }
 
 }  // namespace
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string ResolveName(std::string_view base, std::string_view name) {
   if (name.empty()) return std::string();

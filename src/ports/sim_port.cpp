@@ -99,6 +99,11 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       weak_.push_back({address, pulsesToProgram_});
     }
   }
+  for (int32_t address : settings.flakyCells) {
+    if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
+      flaky_.push_back({address, 0});
+    }
+  }
 }
 
 SimPort::~SimPort() {
@@ -146,6 +151,8 @@ uint8_t SimPort::ReadStatus(uint16_t base) {
   uint8_t cell = image_[DeviceAddress()];
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
   if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
+  // A byte's read starts with its upper nibble, so that read counts the reads of a cell.
+  if (signalLatch_ & SignalBit::NibbleSelect) cell = FlakyRead(DeviceAddress(), cell);
   const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
   uint8_t levels = 0;
   for (int i = 0; i < 4; ++i) {
@@ -321,6 +328,15 @@ void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
       --cell.pulsesLeft;
     }
   }
+}
+
+// The cell as a flaky one reads this time: bit 7 inverted at every second read.
+uint8_t SimPort::FlakyRead(int32_t address, uint8_t cell) {
+  for (FlakyCell& flaky : flaky_) {
+    if (flaky.address != address) continue;
+    if (flaky.reads++ % 2 == 1) cell ^= 0x80;
+  }
+  return cell;
 }
 
 void SimPort::StoreCell(int32_t address, uint8_t value) {

@@ -15,7 +15,9 @@
 // bits only go from 1 to 0. Bad cells never change. A weak cell is one programmed
 // without enough margin: its 0 bits read as 1 at 6 V (the whole byte reads FF) until
 // it has been given pulsesToProgram more pulses after the one that set its value; at
-// 5 V it reads its value. Named weak cells of the starting chip start so.
+// 5 V it reads its value. Named weak cells of the starting chip start so. A flaky cell
+// (a tired leg or a failing cell) reads its value with bit 7 inverted at every second
+// read of it, so two reads in a row never agree.
 //
 // With a chip file, every cell that changes is written through to the file at once.
 // The file is claimed with an exclusive lock, held until the process ends; a chip file
@@ -64,6 +66,7 @@ struct SimSettings {
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
   std::vector<int32_t> weakCells;  // device addresses of cells programmed without margin
+  std::vector<int32_t> flakyCells; // device addresses of cells that read differently each time
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
@@ -180,6 +183,7 @@ class SimPort : public PortIo {
   bool ReadBackWithoutVpp() const;
   uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
+  uint8_t FlakyRead(int32_t address, uint8_t cell);
 
   Clock& clock_;
   uint16_t base_;
@@ -192,6 +196,12 @@ class SimPort : public PortIo {
     int pulsesLeft;
   };
   std::vector<WeakCell> weak_;
+  // The flaky cells and how many times each has been read.
+  struct FlakyCell {
+    int32_t address;
+    uint32_t reads;
+  };
+  std::vector<FlakyCell> flaky_;
   int chipFd_;
   bool dirty_ = false;
   bool heldElsewhere_ = false;

@@ -4,7 +4,11 @@
 // keyboard, the questions answered by the options, one run, and the exit status.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "linux/linux_clock.h"
+#include "linux/log_append.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
@@ -31,6 +36,30 @@ const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
 // The commands that name or list types, which mean nothing without a library.
 bool NeedsTypeLibrary(const BatchOptions& options) {
   return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
+}
+
+// Standard input to its end, for FILE "-"; nothing when a read fails.
+std::optional<std::string> ReadStandardInput() {
+  std::string content;
+  char piece[65536];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return content;
+    content.append(piece, static_cast<size_t>(n));
+  }
+}
+
+// Appends the run's line to the --log file; false, the reason on standard error, when
+// it could not be written.
+bool LogRun(const BatchOptions& options, const BenchRecord& record, int status) {
+  if (!options.log) return true;
+  std::string reason;
+  const std::string line = BenchLogLine(LocalTimeText(std::time(nullptr)), record, status);
+  if (AppendLogLine(*options.log, BenchLogHeader(), line, reason)) return true;
+  std::fprintf(stderr, "velkor-batch: --log %s: %s\n", options.log->c_str(), reason.c_str());
+  return false;
 }
 
 void WriteError(std::string_view text) {
@@ -108,14 +137,20 @@ int main(int argc, char** argv) {
     portName = "VELKOR_SIM_CHIP: " + setup.sim->HeldChipFile();
   }
   BatchOutput output;
-  const int runStatus = RunBatch(ctx, options, output, portName,
-                                 [&progress] { progress.ShowCalibrating(); });
+  int runStatus = RunBatch(ctx, options, output, portName,
+                           [&progress] { progress.ShowCalibrating(); }, ReadStandardInput);
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
   if (output.portUnavailable && setup.sim == nullptr) {
     std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
   }
   std::fputs(output.standardOutput.c_str(), stdout);
+  // read -: the image itself; standard output that cannot take it leaves it unsaved.
+  if (!output.data.empty() &&
+      std::fwrite(output.data.data(), 1, output.data.size(), stdout) != output.data.size()) {
+    std::fputs("velkor-batch: standard output: the image could not be written\n", stderr);
+    runStatus = std::max(runStatus, static_cast<int>(BatchStatus::kDeviceFailed));
+  }
   std::fflush(stdout);
 
   // A strict simulator's violations turn the status into 3; without strictness they
@@ -127,7 +162,12 @@ int main(int argc, char** argv) {
   setup.port.reset();
   setup.tone.reset();
   const int signal = QuitSignal();
-  const int status = CombineExitStatus(runStatus, violations, signal);
+  int status = CombineExitStatus(runStatus, violations, signal);
+  // A log that cannot be written fails the run after the device work; a higher status
+  // stands.
+  if (!LogRun(options, output.bench, status)) {
+    status = std::max(status, static_cast<int>(BatchStatus::kSetUpError));
+  }
   if (signal != 0) return EndWithSignal(signal);
   return status;
 }

@@ -8,6 +8,7 @@
 #include "batch/batch_comparisons.h"
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
+#include "batch/batch_sums.h"
 #include "batch/type_choice.h"
 #include "operations/blank_check.h"
 #include "operations/check_device.h"
@@ -38,8 +39,10 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
     {.name = "read",
      .command = BatchCommand::Read,
      .file = FileUse::Saved,
-     .operation = [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); },
+     .operation = RunRead,
      .showsCrc = true,
+     .takesLane = true,
+     .readsPasses = true,
      .help = "read the device and save the image to FILE"},
     {.name = "verify",
      .command = BatchCommand::Verify,
@@ -47,6 +50,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Verify); },
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "compare the device with FILE at 6 V"},
     {.name = "compare",
      .command = BatchCommand::Compare,
@@ -54,6 +59,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Compare); },
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "compare the device with FILE at 5 V"},
     {.name = "program",
      .command = BatchCommand::Program,
@@ -64,6 +71,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .calibrates = true,
      .programs = true,
      .countsFailedBytes = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "program the device from FILE"},
     {.name = "auto",
      .command = BatchCommand::Auto,
@@ -74,6 +83,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .calibrates = true,
      .programs = true,
      .countsFailedBytes = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "blank check, program and compare"},
     {.name = "crc",
      .command = BatchCommand::Crc,
@@ -81,6 +92,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); },
      .fileInsteadOfDevice = true,
      .showsCrc = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "CRC-16 of the range, of FILE or else of the device"},
     {.name = "types",
      .command = BatchCommand::Types,
@@ -93,6 +106,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .file = FileUse::Loaded,
      .operation = [](Context& ctx, const BatchOptions&) { CheckDevice(ctx); },
      .checksRange = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "can the device take FILE without an erase?"},
     {.name = "diff",
      .command = BatchCommand::Diff,
@@ -100,7 +115,16 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = RunDiff,
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "count and list every byte where the device differs from FILE"},
+    {.name = "sums",
+     .command = BatchCommand::Sums,
+     .file = FileUse::Loaded,
+     .report = SumsLines,
+     .takesLane = true,
+     .repeats = true,
+     .help = "CRC-16, CRC-32 and byte sum of FILE as it is and of the range"},
 }};
 
 // Each row stands at its command's place and runs exactly one kind of routine.
@@ -108,7 +132,9 @@ constexpr bool RowsAreWhole() {
   for (size_t i = 0; i < kRows.size(); ++i) {
     const BatchCommandRow& row = kRows[i];
     if (row.command != static_cast<BatchCommand>(i)) return false;
-    if ((row.operation == nullptr) == (row.alone == nullptr)) return false;
+    const int routines = (row.operation != nullptr) + (row.alone != nullptr) +
+                         (row.report != nullptr);
+    if (routines != 1) return false;
     if (row.alone != nullptr && row.file != FileUse::None && row.file != FileUse::TypeText) {
       return false;  // a routine alone loads no file
     }

@@ -28,20 +28,24 @@ DataFileFormat FormOfFile(const BatchOptions& options) {
 }
 
 bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
-  const std::string start = FileStart(ctx, *options.file);
+  return ContentAgreesWithForm(FileStart(ctx, *options.file), *options.file, options, error);
+}
+
+bool ContentAgreesWithForm(std::string_view start, const std::string& label,
+                           const BatchOptions& options, std::string& error) {
   const DataFileFormat form = FormOfFile(options);
   if (!options.format) {
     if (form != DataFileFormat::Raw) return true;
     const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
     if (!records) return true;
-    error = *options.file + " reads as " + FormText(*records) + " (--format " +
+    error = label + " reads as " + FormText(*records) + " (--format " +
             FormOption(*records) + " loads its records, --format raw its text)";
     return false;
   }
   if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
     return true;
   }
-  error = *options.file + " does not begin with " + FormText(form) +
+  error = label + " does not begin with " + FormText(form) +
           " records (--format raw loads its bytes)";
   return false;
 }
@@ -67,18 +71,23 @@ std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
 
 bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
                       std::string& note) {
-  const ProgramState& s = ctx.state;
   const std::optional<int64_t> bytes = FileBytes(ctx, *options.file);
   if (!bytes) return true;  // the load reports a file it cannot read
-  const int64_t takes = int64_t{s.endAddress} - s.startAddress + 1;
-  const std::string holds = *options.file + " holds " + std::to_string(*bytes) +
+  return RawBytesFitRange(ctx.state, *bytes, *options.file, options, error, note);
+}
+
+bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::string& label,
+                      const BatchOptions& options, std::string& error, std::string& note) {
+  const int64_t width = options.lane ? options.lane->width : 1;
+  const int64_t takes = (int64_t{s.endAddress} - s.startAddress + 1) * width;
+  const std::string holds = label + " holds " + std::to_string(fileBytes) +
                             " bytes; the range " + RangeText(s) + " takes " +
                             std::to_string(takes);
-  if (*bytes > takes && !options.ignoreSize) {
+  if (fileBytes > takes && !options.ignoreSize) {
     error = holds + " (--ignore-size takes the first " + std::to_string(takes) + ")";
     return false;
   }
-  if (*bytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
+  if (fileBytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "batch/batch_options.h"
 #include "core/context.h"
@@ -19,6 +20,9 @@ DataFileFormat FormOfFile(const BatchOptions& options);
 // --format names as a text form must begin with that form's record marker (else the
 // load would take it as raw). False with error otherwise.
 bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error);
+// The same for content that begins with start, named label in the error.
+bool ContentAgreesWithForm(std::string_view start, const std::string& label,
+                           const BatchOptions& options, std::string& error);
 
 // Whether the load will take FILE as a raw image: its form is raw, or a text form whose
 // marker it does not begin with.
@@ -28,6 +32,10 @@ bool LoadsAsRaw(Context& ctx, const BatchOptions& options);
 // --ignore-size); a note when it is shorter (the rest of the range is taken as FF).
 bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
                       std::string& note);
+// The same for a raw FILE of fileBytes named label; with --lane the range takes N bytes
+// of the file for each of its own.
+bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::string& label,
+                      const BatchOptions& options, std::string& error, std::string& note);
 // After a HEX or S-record FILE has loaded: false with error when its records hold data
 // beyond the range (unless --ignore-size, which leaves that data out).
 bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);

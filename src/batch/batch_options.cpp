@@ -71,6 +71,18 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
     uint16_t port = 0;
     ok = ParsePort(value, port);
     if (ok) options.port = port;
+  } else if (name == "--lane") {
+    ByteLane lane;
+    ok = ParseLane(value, lane);
+    if (ok) options.lane = lane;
+  } else if (name == "--passes") {
+    ok = value.size() <= 2 && !value.empty() &&
+         value.find_first_not_of("0123456789") == std::string::npos;
+    options.passes = ok ? std::stoi(value) : 1;
+    ok = ok && options.passes >= 2 && options.passes <= 16;
+  } else if (name == "--log") {
+    ok = !value.empty();
+    if (ok) options.log = value;
   }
   if (!ok) error = "bad value for " + name + ": \"" + value + "\"";
   return ok;
@@ -86,6 +98,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
     {"--end", "hex"},   {"--port", "378 278 3BC"}, {"--format", "raw hex srec"},
+    {"--lane", "0/2 1/2 0/4 1/4 2/4 3/4"}, {"--passes", "2 3 4"}, {"--log", "file"},
 };
 
 bool TakesValue(const std::string& name) {
@@ -109,6 +122,7 @@ constexpr Switch kSwitches[] = {
     {"--help", &BatchOptions::help, {}},
     {"--version", &BatchOptions::version, {}},
     {"--ignore-size", &BatchOptions::ignoreSize, {}},
+    {"--repeat", &BatchOptions::repeat, {}},
     {"--over", &BatchOptions::over, {BatchCommand::Program, BatchCommand::Auto}},
     {"--all", &BatchOptions::listAll, {BatchCommand::Diff}},
     {"--at-6v", &BatchOptions::atSixVolts, {BatchCommand::Diff}},
@@ -136,6 +150,28 @@ bool SwitchesFitCommand(const BatchOptions& options, std::string& error) {
     }
     if (fits) continue;
     error = std::string(entry.name) + " does not go with " + BatchCommandName(options.command);
+    return false;
+  }
+  return true;
+}
+
+// False, with error, when an option given goes only with the commands whose row has a
+// trait that this command's row lacks.
+bool TraitOptionsFitCommand(const BatchOptions& options, std::string& error) {
+  const BatchCommandRow& row = CommandRow(options.command);
+  struct TraitOption {
+    const char* name;
+    bool given;
+    bool BatchCommandRow::*trait;
+  };
+  const TraitOption kTraitOptions[] = {
+      {"--lane", options.lane.has_value(), &BatchCommandRow::takesLane},
+      {"--repeat", options.repeat, &BatchCommandRow::repeats},
+      {"--passes", options.passes > 1, &BatchCommandRow::readsPasses},
+  };
+  for (const TraitOption& entry : kTraitOptions) {
+    if (!entry.given || row.*entry.trait) continue;
+    error = std::string(entry.name) + " does not go with " + row.name;
     return false;
   }
   return true;
@@ -211,7 +247,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     return false;
   }
   if (options.help || options.version || options.completionTable) return true;
-  return TakeCommand(words, options, error) && SwitchesFitCommand(options, error);
+  return TakeCommand(words, options, error) && SwitchesFitCommand(options, error) &&
+         TraitOptionsFitCommand(options, error);
 }
 
 std::string BatchCompletionTable() {
@@ -247,6 +284,15 @@ std::string BatchUsage() {
          "  --port 378|278|3BC  the parallel port's base address\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
+         "  --lane K/N      FILE is an N-byte bus's image (N 2 or 4), the chip its byte K\n"
+         "                  of each word; read keeps the other lanes of FILE (--force)\n"
+         "  --repeat        copies of a shorter FILE fill the range\n"
+         "  --passes N      read: read the range N times (2..16); bytes that differ\n"
+         "                  between passes fail the run and no FILE is written\n"
+         "  --log FILE      append a tab-separated line on the run to FILE\n"
+         "  FILE -          standard input (raw unless --format: it is read once, so its\n"
+         "                  form cannot be told from its first bytes); read: standard\n"
+         "                  output, the outcome line then on standard error\n"
          "  --continue      go on past a byte that will not program; the line ends\n"
          "                  with failed=N and standard error lists the first 16\n"
          "  --force         let read replace an existing FILE\n"

@@ -32,6 +32,7 @@ enum class OutcomeKind {
   FileBadRecords,     // a HEX or S-record file holds a record that cannot be taken
   FileWriteFailed,    // writing the data file failed; the old file is kept
   FileDamaged,        // writing failed and the old file could not be kept either
+  PassesDiffer,       // reads of the range, repeated, did not all give the same bytes
 };
 
 // One byte that did not read back as wanted.

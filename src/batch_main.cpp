@@ -22,6 +22,7 @@
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
   return options.command == BatchCommand::Types || options.type || options.typeName;
 }
 
-void WriteError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
 }  // namespace
 
 int main(int argc, char** argv) {

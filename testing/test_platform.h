@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 class VirtualClock : public Clock, public TickSource {
  public:
@@ -96,6 +97,24 @@ class FixedMemory : public Memory {
   int64_t available = 64 * 1024 * 1024;
 };
 
+// The process's signals as a test orders them: a quit signal set by hand, and the stop
+// hold and the crash handler's action only recorded.
+class TestSignals : public Signals {
+ public:
+  int QuitSignal() override { return quitSignal; }
+  void HoldStops() override {
+    ++holds;
+    stopsHeld = true;
+  }
+  void ReleaseStops() override { stopsHeld = false; }
+  void SetEmergencyAction(EmergencyAction action) override { emergencyAction = action; }
+
+  int quitSignal = 0;
+  int holds = 0;  // HoldStops calls
+  bool stopsHeld = false;
+  EmergencyAction emergencyAction = nullptr;
+};
+
 // A file system with nothing in it, that refuses every write.
 class EmptyFileSystem : public FileSystem {
  public:
@@ -147,6 +166,7 @@ struct TestPlatform {
   FixedMemory memory;
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<PortIo> port;
+  TestSignals signals;
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block

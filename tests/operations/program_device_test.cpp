@@ -142,10 +142,10 @@ TEST(ProgramDevice, SAtAFailureStopsThere) {
   EXPECT_EQ(outcome.what, OutcomeKind::ByteFailedStopped);
   EXPECT_EQ(outcome.address, 0x123);
   EXPECT_EQ(outcome.bytesPassedOver, 0);
-  ASSERT_EQ(outcome.failedByteCount, 1);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x123);
-  EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(0x123));
-  EXPECT_NE(outcome.failedBytes[0].read, PatternByte(0x123));
+  ASSERT_EQ(outcome.listed.size(), 1u);
+  EXPECT_EQ(outcome.listed[0].address, 0x123);
+  EXPECT_EQ(outcome.listed[0].wanted, PatternByte(0x123));
+  EXPECT_NE(outcome.listed[0].read, PatternByte(0x123));
   EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
   ASSERT_EQ(watch.atReads.size(), 2u);
   EXPECT_EQ(PanelMessage(watch.atReads[1]), std::string("Last Message : ") + kFailurePrompt);
@@ -173,9 +173,9 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   const OperationOutcome& outcome = rig.state().lastOutcome;
   EXPECT_EQ(outcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(outcome.bytesPassedOver, 2);
-  ASSERT_EQ(outcome.failedByteCount, 2);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x10);
-  EXPECT_EQ(outcome.failedBytes[1].address, 0x20);
+  ASSERT_EQ(outcome.listed.size(), 2u);
+  EXPECT_EQ(outcome.listed[0].address, 0x10);
+  EXPECT_EQ(outcome.listed[1].address, 0x20);
   EXPECT_EQ(rig.beeps(), 4);
   ASSERT_EQ(watch.afterReads.size(), 3u);
   EXPECT_EQ(watch.afterReads[1].Row(24), MessageRow(kWaitMessage));
@@ -190,7 +190,7 @@ TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 3);
-  EXPECT_EQ(rig.state().lastOutcome.failedByteCount, 3);
+  EXPECT_EQ(rig.state().lastOutcome.listed.size(), 3u);
   EXPECT_FALSE(rig.keys().Exhausted());
   EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));
 }
@@ -390,7 +390,7 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
     EXPECT_EQ(rig.state().lastAddress, 0);
     EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
-    EXPECT_EQ(rig.state().lastOutcome.failedByteCount, c.programmed ? 0 : 1);
+    EXPECT_EQ(rig.state().lastOutcome.listed.size(), c.programmed ? 0u : 1u);
     EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 0);
     EXPECT_EQ(rig.sim->Chip()[0], c.programmed ? 0x5A : 0xFF);
     EXPECT_EQ(rig.sim->PulsesGiven(), 1);

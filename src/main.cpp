@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   ScreenQuestions questions;
   state->typeLibraryFile = library.file;
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
-              *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
+              *setup.tone,     terminal.memory, files,          *setup.port,   questions};
   ArmEmergencyIdle(*setup.port, *state);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);

@@ -8,7 +8,7 @@
 //   std::string reason;
 //   if (!terminal.Start(reason)) { /* print reason to stderr, exit non-zero */ }
 //   Context ctx{state, console, terminal.keyboard, terminal.clock, terminal.ticks,
-//               terminal.tone, terminal.memory, files, port};
+//               terminal.tone, terminal.memory, files, port, questions};
 //   ... run the program ...
 //   terminal.Stop();   // the destructor stops too; after an exit() from elsewhere an
 //                      // atexit handler still puts the terminal back in normal mode

@@ -346,7 +346,8 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   rig.state().endAddress = 0x10;
   QuitDuringPulsePort port(rig, 2, 150000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port,
+              c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_GT(port.highAfterQuitNs, port.quitAtNs);
@@ -384,7 +385,8 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
     rig.state().CurrentDevice.pulseWidth = 200;
     QuitDuringPulsePort port(rig, 1, 50000000);
     Context& k = rig.ctx();
-    Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port};
+    Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port,
+                k.questions};
     EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
     ASSERT_GT(port.quitAtNs, 0u);
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
@@ -451,7 +453,7 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
   Context& k = rig.ctx();
   // The clock the pulses are measured on is the one the simulator's waits advance.
   Context ctx{k.state, k.console, k.keyboard, rig.simClock, k.ticks, k.tone, k.memory, k.files,
-              port};
+              port,        k.questions};
   ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(port.reported, (std::vector<std::string>{
                                "pulses 100 median_us 1000.000 p99_us 2000.000 max_us "
@@ -473,7 +475,8 @@ TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
   rig.state().CurrentDevice.finalPulseFactor = 255;
   QuitDuringPulsePort port(rig, 6, 20000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port,
+              c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);

@@ -81,8 +81,7 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
 
 // The data file: a FILE the image is saved to must be new unless --force; one to load
 // is checked against its form (and the range, where the command holds it there), then
-// loaded into the image. A raw FILE
-// shorter than the range leaves a note.
+// loaded into the image. A raw FILE shorter than the range leaves a note.
 bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
                  std::string& note) {
   if (!options.file) return true;

@@ -26,28 +26,27 @@ std::vector<uint8_t> RangeImage(const ProgramState& s) {
 
 // Notes every byte of this pass that differs from the first pass and from every pass
 // before: other[p] is the first read of it that was not the first pass's.
-void NotePassDifferences(const ProgramState& s, const std::vector<uint8_t>& first,
-                         std::vector<int>& other) {
+void NoteOtherReads(const ProgramState& s, const std::vector<uint8_t>& first,
+                    std::vector<int>& other) {
   for (size_t p = 0; p < first.size(); ++p) {
     const uint8_t now = (*s.DataBuffer[p / kBlockSize])[p % kBlockSize];
     if (now != first[p] && other[p] < 0) other[p] = now;
   }
 }
 
-// The differing bytes counted, the first of them, and the first ones listed as
-// address, first read, other read.
-ComparisonCounts PassDifferences(const ProgramState& s, const std::vector<uint8_t>& first,
-                                 const std::vector<int>& other) {
-  ComparisonCounts counts;
+// The bytes that differ between passes, into the outcome: counted, the first of them,
+// and listed as address, first read, other read while the list has room.
+void NotePassDifferences(const ProgramState& s, const std::vector<uint8_t>& first,
+                         const std::vector<int>& other, OperationOutcome& outcome) {
+  ComparisonCounts& counts = outcome.comparison;
+  outcome.listed = ByteList(kPassDifferencesListed);
+  outcome.listedBytes = ListedBytes::DifferingBetweenPasses;
   for (size_t p = 0; p < first.size(); ++p) {
     if (other[p] < 0) continue;
     const auto address = static_cast<int32_t>(s.startAddress + static_cast<int64_t>(p));
     if (counts.bytesDiffering++ == 0) counts.firstDifference = address;
-    if (counts.listed.size() < kPassDifferencesListed) {
-      counts.listed.push_back({address, first[p], static_cast<uint8_t>(other[p])});
-    }
+    outcome.listed.Note({address, first[p], static_cast<uint8_t>(other[p])});
   }
-  return counts;
 }
 
 }  // namespace
@@ -61,15 +60,15 @@ void RunRead(Context& ctx, const BatchOptions& options) {
   for (int pass = 2; pass <= options.passes; ++pass) {
     ReadDevice(ctx);
     if (s.lastOutcome.what != OutcomeKind::Done) return;
-    NotePassDifferences(s, first, other);
+    NoteOtherReads(s, first, other);
   }
-  ComparisonCounts counts = PassDifferences(s, first, other);
-  if (counts.bytesDiffering == 0) return;
+  if (std::all_of(other.begin(), other.end(), [](int read) { return read < 0; })) return;
   s.lastOutcome.what = OutcomeKind::PassesDiffer;
+  NotePassDifferences(s, first, other, s.lastOutcome);
+  const ComparisonCounts& counts = s.lastOutcome.comparison;
   s.lastMessage = "Device reads differ between passes in " +
                   std::to_string(counts.bytesDiffering) + " bytes, first at " +
                   HexString(counts.firstDifference, 6) + ".";
-  s.lastOutcome.comparison = std::move(counts);
 }
 
 void RunProgram(Context& ctx, const BatchOptions& options) {
@@ -90,11 +89,10 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 }
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
-  std::string lines;
-  for (const FailedByte& byte : outcome.comparison.listed) lines += ByteLine(byte);
-  const auto listed = static_cast<int64_t>(outcome.comparison.listed.size());
-  if (outcome.what == OutcomeKind::PassesDiffer && outcome.comparison.bytesDiffering > listed) {
-    lines += "... and " + std::to_string(outcome.comparison.bytesDiffering - listed) + " more\n";
+  if (outcome.listedBytes == ListedBytes::Failed) return {};
+  std::string lines = ListLines(outcome.listed);
+  if (outcome.listedBytes == ListedBytes::DifferingBetweenPasses && outcome.listed.NotKept() > 0) {
+    lines += "... and " + std::to_string(outcome.listed.NotKept()) + " more\n";
   }
   return lines;
 }

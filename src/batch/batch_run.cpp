@@ -250,7 +250,9 @@ BenchRecord BenchRecordOf(const ProgramState& s, const BatchOptions& options,
 // The first bytes passed over, for standard error, when the line counts them.
 std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
-  return ByteLines(s.lastOutcome, std::min(s.lastOutcome.bytesPassedOver, kOutcomeFailedBytes));
+  if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
+  const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
+  return ListLines(s.lastOutcome.listed, passedOver);
 }
 
 }  // namespace

@@ -37,14 +37,18 @@ bool CheckDevice(Context& ctx) {
       FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
                       outcome.address, EndBeep::Beep);
       return false;
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
   const ComparisonCounts& counts = ctx.state.lastOutcome.comparison;
   const bool canTake = counts.bytesNeedingErase == 0;
-  FinishOperation(ctx, canTake ? OutcomeKind::Done : OutcomeKind::NeedsErasing,
-                  CheckMessage(counts), ctx.state.endAddress, EndBeep::Beep);
-  return canTake;
+  const OutcomeKind what = canTake ? OutcomeKind::Done : OutcomeKind::NeedsErasing;
+  const bool finished =
+      FinishOperation(ctx, what, CheckMessage(counts), ctx.state.endAddress, EndBeep::Beep);
+  return finished && canTake;
 }
 
 bool ProgramDeviceOver(Context& ctx) {

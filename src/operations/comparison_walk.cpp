@@ -30,7 +30,9 @@ WalkOutcome RunComparisonWalk(Context& ctx, const ComparisonWalk& walk) {
   ComparisonCounts& counts = ctx.state.lastOutcome.comparison;
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t address, BufferPosition position) {
     const uint8_t read = ReadDeviceByte(ctx);
-    CountComparedByte(counts, walk, {address, BufferByte(ctx.state, position), read});
+    if (!PortFailed(ctx)) {
+      CountComparedByte(counts, walk, {address, BufferByte(ctx.state, position), read});
+    }
     return true;
   });
   if (outcome.end == WalkEnd::Complete) ResetProgrammer(ctx);

@@ -38,12 +38,15 @@ bool DiffDevice(Context& ctx, Supply supply, DiffList list) {
       FinishOperation(ctx, OutcomeKind::Stopped, kComparesUpToMessage,
                       outcome.address, EndBeep::Beep);
       return false;
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
   const ComparisonCounts& counts = ctx.state.lastOutcome.comparison;
   const bool same = counts.bytesDiffering == 0;
-  FinishOperation(ctx, same ? OutcomeKind::Done : OutcomeKind::Differs, DiffMessage(counts),
-                  ctx.state.endAddress, EndBeep::Beep);
-  return same;
+  const bool finished = FinishOperation(ctx, same ? OutcomeKind::Done : OutcomeKind::Differs,
+                                        DiffMessage(counts), ctx.state.endAddress, EndBeep::Beep);
+  return finished && same;
 }

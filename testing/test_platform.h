@@ -14,10 +14,12 @@
 #include "platform/keyboard.h"
 #include "core/port_io.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "core/context.h"
 #include "core/program_state.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 class VirtualClock : public Clock, public TickSource {
  public:
@@ -96,6 +98,24 @@ class FixedMemory : public Memory {
   int64_t available = 64 * 1024 * 1024;
 };
 
+// The process's signals as a test orders them: a quit signal set by hand, and the stop
+// hold and the crash handler's action only recorded.
+class TestSignals : public Signals {
+ public:
+  int QuitSignal() override { return quitSignal; }
+  void HoldStops() override {
+    ++holds;
+    stopsHeld = true;
+  }
+  void ReleaseStops() override { stopsHeld = false; }
+  void SetEmergencyAction(EmergencyAction action) override { emergencyAction = action; }
+
+  int quitSignal = 0;
+  int holds = 0;  // HoldStops calls
+  bool stopsHeld = false;
+  EmergencyAction emergencyAction = nullptr;
+};
+
 // A file system with nothing in it, that refuses every write.
 class EmptyFileSystem : public FileSystem {
  public:
@@ -133,6 +153,12 @@ class AbsentPort : public PortIo {
   void FlushRecords() override {}
 };
 
+// ctx with its questions asked through questions instead.
+inline Context WithQuestions(const Context& ctx, Questions& questions) {
+  return Context{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
+                 ctx.tone,  ctx.memory,  ctx.files,    ctx.port,  ctx.signals, questions};
+}
+
 // State, screen and fakes together; ctx is ready to hand to any routine. The file
 // system and the port default to the empty ones above and can be replaced.
 struct TestPlatform {
@@ -147,6 +173,8 @@ struct TestPlatform {
   FixedMemory memory;
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<PortIo> port;
+  TestSignals signals;
+  ScreenQuestions questions;  // velkor's: the questions and the progress on the screen
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block

@@ -1,6 +1,6 @@
 // The one state record and the platform services, bundled. main() wires the real
 // services; tests wire fakes. Every routine of the program takes a Context. The
-// questions are asked through questions; left null, velkor's screen asks them.
+// questions are asked through questions: velkor's screen, or velkor-batch's options.
 #pragma once
 
 #include "platform/clock.h"
@@ -12,6 +12,7 @@
 #include "core/questions.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 struct Context {
   ProgramState& state;
@@ -23,5 +24,6 @@ struct Context {
   Memory& memory;
   FileSystem& files;
   PortIo& port;
-  Questions* questions = nullptr;
+  Signals& signals;
+  Questions& questions;
 };

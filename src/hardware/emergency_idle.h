@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/context.h"
 #include "core/program_state.h"
 #include "core/port_io.h"
 
@@ -33,7 +34,7 @@ EmergencyIdlePlan PlanEmergencyIdle(uint8_t signalShadow, uint8_t socketShadow, 
 // tells the port it is done.
 void WriteEmergencyIdle(PortIo& port, uint16_t base, uint8_t signalShadow, uint8_t socketShadow);
 
-// Makes the process's emergency handler leave this port's programmer idle from the
-// state's latch shadows and port base, until DisarmEmergencyIdle.
-void ArmEmergencyIdle(PortIo& port, const ProgramState& state);
-void DisarmEmergencyIdle();
+// Makes the crash handler leave the context's programmer idle, from its port, latch
+// shadows and port base as they are then, until DisarmEmergencyIdle.
+void ArmEmergencyIdle(Context& ctx);
+void DisarmEmergencyIdle(Context& ctx);

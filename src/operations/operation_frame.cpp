@@ -8,7 +8,6 @@
 #include "hardware/emergency_idle.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
-#include "linux/process_signals.h"
 #include "screen/screen_primitives.h"
 #include "core/hex_string.h"
 
@@ -118,7 +117,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   // A job-control stop waits until the operation has ended, so the process is never
   // stopped with a byte half programmed.
   ctx.state.lastOutcome = {};
-  HoldStops();
+  ctx.signals.HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
@@ -141,7 +140,7 @@ bool FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, i
   ShowMessage(ctx, "");
   if (failed || beep == EndBeep::Beep) Beep(ctx);
   FlushPortRecords(ctx);
-  ReleaseStops();
+  ctx.signals.ReleaseStops();
   return !failed;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/programmer_wiring.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -25,26 +26,12 @@ constexpr uint8_t kFloatingStatus = 0x78;
 constexpr std::array<uint8_t, 4> kUpperLines = {0x40, 0x80, 0x20, 0x10};
 constexpr std::array<uint8_t, 4> kLowerLines = {0x04, 0x08, 0x02, 0x01};
 
-// Moves count bytes with pread or pwrite, going on after short transfers and EINTR.
-template <typename Transfer, typename Bytes>
-bool TransferAll(Transfer transfer, int fd, Bytes* bytes, size_t count, off_t offset) {
-  while (count > 0) {
-    ssize_t done = transfer(fd, bytes, count, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
 bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
-  return TransferAll(pwrite, fd, bytes, count, offset);
+  return WriteWholeAt(fd, bytes, count, offset).bytes == count;
 }
 
 bool ReadAll(int fd, uint8_t* bytes, size_t count) {
-  return TransferAll(pread, fd, bytes, count, 0);
+  return ReadWholeAt(fd, bytes, count, 0).bytes == count;
 }
 
 std::string ChipError(const std::string& file, const std::string& what) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linux/whole_transfer.h"
+
 namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -26,17 +28,6 @@ void AppendHex(std::string& out, uint32_t value, int minDigits) {
   } while (value != 0 && count < 8);
   while (count < minDigits) digits[count++] = '0';
   while (count > 0) out += digits[--count];
-}
-
-// Writes all of count bytes with write() alone, going on after short writes.
-void WriteAllNow(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
 }
 
 // Why a trace of this kind of file is refused, or nullptr when it is taken.
@@ -170,17 +161,7 @@ void TraceSink::BetweenBytes() {
 
 bool TraceSink::Flush() {
   EndWait();
-  size_t done = 0;
-  bool ok = true;
-  while (done < buffer_.size()) {
-    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const bool ok = WriteWhole(fd_, buffer_.data(), buffer_.size()).bytes == buffer_.size();
   // A file that refuses lines loses them rather than growing the buffer without end.
   buffer_.clear();
   return ok;
@@ -189,7 +170,7 @@ bool TraceSink::Flush() {
 void TraceSink::EmergencyFlush() {
   if (emergencyFlushed_) return;
   emergencyFlushed_ = true;
-  WriteAllNow(fd_, buffer_.data(), buffer_.size());
+  WriteWhole(fd_, buffer_.data(), buffer_.size());
   // clear() keeps the storage: nothing is freed here.
   buffer_.clear();
 }
@@ -211,14 +192,14 @@ void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
   line[length++] = kHex[value >> 4];
   line[length++] = kHex[value & 0x0F];
   line[length++] = '\n';
-  WriteAllNow(fd_, line, length);
+  WriteWhole(fd_, line, length);
 }
 
 void TraceSink::EmergencyLine(std::string_view prefix, std::string_view text) {
   EmergencyFlush();
-  WriteAllNow(fd_, prefix.data(), prefix.size());
-  WriteAllNow(fd_, text.data(), text.size());
-  WriteAllNow(fd_, "\n", 1);
+  WriteWhole(fd_, prefix.data(), prefix.size());
+  WriteWhole(fd_, text.data(), text.size());
+  WriteWhole(fd_, "\n", 1);
 }
 
 void TracePort::FlushRecords() {

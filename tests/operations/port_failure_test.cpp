@@ -139,7 +139,7 @@ TEST(PortFailure, EndsTheOperationAtOnceAtTheAddressReached) {
     EXPECT_EQ(s.lastMessage, "Port 378 failed: Input/output error.") << c.name;
     EXPECT_EQ(s.lastOutcome.what, OutcomeKind::PortFailed) << c.name;
     EXPECT_EQ(s.lastAddress, kAt) << c.name;
-    EXPECT_EQ(s.lastOutcome.failedByteCount, 0) << c.name;
+    EXPECT_TRUE(s.lastOutcome.listed.empty()) << c.name;
     // Not one access after the one that failed, but the emergency idle, in full.
     EXPECT_EQ(rig->failing->Failures(), 1) << c.name;
     EXPECT_EQ(rig->recording->Calls(PortCall::EmergencyIdleWritten), 1) << c.name;

@@ -214,7 +214,7 @@ std::string CheckIdleProgrammer(const ProgramState& state, SimPort& sim) {
   if (sim.SocketLatch() & (SocketBit::WriteMode | 0x01)) {
     return "the SocketLatch has writeMode or line 0 on at the end";
   }
-  if (!(sim.ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
+  if (!(sim.ReadControl(kSimBase).value & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
     return "the programmer is still enabled at the end";
   }
   return "";

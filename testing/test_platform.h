@@ -130,15 +130,26 @@ class EmptyFileSystem : public FileSystem {
 // A machine with no parallel port at any base.
 class AbsentPort : public PortIo {
  public:
-  void WriteData(uint16_t, uint8_t) override {}
-  uint8_t ReadStatus(uint16_t) override { return 0x78; }
-  uint8_t ReadControl(uint16_t) override { return 0x0C; }
-  void WriteControl(uint16_t, uint8_t) override {}
+  PortResult WriteData(uint16_t, uint8_t) override { return {}; }
+  PortRead ReadStatus(uint16_t) override { return {0x78, 0}; }
+  PortRead ReadControl(uint16_t) override { return {0x0C, 0}; }
+  PortResult WriteControl(uint16_t, uint8_t) override { return {}; }
   void WaitMs(int) override {}
   bool Available(uint16_t, std::string& reason) override {
     reason = "no such port";
     return false;
   }
+  // Nothing was ever reached: nothing to write in an emergency, nothing to note.
+  void EmergencyFlush() override {}
+  void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
+  uint8_t EmergencyControl(uint16_t) override { return 0x0C; }
+  void NoteBusyLoop(int32_t) override {}
+  void NoteLoopCalibration(double) override {}
+  void NoteWaitNs(int64_t) override {}
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void EmergencyIdleWritten() override {}
+  void FlushRecords() override {}
 };
 
 // State, screen and fakes together; ctx is ready to hand to any routine. The file

@@ -1,6 +1,6 @@
 // The idle state written in an emergency (a crash, std::terminate): the lines in the
 // order ResetProgrammer changes them, after ending any pulse, but without its waits and
-// through PortIo's emergency writes, which use system calls only. Nothing here
+// through the port's emergency path, which uses system calls only. Nothing here
 // allocates, waits or changes ProgramState, so it may run inside a signal handler.
 #pragma once
 

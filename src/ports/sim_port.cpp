@@ -116,20 +116,21 @@ bool SimPort::InPulse() const {
          (socketLatch_ & SocketBit::WriteMode);
 }
 
-void SimPort::WriteData(uint16_t base, uint8_t value) {
-  if (base != base_) return;
+PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
+  if (base != base_) return {};
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
   data_ = value;
+  return {};
 }
 
-uint8_t SimPort::ReadStatus(uint16_t base) {
-  if (base != base_) return kFloatingStatus;
+PortRead SimPort::ReadStatus(uint16_t base) {
+  if (base != base_) return {kFloatingStatus, 0};
   CheckSocketSettle(false);
   CheckEnableSettle();
   CheckDeviceRead();
-  if (!ProgrammerEnabled()) return kFloatingStatus;
+  if (!ProgrammerEnabled()) return {kFloatingStatus, 0};
   uint8_t cell = image_[DeviceAddress()];
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
   if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
@@ -139,21 +140,21 @@ uint8_t SimPort::ReadStatus(uint16_t base) {
     if (cell & lines[i]) levels |= static_cast<uint8_t>(0x80 >> i);
   }
   // ERROR (bit 3) is not driven by the programmer and floats high.
-  return static_cast<uint8_t>((levels ^ 0x80) | 0x08);
+  return {static_cast<uint8_t>((levels ^ 0x80) | 0x08), 0};
 }
 
-uint8_t SimPort::ReadControl(uint16_t base) {
-  if (base != base_) return strayControl_;
+PortRead SimPort::ReadControl(uint16_t base) {
+  if (base != base_) return {strayControl_, 0};
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
-  return control_;
+  return {control_, 0};
 }
 
-void SimPort::WriteControl(uint16_t base, uint8_t value) {
+PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
   if (base != base_) {
     strayControl_ = value;
-    return;
+    return {};
   }
   CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
                     value == (control_ | ControlBit::SocketClock));
@@ -175,6 +176,7 @@ void SimPort::WriteControl(uint16_t base, uint8_t value) {
     enableChangedNs_ = nowNs_;
     CheckVppWithoutEnable();
   }
+  return {};
 }
 
 void SimPort::WaitMs(int ms) {

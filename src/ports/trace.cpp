@@ -204,59 +204,59 @@ void TraceSink::EmergencyLine(std::string_view prefix, std::string_view text) {
 
 void TracePort::FlushRecords() {
   sink_->Flush();
-  inner_->FlushRecords();
+  ForwardingPort::FlushRecords();
 }
 
 void TracePort::EmergencyFlush() {
   sink_->EmergencyFlush();
-  inner_->EmergencyFlush();
+  ForwardingPort::EmergencyFlush();
 }
 
 void TracePort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   sink_->EmergencyRegister('w', static_cast<uint16_t>(base + offset), value);
-  inner_->EmergencyWrite(base, offset, value);
+  ForwardingPort::EmergencyWrite(base, offset, value);
 }
 
-void TracePort::WriteData(uint16_t base, uint8_t value) {
+PortResult TracePort::WriteData(uint16_t base, uint8_t value) {
   sink_->Register('w', base, value);
-  inner_->WriteData(base, value);
+  return ForwardingPort::WriteData(base, value);
 }
 
-uint8_t TracePort::ReadStatus(uint16_t base) {
-  uint8_t value = inner_->ReadStatus(base);
-  sink_->Register('r', static_cast<uint16_t>(base + 1), value);
-  return value;
+PortRead TracePort::ReadStatus(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadStatus(base);
+  sink_->Register('r', static_cast<uint16_t>(base + 1), read.value);
+  return read;
 }
 
-uint8_t TracePort::ReadControl(uint16_t base) {
-  uint8_t value = inner_->ReadControl(base);
-  sink_->Register('r', static_cast<uint16_t>(base + 2), value);
-  return value;
+PortRead TracePort::ReadControl(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadControl(base);
+  sink_->Register('r', static_cast<uint16_t>(base + 2), read.value);
+  return read;
 }
 
-void TracePort::WriteControl(uint16_t base, uint8_t value) {
+PortResult TracePort::WriteControl(uint16_t base, uint8_t value) {
   sink_->Register('w', static_cast<uint16_t>(base + 2), value);
-  inner_->WriteControl(base, value);
+  return ForwardingPort::WriteControl(base, value);
 }
 
 void TracePort::WaitMs(int ms) {
   sink_->Wait(ms);
-  inner_->WaitMs(ms);
+  ForwardingPort::WaitMs(ms);
 }
 
 void TracePort::NoteBusyLoop(int32_t iterations) {
   sink_->Count("loop", iterations);
-  inner_->NoteBusyLoop(iterations);
+  ForwardingPort::NoteBusyLoop(iterations);
 }
 
 void TracePort::NoteLoopCalibration(double nsPerIteration) {
   sink_->Decimal("loop-ns", nsPerIteration);
-  inner_->NoteLoopCalibration(nsPerIteration);
+  ForwardingPort::NoteLoopCalibration(nsPerIteration);
 }
 
 void TracePort::NoteWaitNs(int64_t ns) {
   sink_->Thousandths("us", ns);
-  inner_->NoteWaitNs(ns);
+  ForwardingPort::NoteWaitNs(ns);
 }
 
 void TracePort::NoteOperation(OperationPoint point) {
@@ -265,16 +265,12 @@ void TracePort::NoteOperation(OperationPoint point) {
     case OperationPoint::BetweenBytes: sink_->BetweenBytes(); break;
     case OperationPoint::End: sink_->Hold(false); break;
   }
-  inner_->NoteOperation(point);
+  ForwardingPort::NoteOperation(point);
 }
 
 void TracePort::NotePulses(const PulseFigures& figures) {
   sink_->Line(PulseFiguresLine(figures));
-  inner_->NotePulses(figures);
-}
-
-bool TracePort::Available(uint16_t base, std::string& reason) {
-  return inner_->Available(base, reason);
+  ForwardingPort::NotePulses(figures);
 }
 
 void TraceTone::StartTone(int hertz) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -46,11 +45,10 @@ std::optional<std::string> ReadStandardInput() {
   std::string content;
   char piece[65536];
   for (;;) {
-    const ssize_t n = read(STDIN_FILENO, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return content;
-    content.append(piece, static_cast<size_t>(n));
+    const TransferResult got = ReadWhole(STDIN_FILENO, piece, sizeof piece);
+    if (got.error != 0) return std::nullopt;
+    content.append(piece, got.bytes);
+    if (got.bytes < sizeof piece) return content;
   }
 }
 

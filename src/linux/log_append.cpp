@@ -1,6 +1,8 @@
 // The locked append and the local time text, on POSIX calls.
 #include "linux/log_append.h"
 
+#include "linux/whole_transfer.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,16 +22,12 @@ struct OpenFile {
   }
 };
 
-// Writes all of text; false when a write fails (an interrupted one is tried again).
-bool WriteWhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+// Writes all of text; false, errno set, when a write fails.
+bool WriteText(int fd, const std::string& text) {
+  const TransferResult written = WriteWhole(fd, text.data(), text.size());
+  if (written.bytes == text.size()) return true;
+  errno = written.error != 0 ? written.error : ENOSPC;
+  return false;
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ bool AppendLogLine(const std::string& path, const std::string& header, const std
   } else if (!S_ISREG(status.st_mode)) {
     reason = "not a regular file";
     return false;
-  } else if (!WriteWhole(file.fd, status.st_size == 0 ? header + line : line)) {
+  } else if (!WriteText(file.fd, status.st_size == 0 ? header + line : line)) {
     step = "cannot write";
   }
   if (step == nullptr) return true;

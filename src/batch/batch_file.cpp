@@ -23,6 +23,15 @@ std::string RangeText(const ProgramState& s) {
 
 }  // namespace
 
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+std::string FileLabel(const BatchOptions& options) {
+  const std::string& name = options.file.value_or("");
+  if (!IsStandardStream(name)) return name;
+  return CommandRow(options.command).file == FileUse::Saved ? "standard output"
+                                                            : "standard input";
+}
+
 DataFileFormat FormOfFile(const BatchOptions& options) {
   return options.format ? *options.format : FormatOfName(options.file.value_or(""));
 }
@@ -95,7 +104,7 @@ bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::strin
   const ProgramState& s = ctx.state;
   const std::optional<int32_t> beyond = s.lastOutcome.dataBeyondRange;
   if (!beyond || options.ignoreSize) return true;
-  error = *options.file + " has data at " + HexString(*beyond, 6) + ", beyond the range " +
+  error = FileLabel(options) + " has data at " + HexString(*beyond, 6) + ", beyond the range " +
           RangeText(s) + " (--ignore-size leaves it out)";
   return false;
 }

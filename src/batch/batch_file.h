@@ -12,6 +12,13 @@
 #include "core/context.h"
 #include "files/data_file_format.h"
 
+// The name "-": standard input to load from, or standard output to save to.
+bool IsStandardStream(const std::string& name);
+
+// The label of FILE in the run's lines: its name, or "standard input" (or for a FILE
+// saved to, "standard output") for "-".
+std::string FileLabel(const BatchOptions& options);
+
 // The form FILE is read or written in: --format's, else its name's.
 DataFileFormat FormOfFile(const BatchOptions& options);
 

@@ -66,15 +66,6 @@ bool RecordBusImage(const ProgramState& s, int64_t width, BatchImage& image,
 
 }  // namespace
 
-bool IsStandardStream(const std::string& name) { return name == "-"; }
-
-std::string FileLabel(const BatchOptions& options) {
-  const std::string& name = options.file.value_or("");
-  if (!IsStandardStream(name)) return name;
-  return CommandRow(options.command).file == FileUse::Saved ? "standard output"
-                                                            : "standard input";
-}
-
 bool ReadBatchFile(Context& ctx, const BatchOptions& options, const StandardInput& input,
                    BatchImage& image, std::string& error) {
   const std::string& name = *options.file;

@@ -18,19 +18,12 @@
 // Standard input read to its end; nothing when it cannot be read.
 using StandardInput = std::function<std::optional<std::string>()>;
 
-// The name "-": standard input to load from, or standard output to save to.
-bool IsStandardStream(const std::string& name);
-
 struct BatchImage {
   std::string content;    // FILE's bytes as they are
   DataFileFormat form = DataFileFormat::Raw;  // the form the bytes are taken in
   BusImage bus;           // the bus image the content stands for
   uint64_t base = 0;      // the window base taken off a record file's addresses
 };
-
-// The label of FILE in the run's lines: its name, or "standard input"/"standard
-// output" for "-".
-std::string FileLabel(const BatchOptions& options);
 
 // Reads FILE's bytes into image.content; false with error (the load's texts).
 bool ReadBatchFile(Context& ctx, const BatchOptions& options, const StandardInput& input,

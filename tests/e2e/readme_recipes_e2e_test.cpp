@@ -61,7 +61,11 @@ velkor-batch() {
     chip=lane-${lane%/*}.bin
   else
     case " $* " in
-      *" auto "* | *" program "*) socket_count=$((socket_count + 1)); chip=chip-$socket_count.bin; echo "$chip" > last-chip ;;
+      *" auto "* | *" program "*)
+        socket_count=$((socket_count + 1))
+        chip=chip-$socket_count.bin
+        echo "$chip" > last-chip
+        ;;
       *) chip=$(cat last-chip 2>/dev/null || echo chip.bin) ;;
     esac
   fi

@@ -87,16 +87,22 @@ int main(int argc, char** argv) {
     return BatchStatus::kSuccess;
   }
 
+  // A run that ends before it starts: its reason on standard error and in the log.
+  const auto refuse = [&options](const std::string& reason) {
+    std::fprintf(stderr, "velkor-batch: %s\n", reason.c_str());
+    BenchRecord record;
+    record.command = BatchCommandName(options.command);
+    record.file = options.file.value_or("");
+    record.message = reason;
+    LogRun(options, record, BatchStatus::kSetUpError);
+    return BatchStatus::kSetUpError;
+  };
   PosixFileSystem files;
   const TypeLibrarySource library =
       FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), kInstalledTypeFile);
-  if (!library.error.empty()) {
-    std::fprintf(stderr, "velkor-batch: %s\n", library.error.c_str());
-    return BatchStatus::kSetUpError;
-  }
+  if (!library.error.empty()) return refuse(library.error);
   if (library.origin == TypeLibraryOrigin::Nowhere && NeedsTypeLibrary(options)) {
-    std::fprintf(stderr, "velkor-batch: %s\n", NoTypeLibraryText(library).c_str());
-    return BatchStatus::kSetUpError;
+    return refuse(NoTypeLibraryText(library));
   }
   if (library.origin == TypeLibraryOrigin::Installed && !options.quiet) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
@@ -108,10 +114,7 @@ int main(int argc, char** argv) {
   MonotonicClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
-  if (!setup.error.empty()) {
-    std::fprintf(stderr, "velkor-batch: %s\n", setup.error.c_str());
-    return BatchStatus::kSetUpError;
-  }
+  if (!setup.error.empty()) return refuse(setup.error);
 
   Console console;
   auto state = std::make_unique<ProgramState>();

@@ -166,4 +166,18 @@ TEST(BatchBoardsE2e, ALogThatCannotBeWrittenEndsWithStatusTwo) {
   EXPECT_EQ(failing.out.rfind("Device does NOT compare with memory.", 0), 0u) << failing.out;
 }
 
+// A run that a bad setting ends before it starts still leaves its line.
+TEST(BatchBoardsE2e, ARunRefusedAtItsSettingsIsLogged) {
+  TempDirectory dir;
+  const BatchRunResult result = RunBatchProgram(
+      {"--log", "bench.log", "--type", "27C64", "blank"},
+      {"VELKOR_PORT=sim", "VELKOR_SIM_SIZE=3K", "VELKOR_TYPEFILE=" + std::string(VELKOR_TYPE_FILE)},
+      dir.Path());
+  EXPECT_EQ(result.exitCode, 2);
+  const std::string log = ReadWhole(dir.PathOf("bench.log"));
+  EXPECT_TRUE(log.ends_with("\tblank\t\t\t\t\t\t\t\t\tVELKOR_SIM_SIZE: \"3K\" is not one of 8K 16K "
+                            "32K 64K 128K 256K 512K\t2\n"))
+      << log;
+}
+
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
-#include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
@@ -85,7 +84,7 @@ int main(int argc, char** argv) {
               *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
   ArmEmergencyIdle(*setup.port, *state);
   // A wait inside a programming pulse leaves the terminal alone.
-  terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
+  terminal.keyboard.WatchPulse(state->pulseOn);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 

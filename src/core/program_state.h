@@ -75,4 +75,7 @@ struct ProgramState {
   uint8_t socketShadow = 0;
   // The real widths of the last programming run's pulses.
   PulseHistogram pulseHistogram;
+  // True from just before a programming pulse's program line falls to just after it
+  // rises: the waits then leave the terminal alone.
+  bool pulseOn = false;
 };

@@ -54,6 +54,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetWriteMode(ctx, true);
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
+  ctx.state.pulseOn = true;
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
@@ -63,6 +64,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   }
   SetProgramLine(ctx, 1);
   const uint64_t highNs = ctx.clock.NowNs();
+  ctx.state.pulseOn = false;
   RecordPulse(ctx.state.pulseHistogram, static_cast<int64_t>(highNs - lowNs), askedNs);
   SettleDelay(ctx);
   SetWriteMode(ctx, false);

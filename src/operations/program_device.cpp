@@ -55,6 +55,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
   if (PortFailed(ctx)) return;  // no pulse to time on a port that has failed
+  ctx.state.pulseOn = true;
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
@@ -64,6 +65,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   }
   SetProgramLine(ctx, 1);
   const uint64_t highNs = ctx.clock.NowNs();
+  ctx.state.pulseOn = false;
   RecordPulse(ctx.state.pulseHistogram, static_cast<int64_t>(highNs - lowNs), askedNs);
   SettleDelay(ctx);
   SetWriteMode(ctx, false);

@@ -141,7 +141,7 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
   }
   if (FileExists(ctx, s.dataFileName)) {
     if (!ContentAgreesWithForm(ctx, options, error)) return false;
-    if (ChecksRange(options.command) && LoadsAsRaw(ctx, options) &&
+    if (ChecksRange(options.command) && LoadsAsRaw(options) &&
         !RawFileFitsRange(ctx, options, error, note)) {
       return false;
     }

@@ -180,8 +180,9 @@ TEST(BatchRun, ATypeLargerThanTheImageIsASetUpError) {
 
 namespace {
 
-// A file's form against its name and --format, for program: each refused case ends with
-// status 2 before the chip is touched.
+// A file's form against its name and --format, for program: a file named for a text form
+// is read as that form, never as raw bytes; each refused case ends with status 2 before
+// the chip is touched.
 TEST(BatchRun, FileFormsAgainstTheirNames) {
   const std::string hex = ":0100000041BE\r\n:00000001FF\r\n";
   const std::string srec = "S104000041BA\r\nS9030000FC\r\n";
@@ -206,9 +207,24 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
       {{"--format", "srec", "program", "rom.bin"}, "rom.bin", srec, 0, "", "\x41\xFF"},
       {{"--format", "raw", "program", "rom.hex"}, "rom.hex", hex, 0, "", ":0"},
       {{"--format", "hex", "program", "rom.bin"}, "rom.bin", "\x12\x34", 2,
-       "velkor-batch: rom.bin does not begin with Intel HEX records (--format raw loads its "
+       "velkor-batch: rom.bin: line 1 is not an Intel HEX record (--format raw loads its "
        "bytes)\n",
        "\xFF\xFF"},
+      {{"program", "page.hex"}, "page.hex", "<!DOCTYPE html>\n<html></html>\n", 2,
+       "velkor-batch: page.hex: line 1 is not an Intel HEX record (--format raw loads its "
+       "bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "page.s19"}, "page.s19", "\n\n<!DOCTYPE html>\n", 2,
+       "velkor-batch: page.s19: line 3 is not an S-record (--format raw loads its bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "tool.hex"}, "tool.hex", "; written by a tool\r\n" + hex, 0, "", "\x41\xFF"},
+      {{"program", "tool.txt"}, "tool.txt", "# written by a tool\n" + hex, 2,
+       "velkor-batch: tool.txt reads as Intel HEX (--format hex loads its records, --format raw "
+       "its text)\n",
+       "\xFF\xFF"},
+      {{"program", "late.hex"}, "late.hex", ":0100000041BE\r\n; late\r\n:00000001FF\r\n", 2,
+       "velkor-batch: late.hex: Bad HEX record at line 2.\n", "\xFF\xFF"},
+      {{"--format", "raw", "program", "page.hex"}, "page.hex", "<!", 0, "", "<!"},
       {{"program", "rom.bin"}, "rom.bin", "\x12\x34", 0, "", "\x12\x34"},
   };
   for (const Case& c : cases) {

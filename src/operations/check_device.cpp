@@ -53,5 +53,5 @@ bool ProgramDeviceOver(Context& ctx) {
     return false;
   }
   if (!CheckDevice(ctx)) return false;
-  return ProgramDevice(ctx, ProgramMode::Unattended);
+  return ProgramDevice(ctx, ProgramMode::Unattended, HeldBytes::SkipHeld);
 }

@@ -78,7 +78,7 @@ struct BatchRig {
     questions = std::make_unique<BatchQuestions>(
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  t.signals, questions.get()};
+                *t.port,  t.signals, *questions};
     output = {};
     return RunBatch(ctx, options, output);
   }

@@ -38,6 +38,10 @@ ComparisonReport CheckDevice(Context& ctx) {
       return FinishComparison(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
                               address, std::move(findings));
     }
+    case WalkEnd::PortFailed: {
+      const int32_t address = findings.walk.address;
+      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
+    }
     case WalkEnd::Complete:
       break;
   }

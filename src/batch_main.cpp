@@ -111,10 +111,12 @@ int main(int argc, char** argv) {
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
   InstallCrashHandlers();
-  MonotonicClock clock;
+  LinuxClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
   if (!setup.error.empty()) return refuse(setup.error);
+  // Device operations run as real-time tasks with locked memory, as velkor's do.
+  clock.UseRealTime(setup.realTime);
 
   Console console;
   auto state = std::make_unique<ProgramState>();

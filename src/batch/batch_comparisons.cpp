@@ -90,9 +90,11 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
   if (outcome.listedBytes == ListedBytes::Failed) return {};
-  std::string lines = ListLines(outcome.listed);
-  if (outcome.listedBytes == ListedBytes::DifferingBetweenPasses && outcome.listed.NotKept() > 0) {
-    lines += "... and " + std::to_string(outcome.listed.NotKept()) + " more\n";
+  if (outcome.listedBytes == ListedBytes::DifferingBetweenPasses) {
+    return ListLines(outcome.listed) + CutListLine(outcome.listed.NotKept());
   }
-  return lines;
+  const std::string_view remedy = outcome.listedBytes == ListedBytes::Differing
+                                      ? "--all lists them"
+                                      : "diff --all lists every differing byte";
+  return ListLines(outcome.listed) + CutListLine(outcome.listed.NotKept(), remedy);
 }

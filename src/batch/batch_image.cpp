@@ -10,7 +10,6 @@
 #include "core/file_exists.h"
 #include "core/hex_string.h"
 #include "files/load_messages.h"
-#include "files/record_sniff.h"
 #include "files/record_text.h"
 #include "files/staged_image.h"
 #include "files/text_data_file.h"
@@ -33,12 +32,6 @@ bool ReadToEnd(InputFile& file, std::string& content) {
     if (got == 0) return true;
     content.append(reinterpret_cast<const char*>(piece.data()), static_cast<size_t>(got));
   }
-}
-
-// Whether a text form's content is taken raw: nothing but blanks, or a first byte that
-// is not the form's record marker, as the load takes it.
-bool TakenAsRaw(DataFileFormat form, std::string_view content) {
-  return form == DataFileFormat::Raw || FirstNonBlankByte(content) != LeadingMarker(form);
 }
 
 // The records as a bus image with chip address 0 at bus byte 0; false with the fault.
@@ -96,8 +89,7 @@ bool TakeBatchImage(const ProgramState& s, const BatchOptions& options, BatchIma
                     std::string& error) {
   if (!ContentAgreesWithForm(image.content, FileLabel(options), options, error)) return false;
   image.form = FormOfFile(options);
-  if (TakenAsRaw(image.form, image.content)) {
-    image.form = DataFileFormat::Raw;
+  if (image.form == DataFileFormat::Raw) {
     image.base = 0;
     image.bus = {std::vector<uint8_t>(image.content.begin(), image.content.end()), {},
                  s.startAddress};
@@ -154,5 +146,5 @@ std::string SavedBytes(const ProgramState& s, const BatchOptions& options, Batch
   PutChipBytes(image.bus, placement, chip);
   const std::vector<uint8_t>& bytes = image.bus.bytes;
   if (image.form == DataFileFormat::Raw) return std::string(bytes.begin(), bytes.end());
-  return RecordText(bytes, image.form, options.file.value_or(""));
+  return RecordsOfImage(bytes, image.form, options.file.value_or(""));
 }

@@ -81,15 +81,39 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
+// Whether a FILE that the image is to be saved to can be made, found before the device
+// is read: its directory must exist, and the name must not be a directory or a special
+// file. False with error otherwise.
+bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
+  // A name without a directory part is made in the current directory, which is there.
+  const size_t slash = name.find_last_of("/\\");
+  const std::string directory = slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+  const char* why = nullptr;
+  if (slash != std::string::npos && ctx.files.Kind(directory) != EntryKind::Directory) {
+    why = "no such directory";
+  } else {
+    switch (ctx.files.Kind(name)) {
+      case EntryKind::Missing:
+      case EntryKind::File: return true;
+      case EntryKind::Directory: why = "it is a directory"; break;
+      case EntryKind::Other: why = "not a regular file"; break;
+    }
+  }
+  error = "cannot create " + name + ": " + why;
+  return false;
+}
+
 // A FILE the image is saved to: new unless --force; with --lane an existing one is
 // read first, as its other lanes are kept.
 bool PrepareSavedFile(Context& ctx, const BatchOptions& options, BatchImage& image,
                       std::string& error) {
-  if (IsStandardStream(*options.file) || !FileExists(ctx, *options.file)) return true;
+  if (IsStandardStream(*options.file)) return true;
+  if (!FileExists(ctx, *options.file)) return CanBeCreated(ctx, *options.file, error);
   if (!options.force) {
     error = *options.file + ": the file exists (--force replaces it)";
     return false;
   }
+  if (!CanBeCreated(ctx, *options.file, error)) return false;
   return !options.lane || (ReadBatchFile(ctx, options, {}, image, error) &&
                            TakeBatchImage(ctx.state, options, image, error));
 }
@@ -131,7 +155,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   if (!type) return false;
   s.deviceIndex = *type;
   if (!RequireDevice(ctx)) {
-    error = s.lastMessage;
+    error = "no device type (--type PART; velkor-batch types lists them)";
     return false;
   }
   SelectDeviceType(ctx, *type);
@@ -256,7 +280,20 @@ std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
   if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
   const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
-  return ListLines(s.lastOutcome.listed, passedOver);
+  const size_t shown = std::min(passedOver, s.lastOutcome.listed.size());
+  return ListLines(s.lastOutcome.listed, passedOver) +
+         CutListLine(static_cast<int64_t>(passedOver - shown));
+}
+
+// The remedy of an outcome, a line of its own after the outcome's own lines: a chip
+// that failed the blank check before programming may still take the image over what
+// it holds.
+std::string RemedyLines(const ProgramState& s, const BatchOptions& options) {
+  if (options.command == BatchCommand::Auto && !options.over &&
+      s.lastOutcome.what == OutcomeKind::NotBlank) {
+    return "velkor-batch: (auto --over programs over it when the check allows)\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -293,6 +330,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }
   output.standardError += FailedByteList(ctx.state, options);
+  output.standardError += RemedyLines(ctx.state, options);
   // With the image on standard output, the outcome line goes to standard error.
   const bool dataOut = row.file == FileUse::Saved && IsStandardStream(options.file.value_or(""));
   (dataOut ? output.standardError : output.standardOutput) += OutcomeLine(ctx.state, options);

@@ -1,8 +1,6 @@
-// The batch run's file checks: a look at the file's first bytes for its form, and a
-// count of its bytes for its size; the load itself is the data file routine's.
+// The batch run's file checks: a look at FILE's first bytes for its form, and its size
+// against the range; the reading and placing of FILE is the batch image's.
 #include "batch/batch_file.h"
-
-#include <vector>
 
 #include "files/record_sniff.h"
 #include "core/hex_string.h"
@@ -39,10 +37,6 @@ DataFileFormat FormOfFile(const BatchOptions& options) {
   return options.format ? *options.format : FormatOfName(options.file.value_or(""));
 }
 
-bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
-  return ContentAgreesWithForm(FileStart(ctx, *options.file), *options.file, options, error);
-}
-
 bool ContentAgreesWithForm(std::string_view start, const std::string& label,
                            const BatchOptions& options, std::string& error) {
   const DataFileFormat form = FormOfFile(options);
@@ -59,28 +53,6 @@ bool ContentAgreesWithForm(std::string_view start, const std::string& label,
   error = label + " reads as " + FormText(*records) + " (--format " +
           FormOption(*records) + " loads its records, --format raw its text)";
   return false;
-}
-
-bool LoadsAsRaw(const BatchOptions& options) { return FormOfFile(options) == DataFileFormat::Raw; }
-
-std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
-  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> piece(65536);
-  int64_t total = 0;
-  for (;;) {
-    const int got = file->Read(piece.data(), static_cast<int>(piece.size()));
-    if (got < 0) return std::nullopt;
-    if (got == 0) return total;
-    total += got;
-  }
-}
-
-bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
-                      std::string& note) {
-  const std::optional<int64_t> bytes = FileBytes(ctx, *options.file);
-  if (!bytes) return true;  // the load reports a file it cannot read
-  return RawBytesFitRange(ctx.state, *bytes, *options.file, options, error, note);
 }
 
 bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::string& label,

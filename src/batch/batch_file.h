@@ -1,6 +1,6 @@
 // The data file of a velkor-batch run, checked before the device is touched: the form
 // it is taken in (--format, else its name), its content against that form, and a raw
-// file's size against the range. Reads the file; changes nothing.
+// file's size against the range. Works on what was read of FILE; changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,28 +22,19 @@ std::string FileLabel(const BatchOptions& options);
 // The form FILE is read or written in: --format's, else its name's.
 DataFileFormat FormOfFile(const BatchOptions& options);
 
-// Whether FILE's content agrees with the form it is read as: a file taken as raw by its
-// name must not begin with a text record (it would be burnt as its text), and one read
-// as a text form (by its name or --format) must begin with a record of that form, after
-// blanks and leading comments. False with error otherwise.
-bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error);
-// The same for content that begins with start, named label in the error.
+// Whether FILE's content, which begins with start, agrees with the form it is read as:
+// a file taken as raw by its name must not begin with a text record (it would be burnt
+// as its text), and one read as a text form (by its name or --format) must begin with a
+// record of that form, after blanks and leading comments. False with error, FILE named
+// label, otherwise.
 bool ContentAgreesWithForm(std::string_view start, const std::string& label,
                            const BatchOptions& options, std::string& error);
 
-// Whether the load will take FILE as a raw image.
-bool LoadsAsRaw(const BatchOptions& options);
-
-// For a raw FILE: false with error when it is longer than the range (unless
-// --ignore-size); a note when it is shorter (the rest of the range is taken as FF).
-bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
-                      std::string& note);
-// The same for a raw FILE of fileBytes named label; with --lane the range takes N bytes
-// of the file for each of its own.
+// For a raw FILE of fileBytes named label: false with error when it is longer than the
+// range (unless --ignore-size); a note when it is shorter (the rest of the range is
+// taken as FF). With --lane the range takes N bytes of the file for each of its own.
 bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::string& label,
                       const BatchOptions& options, std::string& error, std::string& note);
 // After a HEX or S-record FILE has loaded: false with error when its records hold data
 // beyond the range (unless --ignore-size, which leaves that data out).
 bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);
-// The bytes a file holds, read through; nothing when it cannot be read.
-std::optional<int64_t> FileBytes(Context& ctx, const std::string& name);

@@ -149,6 +149,31 @@ TEST(BatchBoardsE2e, ProcessesAppendingAtOnceLeaveWholeLines) {
   EXPECT_EQ(good, kProcesses / 2);
 }
 
+// A flaky cell named in the environment is caught by repeated reads: status 1, the
+// byte on standard error, no file; the same chip without it reads steadily.
+TEST(BatchBoardsE2e, PassesCatchAFlakyCellOfTheSimulator) {
+  TempDirectory dir;
+  dir.WriteFile("chip.bin", journey::Image(8192));
+  std::vector<std::string> flaky = Simulator("chip.bin", 8);
+  flaky.push_back("VELKOR_SIM_FLAKY=1234");
+  const BatchRunResult caught =
+      RunBatchProgram({"--type", "27C64", "--passes", "3", "read", "dump.bin"}, flaky, dir.Path());
+  EXPECT_EQ(caught.exitCode, 1);
+  const auto cell = static_cast<uint8_t>(journey::Image(8192)[0x1234]);
+  EXPECT_EQ(caught.err, "001234 " + journey::Hex(cell, 2) + " " + journey::Hex(cell ^ 0x80, 2) +
+                            "\n");
+  EXPECT_EQ(caught.out.rfind("Device reads differ between passes in 1 bytes, first at 001234.\t",
+                             0),
+            0u)
+      << caught.out;
+  EXPECT_FALSE(std::ifstream(dir.PathOf("dump.bin")).good());
+  const BatchRunResult steady = RunBatchProgram(
+      {"--type", "27C64", "--passes", "3", "read", "dump.bin"}, Simulator("chip.bin", 8),
+      dir.Path());
+  EXPECT_EQ(steady.exitCode, 0) << steady.err;
+  EXPECT_EQ(ReadWhole(dir.PathOf("dump.bin")), journey::Image(8192));
+}
+
 // A log that cannot be written fails the run with status 2 after the device work,
 // whose outcome is still printed; a higher status stands.
 TEST(BatchBoardsE2e, ALogThatCannotBeWrittenEndsWithStatusTwo) {

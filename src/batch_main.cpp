@@ -22,6 +22,7 @@
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/standard_descriptors.h"
 
 namespace {
 
@@ -43,9 +44,14 @@ void WriteError(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string error;
+  // Before anything is opened: a closed 1 or 2 would otherwise become the chip or port.
+  if (!OpenClosedStandardDescriptors(error)) {
+    std::fprintf(stderr, "velkor-batch: %s\n", error.c_str());
+    return BatchStatus::kSetUpError;
+  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   BatchOptions options;
-  std::string error;
   if (!ParseBatchOptions(arguments, options, error)) {
     std::fprintf(stderr, "velkor-batch: %s\n%s", error.c_str(), BatchUsageLine().c_str());
     return BatchStatus::kSetUpError;

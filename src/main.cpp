@@ -20,6 +20,7 @@
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/standard_descriptors.h"
 #include "linux/terminal_session.h"
 #include "screen/screen_questions.h"
 #include "shell/information_request.h"
@@ -49,6 +50,11 @@ void LeaveProgrammerIdle(Context& ctx) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed 1 or 2 would otherwise become the chip or port.
+  if (std::string reason; !OpenClosedStandardDescriptors(reason)) {
+    std::fprintf(stderr, "velkor: %s\n", reason.c_str());
+    return kSetUpError;
+  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (std::optional<std::string> text = InformationRequest(arguments)) {
     std::fputs(text->c_str(), stdout);

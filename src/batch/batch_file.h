@@ -31,5 +31,6 @@ bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& er
 // After a HEX or S-record FILE has loaded: false with error when its records hold data
 // beyond the range (unless --ignore-size, which leaves that data out).
 bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);
-// The bytes a file holds, read through; nothing when it cannot be read.
+// The bytes a file holds: a regular file's size as the file system gives it, else counted
+// by reading it through; nothing when it cannot be read.
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name);

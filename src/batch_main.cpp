@@ -84,6 +84,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
   }
 
+  // Two settings naming one file would write the one into the other: refused before
+  // either is opened.
+  std::vector<NamedFile> named = PortFiles(ProcessEnvironment());
+  if (options.file) named.push_back({"FILE", files.Resolve(*options.file)});
+  if (const std::string clash = SameFileClash(named); !clash.empty()) {
+    std::fprintf(stderr, "velkor-batch: %s\n", clash.c_str());
+    return BatchStatus::kSetUpError;
+  }
+
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
   InstallCrashHandlers();

@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     return kSetUpError;
   }
 
+  // A trace naming the chip file would write the one into the other.
+  if (const std::string clash = SameFileClash(PortFiles(ProcessEnvironment())); !clash.empty()) {
+    std::fprintf(stderr, "velkor: %s\n", clash.c_str());
+    return kSetUpError;
+  }
   Console console;
   LinuxTerminal terminal(console);
   // The port comes first: a bad setting stops the program before the screen starts.

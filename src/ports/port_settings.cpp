@@ -174,6 +174,18 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
   return true;
 }
 
+std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment) {
+  std::vector<NamedFile> files;
+  if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
+    files.push_back({"VELKOR_TRACE", *trace});
+  }
+  const bool simulated = Setting(environment, "VELKOR_PORT").value_or("") == "sim";
+  if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip && simulated) {
+    files.push_back({"VELKOR_SIM_CHIP", *chip});
+  }
+  return files;
+}
+
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* program) {
   if (!setup.sim) return 0;
   setup.sim->CheckProgramEnd();

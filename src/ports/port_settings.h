@@ -40,7 +40,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "linux/distinct_files.h"
 #include "platform/clock.h"
 #include "core/port_io.h"
 #include "ports/ppdev_port.h"
@@ -76,6 +78,10 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
 // number makes the exit status 3.
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out,
                             const char* program = "velkor");
+
+// The files the port set-up opens, by the setting that names each: VELKOR_TRACE, and
+// VELKOR_SIM_CHIP on the simulator. Touches no file.
+std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment);
 
 // The VELKOR_SIM_* settings; false and a one-line error naming the setting when one is
 // bad. Touches no file.

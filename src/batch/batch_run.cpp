@@ -132,6 +132,7 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
   if (!options.file) return true;
   ProgramState& s = ctx.state;
   s.dataFileName = *options.file;
+  if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
   if (options.command == BatchCommand::Read) {
     if (FileExists(ctx, s.dataFileName) && !options.force) {
       error = *options.file + ": the file exists (--force replaces it)";

@@ -210,18 +210,32 @@ bool RunsCalibratedLoops(const ProgramState& s, BatchCommand command) {
          AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
 }
 
+// A quit that came before the operation began (in the idle state before it, or
+// earlier): nothing on the device was done, and no earlier step's message stands.
+void StoppedBeforeTheOperation(ProgramState& s) {
+  s.lastOutcome = OutcomeOf(OutcomeKind::Stopped, 0);
+  s.lastAddress = 0;
+  s.lastMessage = "Stopped before the operation started.";
+}
+
 // The operation, after the idle state where it needs one and before the idle state
-// every run ends with; for read, the image is then saved.
+// every run ends with; for read, the image is then saved unless a quit came first.
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
   if (EnablesBeforeSocket(options.command)) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx, options);
+  if (ctx.keyboard.QuitRequested()) {
+    StoppedBeforeTheOperation(s);
+  } else {
+    DeviceCommandOf(options.command).run(ctx, options);
+  }
   if (ShowsCrc(options.command)) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
-  if (options.command != BatchCommand::Read || ctx.keyboard.QuitRequested()) {
-    return BatchStatus::kSuccess;
+  if (options.command != BatchCommand::Read) return BatchStatus::kSuccess;
+  if (ctx.keyboard.QuitRequested()) {
+    s.lastMessage = "Device read; " + *options.file + " not saved (stopped).";
+    return BatchStatus::kDeviceFailed;
   }
   const std::string readMessage = s.lastMessage;
   if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;

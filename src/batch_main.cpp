@@ -4,6 +4,7 @@
 // keyboard, the questions answered by the options, one run, and the exit status.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,6 +42,16 @@ void WriteError(std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
+
+// The run's status once standard output is closed: a write to it that failed makes it
+// at least 2 (the statuses rank as they count, 128 + n above all), with the reason on
+// standard error.
+int CloseOutput(int status) {
+  std::string reason;
+  if (CloseStandardOutput(reason)) return status;
+  WriteError("velkor-batch: standard output: " + reason + "\n");
+  return std::max(status, int{BatchStatus::kSetUpError});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,15 +69,15 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(BatchUsage().c_str(), stdout);
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
   if (options.version) {
     std::puts("velkor-batch 2.00");
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
   if (options.completionTable) {
     std::fputs(BatchCompletionTable().c_str(), stdout);
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
 
   PosixFileSystem files;
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
     std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
   }
   std::fputs(output.standardOutput.c_str(), stdout);
-  std::fflush(stdout);
+  const int outputStatus = CloseOutput(BatchStatus::kSuccess);
 
   // A strict simulator's violations turn the status into 3; without strictness they
   // are only listed.
@@ -144,5 +155,5 @@ int main(int argc, char** argv) {
   const int signal = QuitSignal();
   const int status = CombineExitStatus(runStatus, violations, signal);
   if (signal != 0) return EndWithSignal(signal);
-  return status;
+  return std::max(status, outputStatus);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,4 +38,18 @@ bool OpenClosedStandardDescriptors(std::string& reason) {
     if (!OpenNullOnto(fd, reason)) return false;
   }
   return true;
+}
+
+bool CloseStandardOutput(std::string& reason) {
+  const bool failedBefore = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int flushError = errno;
+  // A descriptor closed from the start was given /dev/null; EBADF means nothing to close.
+  const bool closed = std::fclose(stdout) == 0 || errno == EBADF;
+  const int closeError = errno;
+  if (flushed && closed && !failedBefore) return true;
+  const int error = !flushed ? flushError : !closed ? closeError : 0;
+  reason = error != 0 ? std::strerror(error) : "write error";
+  return false;
 }

@@ -8,3 +8,8 @@
 // Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed: read-only for 0,
 // write-only for 1 and 2. False, with reason, when one of them cannot be opened.
 bool OpenClosedStandardDescriptors(std::string& reason);
+
+// Flushes and closes standard output, the program's last use of it: false, with the
+// reason, when that or an earlier write to it failed (a full disk, a closed pipe), so
+// that output lost is never a success.
+bool CloseStandardOutput(std::string& reason);

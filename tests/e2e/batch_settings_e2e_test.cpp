@@ -1,6 +1,6 @@
 // Settings that cannot both hold, refused at start with status 2 and one line naming
-// them, before any file is opened: two settings naming one file (the trace, the chip
-// file, FILE), and a FILE that is there but is not a regular file.
+// them, before any file is opened: an option given twice, two settings naming one file
+// (the trace, the chip file, FILE), and a FILE that is there but is not a regular file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -44,6 +44,9 @@ const RefusedCase kCases[] = {
     {"VelkorTraceIsTheChip", {}, {"VELKOR_TRACE=./chip.bin"},
      "velkor: VELKOR_TRACE (./chip.bin) and VELKOR_SIM_CHIP (chip.bin) name the same file\n",
      VELKOR_BINARY},
+    {"TypeGivenTwice", {"--type", "1", "--type", "3", "blank"}, {},
+     "velkor-batch: --type given twice\nusage: velkor-batch [OPTIONS] COMMAND [FILE]\n"
+     "(velkor-batch --help lists the commands and options)\n"},
     {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {}, "velkor-batch: sub is a directory\n"},
     {"ReadIntoADirectory", {"--type", "1", "--force", "read", "sub"}, {},
      "velkor-batch: sub is a directory\n"},

@@ -21,6 +21,13 @@ std::string CheckMessage(const ComparisonCounts& counts) {
          ".";
 }
 
+// The check's message for a stopped walk, with what it found up to the stop.
+std::string StoppedCheckMessage(const ComparisonCounts& counts) {
+  return "Device checked up to Last Address: " + std::to_string(counts.bytesDiffering) +
+         " bytes differ, " + std::to_string(counts.bytesNeedingErase) +
+         " need a 0 turned to 1.";
+}
+
 }  // namespace
 
 bool CheckDevice(Context& ctx) {
@@ -34,8 +41,9 @@ bool CheckDevice(Context& ctx) {
   switch (outcome.end) {
     case WalkEnd::Failed:  // the comparing walk goes on past every byte
     case WalkEnd::Stopped:
-      FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
-                      outcome.address, EndBeep::Beep);
+      FinishOperation(ctx, OutcomeKind::Stopped,
+                      StoppedCheckMessage(ctx.state.lastOutcome.comparison), outcome.address,
+                      EndBeep::Beep);
       return false;
     case WalkEnd::Complete:
       break;

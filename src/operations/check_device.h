@@ -15,7 +15,8 @@ constexpr size_t kCheckListedBytes = 32;
 // with buffer indices 0 onwards. True when no byte needs a 0 turned to 1: "Device can
 // take the image: N bytes to program." (N bytes differ). Otherwise "Device needs
 // erasing: N bytes need a 0 turned to 1, first at xxxxxx.", the outcome NeedsErasing
-// and its first bytes listed. Esc stops it.
+// and its first bytes listed. Esc stops it: "Device checked up to Last Address: N bytes
+// differ, E need a 0 turned to 1." with what it found before the stop.
 bool CheckDevice(Context& ctx);
 
 // Asks first, as ProgramDevice does; then CheckDevice, and only when it passes the

@@ -16,14 +16,16 @@
 #include "batch/headless_keyboard.h"
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
-#include "batch/quit_signals.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_signals.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_signals.h"
 #include "linux/standard_descriptors.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -35,13 +37,7 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
   return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
 }
 
-void WriteError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
 
 // The run's status once standard output is closed: a write to it that failed makes it
 // at least 2 (the statuses rank as they count, 128 + n above all), with the reason on
@@ -120,13 +116,14 @@ int main(int argc, char** argv) {
   ProgressLine progress(*state, clock, WriteError, !options.quiet && isatty(STDERR_FILENO));
   BatchQuestions questions({options.continueAfterFailure, options.force},
                            [&progress](const Progress& value) { progress.Show(value); });
-  HeadlessKeyboard keyboard(QuitSignal());
+  LinuxSignals signals(QuitSignal());
+  HeadlessKeyboard keyboard(signals);
   LinuxTickSource ticks;
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
-  Context ctx{*state,      console, keyboard, clock,        ticks,
-              *setup.tone, memory,  files,    *setup.port, &questions};
-  ArmEmergencyIdle(*setup.port, *state);
+  Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
+              memory, files,   *setup.port, signals, &questions};
+  ArmEmergencyIdle(ctx);
 
   // A chip file that another program holds is named on the line that refuses the port.
   std::string portName;
@@ -149,7 +146,7 @@ int main(int argc, char** argv) {
   const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
   const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
-  DisarmEmergencyIdle();
+  DisarmEmergencyIdle(ctx);
   setup.port.reset();
   setup.tone.reset();
   const int signal = QuitSignal();

@@ -18,6 +18,7 @@
 #include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
 #include "ports/port_settings.h"
+#include "linux/linux_signals.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
 #include "linux/standard_descriptors.h"
@@ -92,9 +93,11 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<ProgramState>();
   ScreenQuestions questions;
   state->typeLibraryFile = library.file;
-  Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
-              *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
-  ArmEmergencyIdle(*setup.port, *state);
+  LinuxSignals signals(QuitSignalFlag());
+  Context ctx{*state,      console,         terminal.keyboard, terminal.clock, terminal.ticks,
+              *setup.tone, terminal.memory, files,             *setup.port,    signals,
+              &questions};
+  ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   const bool violated = ReportSimViolations(setup, stderr) > 0;
   const int endingSignal = terminal.EndingSignal();
-  DisarmEmergencyIdle();
+  DisarmEmergencyIdle(ctx);
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();

@@ -12,6 +12,7 @@
 #include "core/questions.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 struct Context {
   ProgramState& state;
@@ -23,5 +24,6 @@ struct Context {
   Memory& memory;
   FileSystem& files;
   PortIo& port;
+  Signals& signals;
   Questions* questions = nullptr;
 };

@@ -14,7 +14,7 @@ uint8_t WithBit(uint8_t value, uint8_t mask, bool on) {
 // One step of a clock pulse: read the control register, set or clear one bit, write
 // it back with every other bit as read.
 void SetControlBit(Context& ctx, uint8_t mask, bool on) {
-  uint8_t value = ctx.port.ReadControl(ctx.state.portBase);
+  uint8_t value = ctx.port.ReadControl(ctx.state.portBase).value;
   ctx.port.WriteControl(ctx.state.portBase, WithBit(value, mask, on));
 }
 
@@ -125,9 +125,9 @@ void SetProgrammerEnable(Context& ctx, bool on) {
 
 uint8_t ReadDeviceByte(Context& ctx) {
   SetSignalBit(ctx, SignalBit::NibbleSelect, true);
-  uint8_t result = DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase), kUpperNibble);
+  uint8_t result = DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kUpperNibble);
   SetSignalBit(ctx, SignalBit::NibbleSelect, false);
-  result |= DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase), kLowerNibble);
+  result |= DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kLowerNibble);
   return result;
 }
 

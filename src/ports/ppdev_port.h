@@ -6,7 +6,8 @@
 // values pass unchanged; only control bits 0..3 are ever written (bit 5 would turn the
 // data lines around), and control reads return the copy of what was last written.
 // When no port has the base, or it cannot be opened or claimed, Available says why and
-// every access does nothing: status reads 0x78, control reads the cached value.
+// every access does nothing: status reads 0x78, control reads the cached value. An
+// access whose ioctl fails reports the system's error number.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +36,27 @@ class PpdevPort : public PortIo {
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   // Tries again to reach a port that failed before, so fixing permissions or unloading
   // the printer driver takes effect at the next device operation.
   bool Available(uint16_t base, std::string& reason) override;
-  // The descriptor and the control value are kept, so these need nothing but an ioctl.
+  // The descriptor and the control value are kept, so these need nothing but an ioctl;
+  // nothing is buffered to flush.
+  void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
   uint8_t EmergencyControl(uint16_t base) override;
+  // A real port has no use for the notices: its time is the machine's own.
+  void NoteBusyLoop(int32_t) override {}
+  void NoteLoopCalibration(double) override {}
+  void NoteWaitNs(int64_t) override {}
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void EmergencyIdleWritten() override {}
+  void FlushRecords() override {}
 
  private:
   // True when the port of base is open and claimed; opens it when base is new.

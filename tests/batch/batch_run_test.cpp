@@ -56,18 +56,18 @@ std::string Records(const std::vector<DeviceType>& types) {
 // askAt-th time whether one came: a moment between steps, where no key test is.
 class QuitOnAsking : public Keyboard {
  public:
-  QuitOnAsking(HeadlessKeyboard& inner, volatile std::sig_atomic_t& quit, int askAt)
-      : inner_(inner), quit_(quit), asksLeft_(askAt) {}
+  QuitOnAsking(HeadlessKeyboard& inner, TestSignals& signals, int askAt)
+      : inner_(inner), signals_(signals), asksLeft_(askAt) {}
   bool KeyPressed() override { return inner_.KeyPressed(); }
   Key ReadKey() override { return inner_.ReadKey(); }
   bool QuitRequested() override {
-    if (asksLeft_ > 0 && --asksLeft_ == 0) quit_ = SIGTERM;
+    if (asksLeft_ > 0 && --asksLeft_ == 0) signals_.quitSignal = SIGTERM;
     return inner_.QuitRequested();
   }
 
  private:
   HeadlessKeyboard& inner_;
-  volatile std::sig_atomic_t& quit_;
+  TestSignals& signals_;
   int asksLeft_;
 };
 
@@ -91,14 +91,14 @@ struct BatchRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    keyboard = std::make_unique<HeadlessKeyboard>(quit, [this] {
-      if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
+    keyboard = std::make_unique<HeadlessKeyboard>(t.signals, [this] {
+      if (quitAfterPolls > 0 && --quitAfterPolls == 0) platform->signals.quitSignal = SIGINT;
     });
     questions = std::make_unique<BatchQuestions>(
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
-    QuitOnAsking asking(*keyboard, quit, quitAtAsk);
+    QuitOnAsking asking(*keyboard, t.signals, quitAtAsk);
     Context ctx{t.state, t.console, asking, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  questions.get()};
+                *t.port,  t.signals, questions.get()};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -109,7 +109,6 @@ struct BatchRig {
   SimPort* sim = nullptr;
   std::unique_ptr<HeadlessKeyboard> keyboard;
   std::unique_ptr<BatchQuestions> questions;
-  volatile std::sig_atomic_t quit = 0;
   int quitAfterPolls = 0;
   int quitAtAsk = 0;  // the quit comes as the run asks for it this time; 0: never
   BatchOutput output;
@@ -171,7 +170,7 @@ TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   EXPECT_EQ(rig.output.standardOutput,
             "Device programmed correctly up to Last Address.\tlast=000063\n");
   EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::Stopped);
-  EXPECT_EQ(CombineExitStatus(1, 0, rig.quit), 130);
+  EXPECT_EQ(CombineExitStatus(1, 0, rig.platform->signals.quitSignal), 130);
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
   EXPECT_EQ(rig.sim->Chip()[0x63], 0x55);
@@ -198,11 +197,11 @@ TEST(BatchRun, AQuitOutsideTheOperationSaysWhatWasNotDone) {
   for (const Case& c : cases) {
     BatchRig rig;
     rig.files->SetFile("data.bin", std::string(8192, '\x55'));
-    if (c.quitAtAsk == 0) rig.quit = SIGTERM;
+    if (c.quitAtAsk == 0) rig.platform->signals.quitSignal = SIGTERM;
     rig.quitAtAsk = c.quitAtAsk;
     EXPECT_EQ(rig.Run(c.args), 1) << c.args[2];
     EXPECT_EQ(rig.output.standardOutput, c.out);
-    EXPECT_NE(rig.quit, 0);
+    EXPECT_NE(rig.platform->signals.quitSignal, 0);
     EXPECT_EQ(rig.files->File("out.bin"), nullptr);
     EXPECT_EQ(rig.sim->Chip()[0], 0xFF);
     EXPECT_FALSE(rig.sim->ProgrammerEnabled());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_bounded_output.h"
 #include "linux/quit_signals.h"
 #include "linux/standard_descriptors.h"
 #include "linux/whole_transfer.h"
@@ -39,12 +41,17 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
 
 void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
 
-// The run's status once standard output is closed: a write to it that failed makes it
-// at least 2 (the statuses rank as they count, 128 + n above all), with the reason on
-// standard error.
-int CloseOutput(int status) {
+// Once a quit signal has come, a blocked write of the run's own output gives up.
+bool NoQuitYet() { return QuitSignal() == 0; }
+
+// The run's status once standard output is closed: a write to it that failed (with
+// writeError, or in the stdio buffer) makes it at least 2 (the statuses rank as they
+// count, 128 + n above all), with the reason on standard error.
+int CloseOutput(int status, int writeError = 0) {
   std::string reason;
-  if (CloseStandardOutput(reason)) return status;
+  const bool closed = CloseStandardOutput(reason);
+  if (writeError != 0) reason = std::strerror(writeError);
+  if (closed && writeError == 0) return status;
   WriteError("velkor-batch: standard output: " + reason + "\n");
   return std::max(status, int{BatchStatus::kSetUpError});
 }
@@ -113,7 +120,10 @@ int main(int argc, char** argv) {
 
   Console console;
   auto state = std::make_unique<ProgramState>();
-  ProgressLine progress(*state, clock, WriteError, !options.quiet && isatty(STDERR_FILENO));
+  // Everything the run writes from here on gives way to a quit signal.
+  QuitBoundedOutput own(NoQuitYet);
+  auto writeError = [&own](std::string_view text) { own.Write(STDERR_FILENO, text); };
+  ProgressLine progress(*state, clock, writeError, !options.quiet && isatty(STDERR_FILENO));
   BatchQuestions questions({options.continueAfterFailure, options.force},
                            [&progress](const Progress& value) { progress.Show(value); });
   LinuxSignals signals(QuitSignal());
@@ -134,16 +144,18 @@ int main(int argc, char** argv) {
   const int runStatus = RunBatch(ctx, options, output, portName,
                                  [&progress] { progress.ShowCalibrating(); });
   progress.Clear();
-  std::fputs(output.standardError.c_str(), stderr);
+  writeError(output.standardError);
   if (output.portUnavailable && setup.sim == nullptr) {
-    std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
+    writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");
   }
-  std::fputs(output.standardOutput.c_str(), stdout);
-  const int outputStatus = CloseOutput(BatchStatus::kSuccess);
+  const int outError = own.Write(STDOUT_FILENO, output.standardOutput).error;
+  const int outputStatus = CloseOutput(BatchStatus::kSuccess, outError);
 
   // A strict simulator's violations turn the status into 3; without strictness they
   // are only listed.
-  const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
+  std::string violationLines;
+  const int64_t listed = ReportSimViolations(setup, violationLines, "velkor-batch");
+  writeError(violationLines);
   const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
   DisarmEmergencyIdle(ctx);

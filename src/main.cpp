@@ -8,6 +8,8 @@
 // 3 when a strict simulated programmer (VELKOR_SIM_STRICT=1) saw a protocol violation;
 // 128 + n after signal n (the process ends by the signal itself, once the programmer is
 // idle, the settings written and the terminal restored), which wins over every other.
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "linux/linux_signals.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_bounded_output.h"
 #include "linux/standard_descriptors.h"
 #include "linux/terminal_session.h"
 #include "screen/screen_questions.h"
@@ -41,6 +44,9 @@ std::optional<std::string> InstalledTypeFile() {
   return std::nullopt;
 #endif
 }
+
+// Once a quit signal has come, a blocked write of the program's own output gives up.
+bool NoQuitYet() { return QuitSignalFlag() == 0; }
 
 // Before a job-control stop: the programmer idle and the trace written out.
 void LeaveProgrammerIdle(Context& ctx) {
@@ -105,8 +111,12 @@ int main(int argc, char** argv) {
 
   FlushPortRecords(ctx);
   terminal.Stop();
-  if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
-  const bool violated = ReportSimViolations(setup, stderr) > 0;
+  // Standard error may be a pipe nobody reads: a quit signal ends a blocked write.
+  QuitBoundedOutput own(NoQuitYet);
+  if (!outcome.farewell.empty()) own.Write(STDERR_FILENO, "velkor: " + outcome.farewell + "\n");
+  std::string violationLines;
+  const bool violated = ReportSimViolations(setup, violationLines, "velkor") > 0;
+  own.Write(STDERR_FILENO, violationLines);
   const int endingSignal = terminal.EndingSignal();
   DisarmEmergencyIdle(ctx);
   // Flushes the simulated chip and the trace.

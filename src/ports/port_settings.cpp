@@ -202,6 +202,18 @@ int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* 
   return count;
 }
 
+int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const char* program) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) return ReportSimViolations(setup, stderr, program);
+  const int64_t count = ReportSimViolations(setup, stream, program);
+  std::fclose(stream);
+  text.assign(buffer, size);
+  std::free(buffer);
+  return count;
+}
+
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
                                     const EnvironmentLookup& environment,
                                     const PpdevPaths& ppdevPaths) {

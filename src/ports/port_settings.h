@@ -78,6 +78,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
 // number makes the exit status 3.
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out,
                             const char* program = "velkor");
+// The same lines into text instead, for a caller that writes them its own way; the
+// number of violations.
+int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const char* program);
 
 // The files the port set-up opens, by the setting that names each: VELKOR_TRACE, and
 // VELKOR_SIM_CHIP on the simulator. Touches no file.

@@ -81,8 +81,7 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
 
 // The data file: a FILE the image is saved to must be new unless --force; one to load
 // is checked against its form (and the range, where the command holds it there), then
-// loaded into the image. A raw FILE
-// shorter than the range leaves a note.
+// loaded into the image. A raw FILE shorter than the range leaves a note.
 bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
                  std::string& note) {
   if (!options.file) return true;
@@ -215,7 +214,9 @@ std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
 // The first bytes passed over, for standard error, when the line counts them.
 std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
-  return ByteLines(s.lastOutcome, std::min(s.lastOutcome.bytesPassedOver, kOutcomeFailedBytes));
+  if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
+  const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
+  return ListLines(s.lastOutcome.listed, passedOver);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ struct BatchRig {
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     QuitOnAsking asking(*keyboard, t.signals, quitAtAsk);
     Context ctx{t.state, t.console, asking, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  t.signals, questions.get()};
+                *t.port,  t.signals, *questions};
     output = {};
     return RunBatch(ctx, options, output);
   }

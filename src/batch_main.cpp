@@ -161,8 +161,12 @@ int main(int argc, char** argv) {
   DisarmEmergencyIdle(ctx);
   setup.port.reset();
   setup.tone.reset();
+  // A trace that lost lines is not the record it claims to be.
+  const std::string traceFailure = TraceFailure(setup);
+  if (!traceFailure.empty()) writeError("velkor-batch: " + traceFailure + "\n");
+  const int traceStatus = traceFailure.empty() ? BatchStatus::kSuccess : BatchStatus::kSetUpError;
   const int signal = QuitSignal();
   const int status = CombineExitStatus(runStatus, violations, signal);
   if (signal != 0) return EndWithSignal(signal);
-  return std::max(status, outputStatus);
+  return std::max({status, outputStatus, traceStatus});
 }

@@ -4,12 +4,14 @@
 //
 // Exit statuses: 0 when the operator quits (or after --help, --version); 2 for a bad
 // setting (VELKOR_TYPEFILE among them), a terminal that cannot be driven, a trace that
-// cannot be opened or a memory image that cannot be allocated;
+// cannot be opened or that could not be written (even after Q), or a memory image that
+// cannot be allocated;
 // 3 when a strict simulated programmer (VELKOR_SIM_STRICT=1) saw a protocol violation;
 // 128 + n after signal n (the process ends by the signal itself, once the programmer is
 // idle, the settings written and the terminal restored), which wins over every other.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -122,9 +124,13 @@ int main(int argc, char** argv) {
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();
+  // A trace that lost lines is not the record it claims to be: status 2, even after Q.
+  const std::string traceFailure = TraceFailure(setup);
+  if (!traceFailure.empty()) own.Write(STDERR_FILENO, "velkor: " + traceFailure + "\n");
   int status = outcome.exitCode;
   // A strict simulator's verdict replaces 0 and 1; a signal's status wins over all.
   if (violated && setup.strict && status < kSetUpError) status = kProtocolViolation;
+  if (!traceFailure.empty()) status = std::max(status, kSetUpError);
   if (endingSignal != 0) status = EndWithSignal(endingSignal);
   return status;
 }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "ports/trace.h"
@@ -214,6 +215,11 @@ int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const cha
   return count;
 }
 
+std::string TraceFailure(const PortSetup& setup) {
+  if (!setup.traceWriteError || *setup.traceWriteError == 0) return {};
+  return "VELKOR_TRACE: " + setup.tracePath + ": " + std::strerror(*setup.traceWriteError);
+}
+
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
                                     const EnvironmentLookup& environment,
                                     const PpdevPaths& ppdevPaths) {
@@ -241,6 +247,8 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
     std::shared_ptr<TraceSink> sink = TraceSink::Open(
         *trace, setup.error, waveform ? TraceFileMode::Replace : TraceFileMode::Append);
     if (!sink) return setup;
+    setup.tracePath = *trace;
+    setup.traceWriteError = sink->WriteErrorRecord();
     if (waveform) {
       TraceAsWaveform(setup, std::move(port), clock, realTone, std::move(sink));
       return setup;

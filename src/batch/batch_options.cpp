@@ -68,11 +68,11 @@ bool ParseFormat(const std::string& text, DataFileFormat& format) {
   return false;
 }
 
-// The three port bases the programmer can hang on, any case.
+// A port base of one to four hexadecimal digits, any case, 001..ffff: a card's port sits
+// wherever its BAR puts it. Base 0 names no port; such a port is reached by device.
 bool ParsePort(const std::string& text, uint16_t& value) {
   int32_t base = 0;
-  if (text.size() != 3 || !ParseAddress(text, base)) return false;
-  if (base != 0x378 && base != 0x278 && base != 0x3BC) return false;
+  if (text.size() > 4 || !ParseAddress(text, base) || base == 0) return false;
   value = static_cast<uint16_t>(base);
   return true;
 }
@@ -300,7 +300,7 @@ std::string BatchUsage() {
          "  --type-name NAME  the same, NAME always a name\n"
          "  --start HEX     first address of the range\n"
          "  --end HEX       last address of the range\n"
-         "  --port 378|278|3BC  the parallel port's base address\n"
+         "  --port HEX      the parallel port's base address (378, 278, 3BC, dc00...)\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
          "  --continue      go on past a byte that will not program; the line ends\n"

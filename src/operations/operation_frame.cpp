@@ -44,7 +44,7 @@ bool RequirePort(Context& ctx) {
   const PortCheck check = CheckPort(ctx);
   if (check.available) return true;
   ctx.state.lastMessage =
-      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
+      "Port " + PortBaseText(ctx.state.portBase) + " not available: " + check.reason + ".";
   ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
   Beep(ctx);
   return false;

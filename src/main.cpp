@@ -17,6 +17,7 @@
 #include "hardware/emergency_idle.h"
 #include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
+#include "ports/parport_facts.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
   state->typeLibraryFile = library.file;
   Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
+  // H goes on from the three classic bases to this machine's own.
+  ProcMachinePorts machinePorts;
+  ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(*setup.port, *state);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);

@@ -197,7 +197,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
   std::string kind = Setting(environment, "VELKOR_PORT").value_or("parport");
   std::unique_ptr<PortIo> port;
   if (kind == "parport") {
-    port = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    auto ppdev = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    setup.ppdev = ppdev.get();
+    port = std::move(ppdev);
     setup.realTime = true;
   } else if (kind == "sim") {
     setup.realTime = Setting(environment, "VELKOR_RT").value_or("") == "1";

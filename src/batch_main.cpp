@@ -30,7 +30,7 @@ const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
 
 // The commands that name or list types, which mean nothing without a library.
 bool NeedsTypeLibrary(const BatchOptions& options) {
-  return options.command == BatchCommand::Types || options.type || options.typeName;
+  return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
 }
 
 void WriteError(std::string_view text) {

@@ -1,6 +1,6 @@
-// Parsing velkor-batch's command line: a table of commands with the file each takes,
-// and tables of options with the value each takes. The shell's completion is made from
-// the same tables, so a new command or option appears in it by itself.
+// Parsing velkor-batch's command line: the table of commands with the word each takes,
+// and tables of options with the value each takes. The shell's completion and --help
+// are made from the same tables, so a new command or option appears in them by itself.
 #include "batch/batch_options.h"
 
 #include <array>
@@ -11,34 +11,6 @@
 #include "platform/letter_case.h"
 
 namespace {
-
-enum class FileUse { None, Required, Optional };
-
-struct CommandEntry {
-  const char* name;
-  BatchCommand command;
-  FileUse file;
-};
-
-constexpr std::array<CommandEntry, 10> kCommands{{
-    {"blank", BatchCommand::Blank, FileUse::None},
-    {"read", BatchCommand::Read, FileUse::Required},
-    {"verify", BatchCommand::Verify, FileUse::Required},
-    {"compare", BatchCommand::Compare, FileUse::Required},
-    {"program", BatchCommand::Program, FileUse::Required},
-    {"auto", BatchCommand::Auto, FileUse::Required},
-    {"crc", BatchCommand::Crc, FileUse::Optional},
-    {"types", BatchCommand::Types, FileUse::Optional},
-    {"check", BatchCommand::Check, FileUse::Required},
-    {"diff", BatchCommand::Diff, FileUse::Required},
-}};
-
-const CommandEntry* FindCommand(const std::string& name) {
-  for (const CommandEntry& entry : kCommands) {
-    if (name == entry.name) return &entry;
-  }
-  return nullptr;
-}
 
 // Up to six hexadecimal digits, as the address entry takes them, any case.
 bool ParseAddress(const std::string& text, int32_t& value) {
@@ -176,15 +148,16 @@ bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
     error = "no command given";
     return false;
   }
-  const CommandEntry* entry = FindCommand(words[0]);
-  if (entry == nullptr) {
+  const BatchCommandRow* row = FindCommandRow(words[0]);
+  if (row == nullptr) {
     error = "unknown command \"" + words[0] + "\"";
     return false;
   }
-  options.command = entry->command;
-  const size_t most = entry->file == FileUse::None ? 1 : 2;
-  if (entry->file == FileUse::Required && words.size() < 2) {
-    error = std::string(entry->name) + " needs a FILE";
+  options.command = row->command;
+  const size_t most = row->file == FileUse::None ? 1 : 2;
+  const bool required = row->file == FileUse::Loaded || row->file == FileUse::Saved;
+  if (required && words.size() < 2) {
+    error = std::string(row->name) + " needs a FILE";
     return false;
   }
   if (words.size() > most) {
@@ -192,7 +165,7 @@ bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
     return false;
   }
   if (words.size() == 2) {
-    (entry->command == BatchCommand::Types ? options.typesText : options.file) = words[1];
+    (row->file == FileUse::TypeText ? options.typesText : options.file) = words[1];
   }
   return true;
 }
@@ -241,28 +214,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
   return TakeCommand(words, options, error) && SwitchesFitCommand(options, error);
 }
 
-const char* BatchCommandName(BatchCommand command) {
-  for (const CommandEntry& entry : kCommands) {
-    if (entry.command == command) return entry.name;
-  }
-  return "";
-}
-
-bool TouchesDevice(const BatchOptions& options) {
-  if (options.command == BatchCommand::Types) return false;
-  return !(options.command == BatchCommand::Crc && options.file);
-}
-
 std::string BatchCompletionTable() {
-  std::string table;
-  for (const CommandEntry& entry : kCommands) {
-    table += std::string("command ") + entry.name;
-    // types takes a part number where it takes anything; the others take a data file.
-    if (entry.file != FileUse::None) {
-      table += entry.command == BatchCommand::Types ? " type" : " file";
-    }
-    table += "\n";
-  }
+  std::string table = CommandCompletionLines();
   for (const ValueOption& entry : kValueOptions) {
     table += std::string("option ") + entry.name + " " + entry.completion + "\n";
   }
@@ -282,17 +235,8 @@ std::string BatchUsageLine() {
 
 std::string BatchUsage() {
   return std::string(kSynopsis) +
-         "commands:\n"
-         "  blank           check that the device is blank\n"
-         "  read FILE       read the device and save the image to FILE\n"
-         "  verify FILE     compare the device with FILE at 6 V\n"
-         "  compare FILE    compare the device with FILE at 5 V\n"
-         "  program FILE    program the device from FILE\n"
-         "  auto FILE       blank check, program and compare\n"
-         "  crc [FILE]      CRC-16 of the range, of FILE or else of the device\n"
-         "  types [TEXT]    list the type library, or the types TEXT matches\n"
-         "  check FILE      can the device take FILE without an erase?\n"
-         "  diff FILE       count and list every byte where the device differs from FILE\n"
+         "commands:\n" +
+         CommandUsageLines() +
          "options:\n"
          "  --type N|NAME   the N-th type of TYPEFILE.VLK (as types lists them), or the\n"
          "                  one type NAME matches (any case): its whole description,\n"

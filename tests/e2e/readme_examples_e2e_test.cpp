@@ -37,7 +37,7 @@ struct Example {
 // The example blocks of the README's velkor-batch section.
 std::vector<Example> ReadmeExamples() {
   const std::string readme = ReadWhole(std::string(VELKOR_SOURCE_DIR) + "/README.md");
-  const size_t start = readme.find("\n## Scripts: velkor-batch");
+  const size_t start = readme.find("\n## velkor-batch");
   const size_t end = readme.find("\n## ", start + 1);
   std::istringstream section(readme.substr(start, end - start));
   const std::string prompt = "    $ velkor-batch ";

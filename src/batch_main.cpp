@@ -18,6 +18,7 @@
 #include "batch/quit_signals.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
+#include "hardware/programmer_port.h"
 #include "linux/linux_clock.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
   BatchOutput output;
   const int runStatus = RunBatch(ctx, options, output, portName,
                                  [&progress] { progress.ShowCalibrating(); });
+  // The port parked once, at the very end of a run that reached it. A test build leaves
+  // it out to show what the next start does without it.
+#ifndef VELKOR_NO_PARKING
+  if (output.deviceReached) ParkPort(ctx);
+#endif
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
   if (output.portUnavailable && setup.sim == nullptr) {

@@ -220,6 +220,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       if (calibrating) calibrating();
       CalibrateTimerOnClock(ctx);
     }
+    output.deviceReached = true;
     status = RunOnDevice(ctx, options);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);

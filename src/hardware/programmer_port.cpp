@@ -143,6 +143,28 @@ void ResetProgrammer(Context& ctx) {
   WriteDataLatch(ctx, 0);
 }
 
+namespace {
+
+// One rising edge at the connector of a clock line, from whatever level it has.
+void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
+  const bool high = (ctx.port.ReadControl(ctx.state.portBase) & mask) ? !inverted : inverted;
+  if (high) SetControlBit(ctx, mask, inverted);
+  SetControlBit(ctx, mask, !inverted);
+}
+
+}  // namespace
+
+void ParkPort(Context& ctx) {
+  if (!CheckPort(ctx).available) return;
+  if (!(ctx.port.ReadControl(ctx.state.portBase) & ControlBit::ProgrammerOff)) return;
+  ctx.port.WriteData(ctx.state.portBase, ctx.state.socketShadow);
+  RaiseClockLine(ctx, ControlBit::SocketClock, true);
+  ctx.port.WriteData(ctx.state.portBase, ctx.state.signalShadow);
+  RaiseClockLine(ctx, ControlBit::SignalClock, true);
+  ctx.port.WriteData(ctx.state.portBase, 0);
+  RaiseClockLine(ctx, ControlBit::DataClock, false);
+}
+
 PortCheck CheckPort(Context& ctx) {
   PortCheck check;
   check.available = ctx.port.Available(ctx.state.portBase, check.reason);

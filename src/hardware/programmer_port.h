@@ -48,6 +48,15 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
+// The last writes before the program lets the port go, with the programmer idle and
+// off: each latch re-takes its own idle byte (the socket latch socketShadow on STROBE
+// rising, the signal latch signalShadow on AUTO FEED, the data latch 0 on INIT), which
+// leaves the control register at 0x0C. That is the value the next claim of the port
+// writes, so the next start makes no clock edge; from the idle 0x0B it would raise all
+// three clock lines at once and latch whatever the data lines hold. Nothing is written
+// when the programmer is not off or no port answers.
+void ParkPort(Context& ctx);
+
 // Whether a programmer port answers at portBase; when not, why in a few words ("no such
 // port", "permission denied (group lp)").
 struct PortCheck {

@@ -170,6 +170,14 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
     }
     settings.strict = *strict == "1";
   }
+  if (auto start = Setting(environment, "VELKOR_SIM_START"); start) {
+    uint32_t value = 0;
+    if (!ParseHexValue(*start, 0x0F, value)) {
+      error = Bad("VELKOR_SIM_START", *start, "is not a control register level 0..F (0C, 0B)");
+      return false;
+    }
+    settings.startControl = static_cast<uint8_t>(value);
+  }
   if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip) settings.chipFile = *chip;
   return true;
 }

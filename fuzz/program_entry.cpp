@@ -123,7 +123,7 @@ struct ProgramRig {
         sim(MakeSim(clock, setUp)),
         port(sim ? static_cast<PortIo&>(*sim) : absent, kPortBudget,
              [this] { keyboard.RequestQuit(); }),
-        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port} {
+        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port, signals} {
     if (setUp.lowMemory) memory.available = kLowMemory;
     AddSeedFiles(files);
     files.SetFile(kTypeFileName, ProgramTypeFile());
@@ -195,6 +195,7 @@ struct ProgramRig {
   std::unique_ptr<SimPort> sim;
   AbsentPort absent;
   BudgetedPort port;
+  TestSignals signals;
   Context ctx;
   std::string broken;
   bool cursorHidden = false;
@@ -213,7 +214,7 @@ std::string CheckIdleProgrammer(const ProgramState& state, SimPort& sim) {
   if (sim.SocketLatch() & (SocketBit::WriteMode | 0x01)) {
     return "the SocketLatch has writeMode or line 0 on at the end";
   }
-  if (!(sim.ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
+  if (!(sim.ReadControl(kSimBase).value & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
     return "the programmer is still enabled at the end";
   }
   return "";

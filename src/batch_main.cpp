@@ -15,14 +15,16 @@
 #include "batch/headless_keyboard.h"
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
-#include "batch/quit_signals.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_signals.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_signals.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -34,13 +36,7 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
   return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
 }
 
-void WriteError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,13 +91,14 @@ int main(int argc, char** argv) {
   ProgressLine progress(*state, clock, WriteError, !options.quiet && isatty(STDERR_FILENO));
   BatchQuestions questions({options.continueAfterFailure, options.force},
                            [&progress](const Progress& value) { progress.Show(value); });
-  HeadlessKeyboard keyboard(QuitSignal());
+  LinuxSignals signals(QuitSignal());
+  HeadlessKeyboard keyboard(signals);
   LinuxTickSource ticks;
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
-  Context ctx{*state,      console, keyboard, clock,        ticks,
-              *setup.tone, memory,  files,    *setup.port, &questions};
-  ArmEmergencyIdle(*setup.port, *state);
+  Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
+              memory, files,   *setup.port, signals, &questions};
+  ArmEmergencyIdle(ctx);
 
   // A chip file that another program holds is named on the line that refuses the port.
   std::string portName;
@@ -129,7 +126,7 @@ int main(int argc, char** argv) {
   const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
   const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
-  DisarmEmergencyIdle();
+  DisarmEmergencyIdle(ctx);
   setup.port.reset();
   setup.tone.reset();
   const int signal = QuitSignal();

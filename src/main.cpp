@@ -19,6 +19,7 @@
 #include "hardware/programmer_port.h"
 #include "ports/parport_facts.h"
 #include "ports/port_settings.h"
+#include "linux/linux_signals.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
 #include "linux/terminal_session.h"
@@ -82,12 +83,14 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<ProgramState>();
   ScreenQuestions questions;
   state->typeLibraryFile = library.file;
-  Context ctx{*state,          console,     terminal.keyboard, terminal.clock, terminal.ticks,
-              *setup.tone,     terminal.memory, files,          *setup.port,   &questions};
+  LinuxSignals signals(QuitSignalFlag());
+  Context ctx{*state,      console,         terminal.keyboard, terminal.clock, terminal.ticks,
+              *setup.tone, terminal.memory, files,             *setup.port,    signals,
+              &questions};
   // H goes on from the three classic bases to this machine's own.
   ProcMachinePorts machinePorts;
   ctx.machinePorts = &machinePorts;
-  ArmEmergencyIdle(*setup.port, *state);
+  ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
   const bool violated = ReportSimViolations(setup, stderr) > 0;
   const int endingSignal = terminal.EndingSignal();
-  DisarmEmergencyIdle();
+  DisarmEmergencyIdle(ctx);
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();

@@ -109,7 +109,7 @@ int PpdevStandIn::Access(unsigned int command, const void* in, void* out) {
       return 0;
     case PPRSTATUS:
       if (beforeAccess_) beforeAccess_();
-      byte = registers_.ReadStatus(base_);
+      byte = registers_.ReadStatus(base_).value;
       std::memcpy(out, &byte, 1);
       return 0;
     case PPRCONTROL:

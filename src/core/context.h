@@ -13,6 +13,7 @@
 #include "core/questions.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 struct Context {
   ProgramState& state;
@@ -24,6 +25,7 @@ struct Context {
   Memory& memory;
   FileSystem& files;
   PortIo& port;
+  Signals& signals;
   Questions* questions = nullptr;
   // The machine's own port bases; left null, H cycles the three classic bases only.
   MachinePorts* machinePorts = nullptr;

@@ -2,7 +2,6 @@
 #include "hardware/emergency_idle.h"
 
 #include "hardware/programmer_port.h"
-#include "linux/process_signals.h"
 
 namespace {
 
@@ -98,14 +97,14 @@ void IdleArmedProgrammer() {
 
 }  // namespace
 
-void ArmEmergencyIdle(PortIo& port, const ProgramState& state) {
-  armedPort = &port;
-  armedState = &state;
-  SetEmergencyAction(IdleArmedProgrammer);
+void ArmEmergencyIdle(Context& ctx) {
+  armedPort = &ctx.port;
+  armedState = &ctx.state;
+  ctx.signals.SetEmergencyAction(IdleArmedProgrammer);
 }
 
-void DisarmEmergencyIdle() {
-  SetEmergencyAction(nullptr);
+void DisarmEmergencyIdle(Context& ctx) {
+  ctx.signals.SetEmergencyAction(nullptr);
   armedPort = nullptr;
   armedState = nullptr;
 }

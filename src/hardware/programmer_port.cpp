@@ -14,7 +14,7 @@ uint8_t WithBit(uint8_t value, uint8_t mask, bool on) {
 // One step of a clock pulse: read the control register, set or clear one bit, write
 // it back with every other bit as read.
 void SetControlBit(Context& ctx, uint8_t mask, bool on) {
-  uint8_t value = ctx.port.ReadControl(ctx.state.portBase);
+  uint8_t value = ctx.port.ReadControl(ctx.state.portBase).value;
   ctx.port.WriteControl(ctx.state.portBase, WithBit(value, mask, on));
 }
 
@@ -125,9 +125,9 @@ void SetProgrammerEnable(Context& ctx, bool on) {
 
 uint8_t ReadDeviceByte(Context& ctx) {
   SetSignalBit(ctx, SignalBit::NibbleSelect, true);
-  uint8_t result = DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase), kUpperNibble);
+  uint8_t result = DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kUpperNibble);
   SetSignalBit(ctx, SignalBit::NibbleSelect, false);
-  result |= DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase), kLowerNibble);
+  result |= DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kLowerNibble);
   return result;
 }
 
@@ -147,7 +147,7 @@ namespace {
 
 // One rising edge at the connector of a clock line, from whatever level it has.
 void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
-  const bool high = (ctx.port.ReadControl(ctx.state.portBase) & mask) ? !inverted : inverted;
+  const bool high = (ctx.port.ReadControl(ctx.state.portBase).value & mask) ? !inverted : inverted;
   if (high) SetControlBit(ctx, mask, inverted);
   SetControlBit(ctx, mask, !inverted);
 }
@@ -156,7 +156,7 @@ void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
 
 void ParkPort(Context& ctx) {
   if (!CheckPort(ctx).available) return;
-  if (!(ctx.port.ReadControl(ctx.state.portBase) & ControlBit::ProgrammerOff)) return;
+  if (!(ctx.port.ReadControl(ctx.state.portBase).value & ControlBit::ProgrammerOff)) return;
   ctx.port.WriteData(ctx.state.portBase, ctx.state.socketShadow);
   RaiseClockLine(ctx, ControlBit::SocketClock, true);
   ctx.port.WriteData(ctx.state.portBase, ctx.state.signalShadow);

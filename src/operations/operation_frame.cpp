@@ -5,7 +5,6 @@
 #include "screen/status_panel.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
-#include "linux/process_signals.h"
 #include "screen/screen_primitives.h"
 #include "core/hex_string.h"
 
@@ -84,7 +83,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   // A job-control stop waits until the operation has ended, so the process is never
   // stopped with a byte half programmed.
   ctx.state.lastOutcome = {};
-  HoldStops();
+  ctx.signals.HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
@@ -105,5 +104,5 @@ void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, i
   ShowMessage(ctx, "");
   if (beep == EndBeep::Beep) Beep(ctx);
   FlushPortRecords(ctx);
-  ReleaseStops();
+  ctx.signals.ReleaseStops();
 }

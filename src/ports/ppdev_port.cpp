@@ -14,6 +14,9 @@ constexpr uint8_t kClaimedControl = 0x0C;  // the control value a claim writes
 constexpr uint8_t kFloatingStatus = 0x78;
 constexpr uint8_t kWritableControl = 0x0F;
 
+// The result of an ioctl that returns 0 on success and -1 with errno on failure.
+PortResult IoctlResult(int returned) { return {returned == 0 ? 0 : errno}; }
+
 }  // namespace
 
 std::string FindParportDevice(const PpdevPaths& paths, uint16_t base) {
@@ -75,29 +78,29 @@ bool PpdevPort::Reach(uint16_t base) {
   return fd_ >= 0;
 }
 
-void PpdevPort::WriteData(uint16_t base, uint8_t value) {
-  if (!Reach(base)) return;
-  ioctl(fd_, PPWDATA, &value);
+PortResult PpdevPort::WriteData(uint16_t base, uint8_t value) {
+  if (!Reach(base)) return {};
+  return IoctlResult(ioctl(fd_, PPWDATA, &value));
 }
 
-uint8_t PpdevPort::ReadStatus(uint16_t base) {
-  if (!Reach(base)) return kFloatingStatus;
+PortRead PpdevPort::ReadStatus(uint16_t base) {
+  if (!Reach(base)) return {kFloatingStatus, 0};
   unsigned char value = kFloatingStatus;
-  if (ioctl(fd_, PPRSTATUS, &value) != 0) return kFloatingStatus;
-  return value;
+  if (ioctl(fd_, PPRSTATUS, &value) != 0) return {kFloatingStatus, errno};
+  return {value, 0};
 }
 
-uint8_t PpdevPort::ReadControl(uint16_t base) {
+PortRead PpdevPort::ReadControl(uint16_t base) {
   Reach(base);
-  return control_;
+  return {control_, 0};
 }
 
-void PpdevPort::WriteControl(uint16_t base, uint8_t value) {
+PortResult PpdevPort::WriteControl(uint16_t base, uint8_t value) {
   bool reached = Reach(base);
   control_ = value & kWritableControl;
-  if (!reached) return;
+  if (!reached) return {};
   ppdev_frob_struct frob{kWritableControl, control_};
-  ioctl(fd_, PPFCONTROL, &frob);
+  return IoctlResult(ioctl(fd_, PPFCONTROL, &frob));
 }
 
 void PpdevPort::WaitMs(int ms) { clock_.DelayMs(ms); }

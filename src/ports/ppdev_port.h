@@ -8,7 +8,8 @@
 // (bit 5 would turn the data lines around), and control reads return the copy of what
 // was last written. When the port cannot be used, Available says why (Diagnosis gives
 // the cause and the remedy as values) and every access does nothing: status reads
-// 0x78, control reads the cached value.
+// 0x78, control reads the cached value. An access whose ioctl fails reports the
+// system's error number.
 #pragma once
 
 #include <cstdint>
@@ -33,17 +34,27 @@ class PpdevPort : public PortIo {
   // way to a port registered at base 0 or at a base the operator does not know.
   void UseDevice(const std::string& device);
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   // Tries again to reach a port that failed before, so fixing permissions or unloading
   // the printer driver takes effect at the next device operation.
   bool Available(uint16_t base, std::string& reason) override;
-  // The descriptor and the control value are kept, so these need nothing but an ioctl.
+  // The descriptor and the control value are kept, so these need nothing but an ioctl;
+  // nothing is buffered to flush.
+  void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
   uint8_t EmergencyControl(uint16_t base) override;
+  // A real port has no use for the notices: its time is the machine's own.
+  void NoteBusyLoop(int32_t) override {}
+  void NoteLoopCalibration(double) override {}
+  void NoteWaitNs(int64_t) override {}
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void EmergencyIdleWritten() override {}
+  void FlushRecords() override {}
 
   // Why the last attempt to reach the port failed (fault None when it did not).
   const PortDiagnosis& Diagnosis() const { return diagnosis_; }

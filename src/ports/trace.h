@@ -1,4 +1,4 @@
-// The hardware trace: a PortIo wrapper and a Tone wrapper that write every event, one
+// The hardware trace: a port wrapper and a Tone wrapper that write every event, one
 // line each, to one trace file, and pass it on to what they wrap. Lines:
 //   w ADDR VV   a register write (ADDR the absolute port address, e.g. 378, 37a)
 //   r ADDR VV   a register read and the value it returned
@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "core/port_io.h"
+#include "core/forwarding_port.h"
 #include "platform/tone.h"
 
 // Whether opening a trace file keeps what it holds (text lines) or starts it afresh (a
@@ -85,33 +85,28 @@ class TraceSink {
   volatile bool emergencyFlushed_ = false;
 };
 
-class TracePort : public PortIo {
+class TracePort : public ForwardingPort {
  public:
   TracePort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink)
-      : inner_(std::move(inner)), sink_(std::move(sink)) {}
+      : ForwardingPort(std::move(inner)), sink_(std::move(sink)) {}
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
   void NotePulses(const PulseFigures& figures) override;
-  bool Available(uint16_t base, std::string& reason) override;
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
-  void EmergencyIdleWritten() override { inner_->EmergencyIdleWritten(); }
-  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
 
   bool Flush() { return sink_->Flush(); }
-  PortIo& Inner() { return *inner_; }
 
  private:
-  std::unique_ptr<PortIo> inner_;
   std::shared_ptr<TraceSink> sink_;
 };
 

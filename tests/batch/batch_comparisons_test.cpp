@@ -62,10 +62,10 @@ struct ComparisonRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    HeadlessKeyboard keyboard(quit);
+    HeadlessKeyboard keyboard(t.signals);
     BatchQuestions questions(BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  &questions};
+                *t.port,  t.signals, &questions};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -74,7 +74,6 @@ struct ComparisonRig {
   std::unique_ptr<TestPlatform> platform;
   MemoryFileSystem* files = nullptr;
   SimPort* sim = nullptr;
-  volatile std::sig_atomic_t quit = 0;
   BatchOutput output;
 };
 

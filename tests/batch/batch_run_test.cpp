@@ -72,13 +72,13 @@ struct BatchRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    keyboard = std::make_unique<HeadlessKeyboard>(quit, [this] {
-      if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
+    keyboard = std::make_unique<HeadlessKeyboard>(t.signals, [this] {
+      if (quitAfterPolls > 0 && --quitAfterPolls == 0) platform->signals.quitSignal = SIGINT;
     });
     questions = std::make_unique<BatchQuestions>(
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  questions.get()};
+                *t.port,  t.signals, questions.get()};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -89,7 +89,6 @@ struct BatchRig {
   SimPort* sim = nullptr;
   std::unique_ptr<HeadlessKeyboard> keyboard;
   std::unique_ptr<BatchQuestions> questions;
-  volatile std::sig_atomic_t quit = 0;
   int quitAfterPolls = 0;
   BatchOutput output;
 };
@@ -150,7 +149,7 @@ TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   EXPECT_EQ(rig.output.standardOutput,
             "Device programmed correctly up to Last Address.\tlast=000063\n");
   EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::Stopped);
-  EXPECT_EQ(CombineExitStatus(1, 0, rig.quit), 130);
+  EXPECT_EQ(CombineExitStatus(1, 0, rig.platform->signals.quitSignal), 130);
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
   EXPECT_EQ(rig.sim->Chip()[0x63], 0x55);

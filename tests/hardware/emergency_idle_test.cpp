@@ -91,6 +91,24 @@ TEST(EmergencyIdle, LeavesTheSimulatedProgrammerIdleFromTheMiddleOfAPulse) {
   EXPECT_TRUE(cell == 0xFF || cell == 0x5A) << int(cell);
 }
 
+// Armed, the crash handler's action writes the idle through the context's port from the
+// shadows and base as they are when it runs; disarmed, there is no action.
+TEST(EmergencyIdle, TheArmedActionIdlesTheContextsPortFromTheStateAtTheCrash) {
+  RecordingPlatform p;
+  ArmEmergencyIdle(p.ctx);
+  const EmergencyAction action = p.platform.signals.emergencyAction;
+  ASSERT_NE(action, nullptr);
+  p.state().portBase = 0x278;
+  p.state().signalShadow = 0x25;
+  action();
+  const std::vector<int32_t> data = p.port.Values(Kind::WriteData, 0x278);
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data[0], 0x25);
+  EXPECT_EQ(data.back(), 0);
+  DisarmEmergencyIdle(p.ctx);
+  EXPECT_EQ(p.platform.signals.emergencyAction, nullptr);
+}
+
 // An emergency idle cut short (the programmer still enabled) is a violation, passed
 // to the emergency sink alone.
 TEST(EmergencyIdle, AnEmergencyIdleThatIsNotIdleIsFlagged) {

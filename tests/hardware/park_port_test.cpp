@@ -30,7 +30,7 @@ TEST(ParkPort, TheNextClaimClocksNoLatch) {
     EXPECT_EQ(first.sim.ViolationCount(), 0) << c.name;
     EXPECT_EQ(first.sim.SignalLatch(), kIdleSignalLatch) << c.name;
     EXPECT_EQ(first.sim.DataLatch(), 0) << c.name;
-    const uint8_t left = first.platform.port->ReadControl(0x378);
+    const uint8_t left = first.platform.port->ReadControl(0x378).value;
     EXPECT_EQ(left, c.parked ? 0x0C : 0x0B) << c.name;
 
     SimSettings settings;
@@ -50,7 +50,7 @@ TEST(ParkPort, LeavesAnEnabledProgrammerAlone) {
   p.StartOperation(false);
   const int64_t writes = p.sim.ViolationCount();
   ParkPort(p.ctx);
-  EXPECT_EQ(p.platform.port->ReadControl(0x378) & ControlBit::ProgrammerOff, 0);
+  EXPECT_EQ(p.platform.port->ReadControl(0x378).value & ControlBit::ProgrammerOff, 0);
   EXPECT_EQ(p.sim.ViolationCount(), writes);
 }
 

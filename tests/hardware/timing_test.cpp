@@ -55,7 +55,7 @@ class ScriptedTicks : public TickSource {
 int32_t CalibrateWith(RecordingPlatform& p, ScriptedTicks& ticks) {
   Context ctx{p.platform.state, p.platform.console, p.platform.keyboard, p.platform.clock,
               ticks,            p.platform.tone,    p.platform.memory,   *p.platform.files,
-              p.port};
+              p.port,           p.platform.signals};
   CalibrateTimer(ctx);
   return p.state().pulseLoopCount;
 }
@@ -139,7 +139,8 @@ TEST(Delays, ALoopThatEndsEarlyIsToppedUpToTheFullTime) {
   for (const Case& c : cases) {
     TestPlatform t;
     LoopTimePort port(t.clock, c.nsPerIteration);
-    Context ctx{t.state, t.console, t.keyboard, t.clock, t.clock, t.tone, t.memory, *t.files, port};
+    Context ctx{t.state, t.console, t.keyboard, t.clock, t.clock, t.tone, t.memory, *t.files, port,
+                t.signals};
     t.state.pulseLoopCount = c.count;
     t.state.settleLoopCount = c.count;
     const uint64_t before = t.clock.NowNs();
@@ -155,7 +156,8 @@ TEST(Delays, OnTheRealClockNeitherWaitIsShort) {
   TestPlatform t;
   RecordingPort port;
   MonotonicClock clock;
-  Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+  Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
+              t.signals};
   // Counts far below the calibrated ones: the loops end early every time.
   t.state.pulseLoopCount = 10;
   t.state.settleLoopCount = 1;
@@ -173,7 +175,8 @@ TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
   TestPlatform t;
   LoopTimePort port(t.clock, 0);
   ScriptedTicks ticks(t, 0, 0, 3000, 55);
-  Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port};
+  Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port,
+              t.signals};
   CalibrateTimer(ctx);
   // 55 ticks are 3.020902 s, over 3,000,000 iterations.
   ASSERT_EQ(port.calibration.size(), 1u);
@@ -212,7 +215,8 @@ TEST(CalibrateTimerOnClock, MeasuresTheLoopOnTheClockInTwentyMilliseconds) {
     TestPlatform t;
     SteppingClock clock(c.stepNs);
     LoopTimePort port(clock, 0);
-    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
+              t.signals};
     CalibrateTimerOnClock(ctx);
     EXPECT_EQ(t.state.pulseLoopCount, c.pulse) << c.stepNs;
     EXPECT_EQ(t.state.settleLoopCount, c.settle) << c.stepNs;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/forwarding_port.h"
 #include "operations/operation_rig.h"
 #include "operations/program_device.h"
 #include "platform/recording_terminal.h"
@@ -136,27 +137,15 @@ class SlowTerminal : public RecordingTerminal {
 };
 
 // The rig's port, whose millisecond waits are slept on a real clock.
-class RealWaitPort : public PortIo {
+class RealWaitPort : public ForwardingPort {
  public:
-  RealWaitPort(PortIo& inner, Clock& clock) : inner_(inner), clock_(clock) {}
-  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
-  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
-  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
-  void WriteControl(uint16_t base, uint8_t value) override { inner_.WriteControl(base, value); }
+  RealWaitPort(PortIo& inner, Clock& clock) : ForwardingPort(inner), clock_(clock) {}
   void WaitMs(int ms) override {
-    inner_.WaitMs(ms);
+    ForwardingPort::WaitMs(ms);
     clock_.DelayMs(ms);
-  }
-  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
-  void NoteLoopCalibration(double ns) override { inner_.NoteLoopCalibration(ns); }
-  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
-  void NoteOperation(OperationPoint point) override { inner_.NoteOperation(point); }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_.Available(base, reason);
   }
 
  private:
-  PortIo& inner_;
   Clock& clock_;
 };
 
@@ -181,7 +170,7 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x40);
@@ -260,7 +249,7 @@ TEST(LinuxClock, WaitsInsideAPulseReadNoKeys) {
   clock.WatchDelays(&keyboard);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x10);
   EXPECT_GT(input.looks, 0);

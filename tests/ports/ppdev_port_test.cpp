@@ -65,8 +65,8 @@ TEST_F(PpdevTree, AMissingPortDoesNothingAndSaysSo) {
   PpdevPort port(clock_, paths_);
   port.WriteData(0x378, 0x55);
   port.WriteControl(0x378, 0x0E);
-  EXPECT_EQ(port.ReadStatus(0x378), 0x78);
-  EXPECT_EQ(port.ReadControl(0x378), 0x0E);
+  EXPECT_EQ(port.ReadStatus(0x378).value, 0x78);
+  EXPECT_EQ(port.ReadControl(0x378).value, 0x0E);
   std::string reason;
   EXPECT_FALSE(port.Available(0x378, reason));
   EXPECT_EQ(reason, "this machine's port is at 278");

@@ -194,7 +194,7 @@ TEST(MainMenu, ShowsTheScreenBeforeTheIdleLoopTouchesTheProgrammer) {
   SelectDeviceType(t.ctx, 1);
   ShowingKeyboard keyboard(t, recorded);
   Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *t.files,
-              *t.port};
+              *t.port, t.signals};
   t.keyboard.Type("iq");
   MainMenu(ctx);
   using Shown = ShowingKeyboard::Shown;

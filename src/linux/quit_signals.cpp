@@ -1,5 +1,5 @@
-// The quit signal handlers and the flag they set.
-#include "batch/quit_signals.h"
+// velkor-batch's quit signal handlers and the flag they set.
+#include "linux/quit_signals.h"
 
 #include <signal.h>
 

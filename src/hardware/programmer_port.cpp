@@ -165,6 +165,13 @@ void ParkPort(Context& ctx) {
   RaiseClockLine(ctx, ControlBit::DataClock, false);
 }
 
+int64_t MeasureAccessNs(Context& ctx) {
+  constexpr int kAccesses = 16;
+  const uint64_t start = ctx.clock.NowNs();
+  for (int i = 0; i < kAccesses; ++i) ctx.port.WriteData(ctx.state.portBase, 0);
+  return static_cast<int64_t>(ctx.clock.NowNs() - start) / kAccesses;
+}
+
 PortCheck CheckPort(Context& ctx) {
   PortCheck check;
   check.available = ctx.port.Available(ctx.state.portBase, check.reason);

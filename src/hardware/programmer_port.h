@@ -57,6 +57,13 @@ void ResetProgrammer(Context& ctx);
 // when the programmer is not off or no port answers.
 void ParkPort(Context& ctx);
 
+// The mean time of one register access in nanoseconds, from timed writes of the data
+// register's idle 0: with every latch idle they move no line the programmer takes.
+int64_t MeasureAccessNs(Context& ctx);
+// The slowest register access that still times a 0.1 ms pulse: through a USB cable each
+// access is a transfer of about a millisecond, on a PCIe or on-board port 1-2 us.
+constexpr int64_t kSlowestProgrammingAccessNs = 250'000;
+
 // Whether a programmer port answers at portBase; when not, why in a few words ("no such
 // port", "permission denied (group lp)").
 struct PortCheck {

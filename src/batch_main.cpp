@@ -20,6 +20,7 @@
 #include "hardware/programmer_port.h"
 #include "linux/linux_clock.h"
 #include "linux/linux_signals.h"
+#include "ports/parport_facts.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
@@ -96,8 +97,16 @@ int main(int argc, char** argv) {
   LinuxTickSource ticks;
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
+  // --parport names the port whatever its base; the simulator has no devices.
+  if (options.parport && setup.ppdev == nullptr) {
+    std::fprintf(stderr, "velkor-batch: --parport needs the parallel port (VELKOR_PORT unset)\n");
+    return BatchStatus::kSetUpError;
+  }
+  if (options.parport) setup.ppdev->UseDevice(ParportDeviceName(PpdevPaths{}, *options.parport));
   Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
               memory, files,   *setup.port, signals, &questions};
+  ProcMachinePorts machinePorts(PpdevPaths{}, setup.ppdev);
+  ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(ctx);
 
   // A chip file that another program holds is named on the line that refuses the port.
@@ -115,6 +124,10 @@ int main(int argc, char** argv) {
 #endif
   progress.Clear();
   std::fputs(output.standardError.c_str(), stderr);
+  // What to do about a port that refused, on a line of its own.
+  if (output.portUnavailable && setup.ppdev && !setup.ppdev->Diagnosis().remedy.empty()) {
+    std::fprintf(stderr, "velkor-batch: %s\n", setup.ppdev->Diagnosis().remedy.c_str());
+  }
   if (output.portUnavailable && setup.sim == nullptr) {
     std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
   }

@@ -20,6 +20,7 @@ struct BatchOptions {
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
   std::optional<uint16_t> port;         // --port HEX, 001..ffff
+  std::optional<std::string> parport;   // --parport DEV: /dev/parportN or parportN
   bool ignoreSize = false;              // --ignore-size: a FILE longer than the range
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force

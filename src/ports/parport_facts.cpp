@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/hex_string.h"
+#include "ports/ppdev_port.h"
 
 namespace {
 
@@ -222,6 +223,15 @@ PortDiagnosis DiagnoseFailure(const ParportFacts& port, int error, bool claiming
   return Fault(PortFault::OpenFailed, &port,
                std::string(claiming ? "cannot claim it: " : "cannot open it: ") +
                    std::strerror(error));
+}
+
+PortDiagnosis DiagnoseHolders(const ParportFacts& port) {
+  if (port.drivers.empty()) return Fault(PortFault::None, &port, "");
+  return DiagnoseFailure(port, ENXIO, true);
+}
+
+bool ProcMachinePorts::ReadBackData(uint8_t& value) {
+  return port_ != nullptr && port_->ReadData(value);
 }
 
 std::vector<uint16_t> ProcMachinePorts::PortBases() {

@@ -14,6 +14,8 @@
 
 #include "core/machine_ports.h"
 
+class PpdevPort;
+
 // Where ppdev's files live; tests point these at a fixture tree.
 struct PpdevPaths {
   std::string procRoot = "/proc/sys/dev/parport";
@@ -73,12 +75,21 @@ PortDiagnosis DiagnosePort(const std::vector<ParportFacts>& ports, const PortCho
 // Why an open (claiming false) or claim (true) of port failed with error.
 PortDiagnosis DiagnoseFailure(const ParportFacts& port, int error, bool claiming);
 
-// The bases of the machine's ports, read afresh at each call.
+// Whether another device is registered on the port, which makes ppdev refuse the
+// exclusive claim: the cause and remedy as a refused claim would give them, or fault
+// None. Told before any claim, as velkor-batch ports tells it.
+PortDiagnosis DiagnoseHolders(const ParportFacts& port);
+
+// The bases of the machine's ports, read afresh at each call, and the data register of
+// the parallel port in use (none: nothing reads back).
 class ProcMachinePorts : public MachinePorts {
  public:
-  explicit ProcMachinePorts(PpdevPaths paths = {}) : paths_(std::move(paths)) {}
+  explicit ProcMachinePorts(PpdevPaths paths = {}, PpdevPort* port = nullptr)
+      : paths_(std::move(paths)), port_(port) {}
   std::vector<uint16_t> PortBases() override;
+  bool ReadBackData(uint8_t& value) override;
 
  private:
   PpdevPaths paths_;
+  PpdevPort* port_;
 };

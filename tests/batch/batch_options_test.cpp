@@ -109,6 +109,8 @@ TEST(BatchOptions, UsageErrors) {
       {{"--port", "10000", "blank"}, "bad value for --port: \"10000\""},
       {{"--port", "0", "blank"}, "bad value for --port: \"0\""},
       {{"--port", "dcg0", "blank"}, "bad value for --port: \"dcg0\""},
+      {{"--parport", "lp0", "blank"}, "bad value for --parport: \"lp0\""},
+      {{"--parport", "/dev/parport", "blank"}, "bad value for --parport: \"/dev/parport\""},
       {{"--type-name", "", "blank"}, "bad value for --type-name: \"\""},
       {{"--type", "1", "--type-name", "x", "blank"},
        "--type and --type-name cannot both be given"},

@@ -21,6 +21,7 @@ class FixedPorts : public MachinePorts {
  public:
   explicit FixedPorts(std::vector<uint16_t> bases) : bases_(std::move(bases)) {}
   std::vector<uint16_t> PortBases() override { return bases_; }
+  bool ReadBackData(uint8_t&) override { return false; }
 
  private:
   std::vector<uint16_t> bases_;

@@ -19,6 +19,7 @@
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_memory.h"
 #include "linux/linux_signals.h"
 #include "ports/parport_facts.h"
 #include "ports/port_settings.h"
@@ -79,13 +80,15 @@ int main(int argc, char** argv) {
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
   InstallCrashHandlers();
-  MonotonicClock clock;
+  LinuxClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
   if (!setup.error.empty()) {
     std::fprintf(stderr, "velkor-batch: %s\n", setup.error.c_str());
     return BatchStatus::kSetUpError;
   }
+  // Device operations run as real-time tasks with locked memory, as velkor's do.
+  clock.UseRealTime(setup.realTime);
 
   Console console;
   auto state = std::make_unique<ProgramState>();
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
   }
   if (options.parport) setup.ppdev->UseDevice(ParportDeviceName(PpdevPaths{}, *options.parport));
   Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
-              memory, files,   *setup.port, signals, &questions};
+              memory, files,   *setup.port, signals, questions};
   ProcMachinePorts machinePorts(PpdevPaths{}, setup.ppdev);
   ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(ctx);

@@ -15,7 +15,6 @@
 
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
-#include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
 #include "ports/parport_facts.h"
 #include "ports/port_settings.h"
@@ -86,13 +85,13 @@ int main(int argc, char** argv) {
   LinuxSignals signals(QuitSignalFlag());
   Context ctx{*state,      console,         terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone, terminal.memory, files,             *setup.port,    signals,
-              &questions};
+              questions};
   // H goes on from the three classic bases to this machine's own.
   ProcMachinePorts machinePorts;
   ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
-  terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
+  terminal.keyboard.WatchPulse(state->pulseOn);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 

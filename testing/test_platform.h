@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "core/port_io.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "core/context.h"
 #include "core/program_state.h"
 #include "platform/tone.h"
@@ -44,6 +45,22 @@ class VirtualClock : public Clock, public TickSource {
 
  private:
   uint64_t nowNs_ = 0;
+};
+
+// A virtual clock that jumps once, right after the reading that follows ArmJump: it
+// stands for a busy loop that took time (or was interrupted) after a wait began.
+class JumpingClock : public VirtualClock {
+ public:
+  void ArmJump(uint64_t us) { pendingUs_ = us; }
+  uint64_t NowNs() override {
+    const uint64_t now = VirtualClock::NowNs();
+    AdvanceUs(pendingUs_);
+    pendingUs_ = 0;
+    return now;
+  }
+
+ private:
+  uint64_t pendingUs_ = 0;
 };
 
 // Keys typed ahead, in order. A key may be held back until KeyPressed has been asked a
@@ -152,6 +169,12 @@ class AbsentPort : public PortIo {
   void FlushRecords() override {}
 };
 
+// ctx with its questions asked through questions instead.
+inline Context WithQuestions(const Context& ctx, Questions& questions) {
+  return Context{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
+                 ctx.tone,  ctx.memory,  ctx.files,    ctx.port,  ctx.signals, questions};
+}
+
 // State, screen and fakes together; ctx is ready to hand to any routine. The file
 // system and the port default to the empty ones above and can be replaced.
 struct TestPlatform {
@@ -167,6 +190,7 @@ struct TestPlatform {
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<PortIo> port;
   TestSignals signals;
+  ScreenQuestions questions;  // velkor's: the questions and the progress on the screen
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block

@@ -9,7 +9,8 @@
 // was last written. When the port cannot be used, Available says why (Diagnosis gives
 // the cause and the remedy as values) and every access does nothing: status reads
 // 0x78, control reads the cached value. An access whose ioctl fails reports the
-// system's error number.
+// system's error number; the port is then opened and claimed afresh at the next
+// Available (the device may have come back).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,9 @@ class PpdevPort : public PortIo {
  private:
   // True when the port of base is open and claimed; opens it when base is new.
   bool Reach(uint16_t base);
+  // Keeps the result of an ioctl: 0, or the error number, which (but for EINTR, an
+  // access not made) marks the port as failed.
+  PortResult Kept(int returned);
   void Open(uint16_t base);
   void Release();
 
@@ -75,4 +79,5 @@ class PpdevPort : public PortIo {
   uint16_t base_ = 0;
   PortDiagnosis diagnosis_;
   uint8_t control_ = 0x0C;
+  bool failed_ = false;  // an access failed: Available opens the port afresh
 };

@@ -65,6 +65,10 @@ class TraceSink {
   void Hold(bool held);
   // Writes the buffer out when it is large.
   void BetweenBytes();
+  // Drops the buffered lines of a run that recorded nothing worth keeping, and removes
+  // the file when it was started afresh by this run and nothing has reached it, so a run
+  // refused before the port was touched leaves no trace file behind.
+  void Abandon();
 
   // For the emergency handler: the buffered lines, once, then register lines one at a
   // time, with write() alone.
@@ -72,6 +76,9 @@ class TraceSink {
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
   // prefix, text and a newline, with write() alone.
   void EmergencyLine(std::string_view prefix, std::string_view text);
+  // The emergency idle is written: should the program go on (after a failed port
+  // access), the lines buffered from now on are written out by a later emergency too.
+  void EmergencyOver() { emergencyFlushed_ = false; }
 
  private:
   void MaybeFlush();
@@ -83,6 +90,8 @@ class TraceSink {
   bool waiting_ = false;
   bool held_ = false;
   volatile bool emergencyFlushed_ = false;
+  volatile bool written_ = false;  // some line has reached the file
+  std::string replacedPath_;       // a regular file opened afresh, else empty
 };
 
 class TracePort : public ForwardingPort {
@@ -103,6 +112,7 @@ class TracePort : public ForwardingPort {
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override;
 
   bool Flush() { return sink_->Flush(); }
 

@@ -164,7 +164,11 @@ VcdPort::VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink,
 }
 
 VcdPort::~VcdPort() {
-  if (!started_) WriteChanges(Output::Buffered);
+  // A run that never reached the port leaves no waveform: its header alone shows nothing.
+  if (!started_) {
+    sink_->Abandon();
+    return;
+  }
   const uint64_t now = clock_.NowNs();
   if (now <= lastNs_) return;
   Batch end;
@@ -280,6 +284,11 @@ void VcdPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   if (offset == kControlRegister) DecodeControlWrite(lines_, value);
   WriteChanges(Output::Emergency);
   ForwardingPort::EmergencyWrite(base, offset, value);
+}
+
+void VcdPort::EmergencyIdleWritten() {
+  sink_->EmergencyOver();
+  ForwardingPort::EmergencyIdleWritten();
 }
 
 void VcdPort::Violation() { WriteChanges(Output::Buffered, true); }

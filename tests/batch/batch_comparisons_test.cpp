@@ -65,7 +65,7 @@ struct ComparisonRig {
     HeadlessKeyboard keyboard(t.signals);
     BatchQuestions questions(BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  t.signals, &questions};
+                *t.port,  t.signals, questions};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -185,6 +185,8 @@ TEST(BatchComparisons, DiffListsTheFirst32UnlessAllAreAskedFor) {
       listed += Line(a, Pattern(a), 0xFF);
       ++lines;
     }
+    // The cut list says how many it left out, and how to list them.
+    if (!all) listed += "... and 31 more (--all lists them)\n";
     EXPECT_EQ(rig.output.standardError, listed) << all;
   }
 }

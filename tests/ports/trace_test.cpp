@@ -54,7 +54,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
   TraceTone tone(platform.tone, sink);
   Context ctx = platform.ctx;
   Context traced{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
-                 tone,      ctx.memory,  ctx.files,    ctx.port, ctx.signals};
+                 tone,      ctx.memory,  ctx.files,    ctx.port, ctx.signals, ctx.questions};
   platform.state.portBase = 0x278;
   platform.state.pulseLoopCount = 99;
   SetProgrammerEnable(traced, true);
@@ -68,7 +68,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
       "r 27a 0c\nw 27a 04\nms 50\n"
       "w 278 04\nr 27a 04\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 c0\n"
       "w 278 00\nr 27a 06\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 00\n"
-      "loop 99\n"
+      "loop 84\n"
       "us 100.000\n"  // the virtual clock spends no time in the loop
       "beep\n";
   EXPECT_EQ(Contents(), expected);

@@ -16,7 +16,7 @@ struct Context;
 struct ProgramState;
 
 enum class BatchCommand {
-  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff, Sums,
+  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff, Ports, PortTest, Sums,
   Count  // the number of commands, not one: a new command goes above, with its row
 };
 

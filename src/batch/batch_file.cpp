@@ -24,6 +24,21 @@ std::string RangeText(const ProgramState& s) {
 
 }  // namespace
 
+bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& error) {
+  switch (ctx.files.Kind(name)) {
+    case EntryKind::Missing:
+    case EntryKind::File:
+      return true;
+    case EntryKind::Directory:
+      error = name + " is a directory";
+      return false;
+    case EntryKind::Other:
+      error = name + " is not a regular file";
+      return false;
+  }
+  return true;
+}
+
 bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 std::string FileLabel(const BatchOptions& options) {

@@ -38,3 +38,6 @@ bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::strin
 // After a HEX or S-record FILE has loaded: false with error when its records hold data
 // beyond the range (unless --ignore-size, which leaves that data out).
 bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);
+// False, with error ("FILE is a directory", "FILE is not a regular file"), when name
+// is there but is not a regular file: neither loaded nor replaced, nor "not found".
+bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& error);

@@ -12,6 +12,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/bus_image.h"
+#include "buffer/checksums.h"
 #include "core/context.h"
 #include "files/data_file_format.h"
 
@@ -19,21 +20,21 @@
 using StandardInput = std::function<std::optional<std::string>()>;
 
 struct BatchImage {
-  std::string content;    // FILE's bytes as they are
-  DataFileFormat form = DataFileFormat::Raw;  // the form the bytes are taken in
-  BusImage bus;           // the bus image the content stands for
+  DataFileFormat form = DataFileFormat::Raw;  // the form FILE is taken in
+  std::string content;    // a raw FILE's first bytes, as many as the run can use
+  int64_t fileBytes = 0;  // the bytes FILE holds
+  ImageSums fileSums;     // of all of FILE's bytes as they are (for sums only)
+  BusImage bus;           // the bus image FILE stands for
   uint64_t base = 0;      // the window base taken off a record file's addresses
 };
 
-// Reads FILE's bytes into image.content; false with error (the load's texts).
-bool ReadBatchFile(Context& ctx, const BatchOptions& options, const StandardInput& input,
-                   BatchImage& image, std::string& error);
-
-// Takes the content in its form: the form FILE is taken in, checked against what the
-// content begins with (as the file checks do), then the bus image, a record file's
-// records read through; false with error.
-bool TakeBatchImage(const ProgramState& s, const BatchOptions& options, BatchImage& image,
-                    std::string& error);
+// Reads FILE into image in the form it is taken in, checked against what FILE begins
+// with: a raw FILE's bytes as far as the range takes them (all of an existing FILE that
+// read keeps lanes of), a record FILE's records; its size, and for sums its sums whole.
+// Only what is kept is read of a regular raw FILE, so its size may be any. False with
+// error (the load's texts).
+bool ReadBatchImage(Context& ctx, const BatchOptions& options, const StandardInput& input,
+                    BatchImage& image, std::string& error);
 
 // The placement the options and the range make.
 Placement PlacementOf(const ProgramState& s, const BatchOptions& options);

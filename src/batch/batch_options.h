@@ -20,7 +20,8 @@ struct BatchOptions {
   std::optional<DataFileFormat> format; // --format raw|hex|srec, over the name's extension
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
-  std::optional<uint16_t> port;         // --port 378|278|3BC
+  std::optional<uint16_t> port;         // --port HEX, 001..ffff
+  std::optional<std::string> parport;   // --parport DEV: /dev/parportN or parportN
   std::optional<ByteLane> lane;         // --lane K/N: the chip is byte K of an N-byte bus
   int passes = 1;                       // --passes N: read the range N times
   std::optional<std::string> log;       // --log FILE: a line per run appended to FILE

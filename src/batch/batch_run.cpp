@@ -114,8 +114,7 @@ bool PrepareSavedFile(Context& ctx, const BatchOptions& options, BatchImage& ima
     return false;
   }
   if (!CanBeCreated(ctx, *options.file, error)) return false;
-  return !options.lane || (ReadBatchFile(ctx, options, {}, image, error) &&
-                           TakeBatchImage(ctx.state, options, image, error));
+  return !options.lane || ReadBatchImage(ctx, options, {}, image, error);
 }
 
 // The data file: a FILE the image is saved to as above; one to load is read whole,
@@ -127,14 +126,11 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, const StandardInput&
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   s.dataFileName = *options.file;
+  if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
   if (row.file == FileUse::Saved) return PrepareSavedFile(ctx, options, image, error);
-  if (!ReadBatchFile(ctx, options, input, image, error) ||
-      !TakeBatchImage(s, options, image, error)) {
-    return false;
-  }
-  const auto fileBytes = static_cast<int64_t>(image.content.size());
+  if (!ReadBatchImage(ctx, options, input, image, error)) return false;
   if (row.checksRange && image.form == DataFileFormat::Raw && !options.repeat &&
-      !RawBytesFitRange(s, fileBytes, FileLabel(options), options, error, note)) {
+      !RawBytesFitRange(s, image.fileBytes, FileLabel(options), options, error, note)) {
     return false;
   }
   if (!RepeatFitsRange(s, options, image, error)) return false;
@@ -151,6 +147,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
+  s.portDevice = options.parport.value_or("");
   std::optional<int16_t> type = ChosenType(ctx, options, config, error);
   if (!type) return false;
   s.deviceIndex = *type;
@@ -192,15 +189,28 @@ bool RunsCalibratedLoops(const ProgramState& s, const BatchCommandRow& row) {
   return row.calibrates && AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
 }
 
+// A quit that came before the operation began (in the idle state before it, or
+// earlier): nothing on the device was done, and no earlier step's message stands.
+void StoppedBeforeTheOperation(ProgramState& s) {
+  s.lastOutcome = OutcomeOf(OutcomeKind::Stopped, 0);
+  s.lastAddress = 0;
+  s.lastMessage = "Stopped before the operation started.";
+}
+
 // The operation, after the idle state where it needs one and before the idle state
-// every run ends with; for a command that saves the image to FILE, it is then saved.
+// every run ends with; for a command that saves the image to FILE, it is then saved
+// unless a quit came first.
 int RunOnDevice(Context& ctx, const BatchOptions& options, BatchImage& image,
                 BatchOutput& output) {
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested() && !PortFailed(ctx)) row.operation(ctx, options);
+  if (ctx.keyboard.QuitRequested()) {
+    StoppedBeforeTheOperation(s);
+  } else if (!PortFailed(ctx)) {
+    row.operation(ctx, options);
+  }
   if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
   // A port that failed in an idle state around the operation ends the run as one that
@@ -208,8 +218,10 @@ int RunOnDevice(Context& ctx, const BatchOptions& options, BatchImage& image,
   if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
   if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
-  if (row.file != FileUse::Saved || ctx.keyboard.QuitRequested()) {
-    return BatchStatus::kSuccess;
+  if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
+  if (ctx.keyboard.QuitRequested()) {
+    s.lastMessage = "Device read; " + FileLabel(options) + " not saved (stopped).";
+    return BatchStatus::kDeviceFailed;
   }
   const std::string bytes = SavedBytes(s, options, image);
   if (IsStandardStream(*options.file)) {
@@ -323,6 +335,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       if (calibrating) calibrating();
       CalibrateTimerOnClock(ctx);
     }
+    output.deviceReached = true;
     status = RunOnDevice(ctx, options, image, output);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);

@@ -29,6 +29,7 @@ struct BatchOutput {
   std::string standardOutput;
   std::string standardError;
   bool portUnavailable = false;  // the run ended because the port did not answer
+  bool deviceReached = false;    // the operation ran on the device (the port is to park)
   std::string data;  // read -: the image for standard output (the outcome line then
                      // goes to standardError)
   BenchRecord bench; // what the run did, for --log

@@ -12,15 +12,13 @@ std::string SumsFields(const ImageSums& sums) {
 
 std::string SumsLines(const ProgramState& s, const BatchOptions& options,
                       const BatchImage& image) {
-  const std::span<const uint8_t> content(
-      reinterpret_cast<const uint8_t*>(image.content.data()), image.content.size());
   std::string range = "range " + HexString(s.startAddress, 6) + "-" + HexString(s.endAddress, 6);
   if (options.lane) {
     range += " lane " + std::to_string(options.lane->index) + "/" +
              std::to_string(options.lane->width);
   }
   const int64_t rangeBytes = int64_t{s.endAddress} - s.startAddress + 1;
-  return "file\tbytes=" + std::to_string(content.size()) + "\t" + SumsFields(SumsOf(content)) +
+  return "file\tbytes=" + std::to_string(image.fileBytes) + "\t" + SumsFields(image.fileSums) +
          "\n" + range + "\tbytes=" + std::to_string(rangeBytes) + "\t" +
          SumsFields(RangeSums(s)) + "\n";
 }

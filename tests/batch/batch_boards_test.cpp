@@ -229,6 +229,13 @@ TEST(BatchBoards, SumsOfTheFileAndOfTheRange) {
   ASSERT_EQ(rig.Run({"--lane", "0/2", "--end", "4", "sums", "check.bin"}), 0);
   EXPECT_EQ(rig.output.standardOutput.substr(rig.output.standardOutput.find('\n') + 1),
             "range 000000-000004 lane 0/2\tbytes=5\tcrc=04a7\tcrc32=555f3e23\tsum16=0109\n");
+  // A file longer than the range: the first line is of all of it, the second of the
+  // part the range takes.
+  rig.files->SetFile("long.bin", Pattern(16384));
+  ASSERT_EQ(rig.Run({"sums", "long.bin"}), 0);
+  EXPECT_EQ(rig.output.standardOutput,
+            "file\tbytes=16384\tcrc=0cd8\tcrc32=a219c94f\tsum16=e000\n"
+            "range 000000-001fff\tbytes=8192\tcrc=19f1\tcrc32=6f8ae152\tsum16=f000\n");
 }
 
 // --passes reads the range again and fails on any byte that reads otherwise, listing

@@ -14,6 +14,7 @@
 #include "fuzz/terminal_mirror.h"
 #include "hardware/programmer_port.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "platform/terminal_renderer.h"
 #include "shell/startup.h"
 
@@ -123,7 +124,7 @@ struct ProgramRig {
         sim(MakeSim(clock, setUp)),
         port(sim ? static_cast<PortIo&>(*sim) : absent, kPortBudget,
              [this] { keyboard.RequestQuit(); }),
-        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port, signals} {
+        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port, signals, questions} {
     if (setUp.lowMemory) memory.available = kLowMemory;
     AddSeedFiles(files);
     files.SetFile(kTypeFileName, ProgramTypeFile());
@@ -196,6 +197,7 @@ struct ProgramRig {
   AbsentPort absent;
   BudgetedPort port;
   TestSignals signals;
+  ScreenQuestions questions;
   Context ctx;
   std::string broken;
   bool cursorHidden = false;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
   Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
-              memory, files,   *setup.port, signals, &questions};
+              memory, files,   *setup.port, signals, questions};
   ArmEmergencyIdle(ctx);
 
   // A chip file that another program holds is named on the line that refuses the port.

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   LinuxSignals signals(QuitSignalFlag());
   Context ctx{*state,      console,         terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone, terminal.memory, files,             *setup.port,    signals,
-              &questions};
+              questions};
   ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "core/port_io.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "core/context.h"
 #include "core/program_state.h"
 #include "platform/tone.h"
@@ -152,6 +153,12 @@ class AbsentPort : public PortIo {
   void FlushRecords() override {}
 };
 
+// ctx with its questions asked through questions instead.
+inline Context WithQuestions(const Context& ctx, Questions& questions) {
+  return Context{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
+                 ctx.tone,  ctx.memory,  ctx.files,    ctx.port,  ctx.signals, questions};
+}
+
 // State, screen and fakes together; ctx is ready to hand to any routine. The file
 // system and the port default to the empty ones above and can be replaced.
 struct TestPlatform {
@@ -167,6 +174,7 @@ struct TestPlatform {
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<PortIo> port;
   TestSignals signals;
+  ScreenQuestions questions;  // velkor's: the questions and the progress on the screen
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block

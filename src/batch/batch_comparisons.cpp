@@ -25,7 +25,6 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 }
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
-  std::string lines;
-  for (const FailedByte& byte : outcome.comparison.listed) lines += ByteLine(byte);
-  return lines;
+  if (outcome.listedBytes == ListedBytes::Failed) return {};
+  return ListLines(outcome.listed);
 }

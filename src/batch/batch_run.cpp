@@ -81,8 +81,7 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
 
 // The data file: a FILE the image is saved to must be new unless --force; one to load
 // is checked against its form (and the range, where the command holds it there), then
-// loaded into the image. A raw FILE
-// shorter than the range leaves a note.
+// loaded into the image. A raw FILE shorter than the range leaves a note.
 bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
                  std::string& note) {
   if (!options.file) return true;
@@ -163,9 +162,13 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   const BatchCommandRow& row = CommandRow(options.command);
   if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested()) row.operation(ctx, options);
+  if (!ctx.keyboard.QuitRequested() && !PortFailed(ctx)) row.operation(ctx, options);
   if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
+  // A port that failed in an idle state around the operation ends the run as one that
+  // failed inside it.
+  if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
+  if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
   if (row.file != FileUse::Saved || ctx.keyboard.QuitRequested()) {
     return BatchStatus::kSuccess;
@@ -199,7 +202,9 @@ std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
 // The first bytes passed over, for standard error, when the line counts them.
 std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
-  return ByteLines(s.lastOutcome, std::min(s.lastOutcome.bytesPassedOver, kOutcomeFailedBytes));
+  if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
+  const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
+  return ListLines(s.lastOutcome.listed, passedOver);
 }
 
 }  // namespace
@@ -233,9 +238,6 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
 
 int CombineExitStatus(int runStatus, int64_t violations, int quitSignal) {
   if (quitSignal != 0) return BatchStatus::kSignalBase + quitSignal;
-  if (violations > 0 &&
-      (runStatus == BatchStatus::kSuccess || runStatus == BatchStatus::kDeviceFailed)) {
-    return BatchStatus::kViolation;
-  }
+  if (violations > 0 && runStatus < BatchStatus::kViolation) return BatchStatus::kViolation;
   return runStatus;
 }

@@ -1,6 +1,6 @@
 // The one state record and the platform services, bundled. main() wires the real
 // services; tests wire fakes. Every routine of the program takes a Context. The
-// questions are asked through questions; left null, velkor's screen asks them.
+// questions are asked through questions: velkor's screen, or velkor-batch's options.
 #pragma once
 
 #include "platform/clock.h"
@@ -25,5 +25,5 @@ struct Context {
   FileSystem& files;
   PortIo& port;
   Signals& signals;
-  Questions* questions = nullptr;
+  Questions& questions;
 };

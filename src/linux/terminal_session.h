@@ -9,7 +9,7 @@
 //   if (!terminal.Start(reason)) { /* print reason to stderr, exit non-zero */ }
 //   LinuxSignals signals(QuitSignalFlag());
 //   Context ctx{state, console, terminal.keyboard, terminal.clock, terminal.ticks,
-//               terminal.tone, terminal.memory, files, port, signals};
+//               terminal.tone, terminal.memory, files, port, signals, questions};
 //   ... run the program ...
 //   terminal.Stop();   // the destructor stops too; after an exit() from elsewhere an
 //                      // atexit handler still puts the terminal back in normal mode

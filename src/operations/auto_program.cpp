@@ -17,7 +17,7 @@ namespace {
 bool RunFirstStep(Context& ctx, AutoFirstStep first) {
   switch (first) {
     case AutoFirstStep::BlankCheck: return BlankCheck(ctx);
-    case AutoFirstStep::CheckOver: return CheckDevice(ctx);
+    case AutoFirstStep::CheckOver: return CheckDevice(ctx).Passed();
   }
   return false;
 }
@@ -50,7 +50,7 @@ void AutoProgram(Context& ctx, AutoFirstStep first) {
   OperationOutcome& outcome = ctx.state.lastOutcome;
   outcome.bytesPassedOver = programmed.bytesPassedOver;
   if (compared || programmed.bytesPassedOver > 0) {
-    outcome.failedBytes = programmed.failedBytes;
-    outcome.failedByteCount = programmed.failedByteCount;
+    outcome.listed = programmed.listed;
+    outcome.listedBytes = programmed.listedBytes;
   }
 }

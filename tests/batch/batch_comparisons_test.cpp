@@ -65,7 +65,7 @@ struct ComparisonRig {
     HeadlessKeyboard keyboard(t.signals);
     BatchQuestions questions(BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  t.signals, &questions};
+                *t.port,  t.signals, questions};
     output = {};
     return RunBatch(ctx, options, output);
   }

@@ -55,7 +55,7 @@ class ScriptedTicks : public TickSource {
 int32_t CalibrateWith(RecordingPlatform& p, ScriptedTicks& ticks) {
   Context ctx{p.platform.state, p.platform.console, p.platform.keyboard, p.platform.clock,
               ticks,            p.platform.tone,    p.platform.memory,   *p.platform.files,
-              p.port,           p.platform.signals};
+              p.port,           p.platform.signals, p.platform.questions};
   CalibrateTimer(ctx);
   return p.state().pulseLoopCount;
 }
@@ -140,7 +140,7 @@ TEST(Delays, ALoopThatEndsEarlyIsToppedUpToTheFullTime) {
     TestPlatform t;
     LoopTimePort port(t.clock, c.nsPerIteration);
     Context ctx{t.state, t.console, t.keyboard, t.clock, t.clock, t.tone, t.memory, *t.files, port,
-                t.signals};
+                t.signals, t.questions};
     t.state.pulseLoopCount = c.count;
     t.state.settleLoopCount = c.count;
     const uint64_t before = t.clock.NowNs();
@@ -157,7 +157,7 @@ TEST(Delays, OnTheRealClockNeitherWaitIsShort) {
   RecordingPort port;
   MonotonicClock clock;
   Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
-              t.signals};
+              t.signals, t.questions};
   // Counts far below the calibrated ones: the loops end early every time.
   t.state.pulseLoopCount = 10;
   t.state.settleLoopCount = 1;
@@ -176,7 +176,7 @@ TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
   LoopTimePort port(t.clock, 0);
   ScriptedTicks ticks(t, 0, 0, 3000, 55);
   Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port,
-              t.signals};
+              t.signals, t.questions};
   CalibrateTimer(ctx);
   // 55 ticks are 3.020902 s, over 3,000,000 iterations.
   ASSERT_EQ(port.calibration.size(), 1u);
@@ -216,7 +216,7 @@ TEST(CalibrateTimerOnClock, MeasuresTheLoopOnTheClockInTwentyMilliseconds) {
     SteppingClock clock(c.stepNs);
     LoopTimePort port(clock, 0);
     Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
-              t.signals};
+              t.signals, t.questions};
     CalibrateTimerOnClock(ctx);
     EXPECT_EQ(t.state.pulseLoopCount, c.pulse) << c.stepNs;
     EXPECT_EQ(t.state.settleLoopCount, c.settle) << c.stepNs;

@@ -99,7 +99,7 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x40);
@@ -178,7 +178,7 @@ TEST(LinuxClock, WaitsInsideAPulseReadNoKeys) {
   clock.WatchDelays(&keyboard);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
+  Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(rig.sim->PulsesGiven(), 0x10);
   EXPECT_GT(input.looks, 0);

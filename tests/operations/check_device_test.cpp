@@ -79,7 +79,7 @@ TEST(CheckDevice, JudgesEachDeviceAgainstTheBuffer) {
   };
   for (const Case& c : cases) {
     CheckRig rig(ChipOf(c.chip));
-    EXPECT_EQ(CheckDevice(rig.ctx()), c.canTake) << c.name;
+    EXPECT_EQ(CheckDevice(rig.ctx()).Passed(), c.canTake) << c.name;
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.name;
     EXPECT_EQ(rig.state().lastAddress, 0x1FFF) << c.name;
     EXPECT_EQ(rig.state().lastOutcome.what,
@@ -93,8 +93,8 @@ TEST(CheckDevice, JudgesEachDeviceAgainstTheBuffer) {
 
 TEST(CheckDevice, ListsTheBytesThatNeedErasing) {
   CheckRig rig(ChipOf(TwoImpossibleBytes));
-  CheckDevice(rig.ctx());
-  const std::vector<FailedByte>& listed = rig.state().lastOutcome.comparison.listed;
+  const ComparisonReport report = CheckDevice(rig.ctx());
+  const ByteList& listed = report.listed;
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].address, 0x123);
   EXPECT_EQ(listed[0].wanted, PatternByte(0x123));
@@ -120,7 +120,7 @@ TEST(CheckDevice, EscStopsItAtTheByteJustRead) {
   CheckRig rig(ChipOf(Blank));
   rig.keys().HoldNextFor(0x40);
   rig.keys().Press(KeyCode::Esc);
-  EXPECT_FALSE(CheckDevice(rig.ctx()));
+  EXPECT_FALSE(CheckDevice(rig.ctx()).Passed());
   EXPECT_EQ(rig.state().lastMessage, "Device checked up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x40);
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);

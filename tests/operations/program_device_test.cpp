@@ -143,10 +143,10 @@ TEST(ProgramDevice, SAtAFailureStopsThere) {
   EXPECT_EQ(outcome.what, OutcomeKind::ByteFailedStopped);
   EXPECT_EQ(outcome.address, 0x123);
   EXPECT_EQ(outcome.bytesPassedOver, 0);
-  ASSERT_EQ(outcome.failedByteCount, 1);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x123);
-  EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(0x123));
-  EXPECT_NE(outcome.failedBytes[0].read, PatternByte(0x123));
+  ASSERT_EQ(outcome.listed.size(), 1u);
+  EXPECT_EQ(outcome.listed[0].address, 0x123);
+  EXPECT_EQ(outcome.listed[0].wanted, PatternByte(0x123));
+  EXPECT_NE(outcome.listed[0].read, PatternByte(0x123));
   EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
   ASSERT_EQ(watch.atReads.size(), 2u);
   EXPECT_EQ(PanelMessage(watch.atReads[1]), std::string("Last Message : ") + kFailurePrompt);
@@ -174,9 +174,9 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   const OperationOutcome& outcome = rig.state().lastOutcome;
   EXPECT_EQ(outcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(outcome.bytesPassedOver, 2);
-  ASSERT_EQ(outcome.failedByteCount, 2);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x10);
-  EXPECT_EQ(outcome.failedBytes[1].address, 0x20);
+  ASSERT_EQ(outcome.listed.size(), 2u);
+  EXPECT_EQ(outcome.listed[0].address, 0x10);
+  EXPECT_EQ(outcome.listed[1].address, 0x20);
   EXPECT_EQ(rig.beeps(), 4);
   ASSERT_EQ(watch.afterReads.size(), 3u);
   EXPECT_EQ(watch.afterReads[1].Row(24), MessageRow(kWaitMessage));
@@ -191,7 +191,7 @@ TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 3);
-  EXPECT_EQ(rig.state().lastOutcome.failedByteCount, 3);
+  EXPECT_EQ(rig.state().lastOutcome.listed.size(), 3u);
   EXPECT_FALSE(rig.keys().Exhausted());
   EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));
 }
@@ -343,7 +343,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   rig.state().endAddress = 0x10;
   QuitDuringPulsePort port(rig, 2, 150000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_GT(port.highAfterQuitNs, port.quitAtNs);
@@ -382,13 +382,13 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
     QuitDuringPulsePort port(rig, 1, 50000000);
     Context& k = rig.ctx();
     Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port,
-                k.signals};
+                k.signals, k.questions};
     EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
     ASSERT_GT(port.quitAtNs, 0u);
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
     EXPECT_EQ(rig.state().lastAddress, 0);
     EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
-    EXPECT_EQ(rig.state().lastOutcome.failedByteCount, c.programmed ? 0 : 1);
+    EXPECT_EQ(rig.state().lastOutcome.listed.size(), c.programmed ? 0u : 1u);
     EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 0);
     EXPECT_EQ(rig.sim->Chip()[0], c.programmed ? 0x5A : 0xFF);
     EXPECT_EQ(rig.sim->PulsesGiven(), 1);
@@ -442,7 +442,7 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
   Context& k = rig.ctx();
   // The clock the pulses are measured on is the one the simulator's waits advance.
   Context ctx{k.state, k.console, k.keyboard, rig.simClock, k.ticks, k.tone, k.memory, k.files,
-              port,    k.signals};
+              port,    k.signals, k.questions};
   ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(port.reported, (std::vector<std::string>{
                                "pulses 100 median_us 1000.000 p99_us 2000.000 max_us "
@@ -464,7 +464,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
   rig.state().CurrentDevice.finalPulseFactor = 255;
   QuitDuringPulsePort port(rig, 6, 20000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);

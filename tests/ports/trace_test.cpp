@@ -54,7 +54,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
   TraceTone tone(platform.tone, sink);
   Context ctx = platform.ctx;
   Context traced{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
-                 tone,      ctx.memory,  ctx.files,    ctx.port, ctx.signals};
+                 tone,      ctx.memory,  ctx.files,    ctx.port, ctx.signals, ctx.questions};
   platform.state.portBase = 0x278;
   platform.state.pulseLoopCount = 99;
   SetProgrammerEnable(traced, true);

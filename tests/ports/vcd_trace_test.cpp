@@ -90,7 +90,7 @@ class Waveform : public ::testing::Test {
   Context Traced() {
     return Context{platform_.state, platform_.console, platform_.keyboard, platform_.clock,
                    platform_.clock, platform_.tone,    platform_.memory,   *platform_.files,
-                   *port_,          platform_.signals};
+                   *port_,          platform_.signals, platform_.questions};
   }
 
   TestPlatform platform_;

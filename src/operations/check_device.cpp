@@ -57,5 +57,5 @@ bool ProgramDeviceOver(Context& ctx) {
     return false;
   }
   if (!CheckDevice(ctx).Passed()) return false;
-  return ProgramDevice(ctx, ProgramMode::Unattended);
+  return ProgramDevice(ctx, ProgramMode::Unattended, HeldBytes::SkipHeld);
 }

@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/programmer_wiring.h"
+
 namespace {
 
 constexpr uint8_t kClaimedControl = 0x0C;  // clock lines idle, programmer off
-constexpr uint8_t kFloatingStatus = 0x78;
 constexpr uint8_t kWritableControl = 0x0F;
 
 // N of a "parportN" directory name, or -1.

@@ -87,36 +87,35 @@ int PpdevStandIn::Access(unsigned int command, const void* in, void* out) {
     case PPWDATA:
       std::memcpy(&byte, in, 1);
       if (beforeAccess_) beforeAccess_();
-      registers_.WriteData(base_, byte);
-      return 0;
-    case PPRSTATUS:
+      return -registers_.WriteData(base_, byte).error;
+    case PPRSTATUS: {
       if (beforeAccess_) beforeAccess_();
-      byte = registers_.ReadStatus(base_).value;
-      std::memcpy(out, &byte, 1);
+      const PortRead read = registers_.ReadStatus(base_);
+      if (!read.Ok()) return -read.error;
+      std::memcpy(out, &read.value, 1);
       return 0;
+    }
     case PPRCONTROL:
       byte = control_ & kWritableControl;
       std::memcpy(out, &byte, 1);
       return 0;
     case PPWCONTROL:
       std::memcpy(&byte, in, 1);
-      WriteControl(kWritableControl, byte);
-      return 0;
+      return WriteControl(kWritableControl, byte);
     default: {
       ppdev_frob_struct frob{};
       std::memcpy(&frob, in, sizeof frob);
-      WriteControl(frob.mask, frob.val);
-      return 0;
+      return WriteControl(frob.mask, frob.val);
     }
   }
 }
 
 // The port driver's frob: the masked bits replaced by (XOR with) value, both limited
 // to the lines a program may drive; the whole register is written.
-void PpdevStandIn::WriteControl(uint8_t mask, uint8_t value) {
+int PpdevStandIn::WriteControl(uint8_t mask, uint8_t value) {
   mask &= kWritableControl;
   value &= kWritableControl;
   control_ = static_cast<uint8_t>((control_ & ~mask) ^ value);
   if (beforeAccess_) beforeAccess_();
-  registers_.WriteControl(base_, control_);
+  return -registers_.WriteControl(base_, control_).error;
 }

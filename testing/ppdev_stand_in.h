@@ -11,7 +11,9 @@
 // unclaimed are EINVAL, and a command it does not know is ENOTTY. A claim puts back the
 // control lines the file had when it last released (0x0C at its first claim), as the
 // port driver restores a device's state; only control bits 0..3 are ever written.
-// Closing a file releases it. Where ppdev would make a claim wait for another holder
+// Closing a file releases it. A register access the port below fails answers with its
+// error, as the driver does when the port goes away. Where ppdev would make a claim
+// wait for another holder
 // (two files registered without PPEXCL), the stand-in, which answers one request at a
 // time, refuses with EAGAIN instead.
 #pragma once
@@ -51,7 +53,8 @@ class PpdevStandIn {
   int Release(uint64_t handle, File& file);
   int Exclusive(File& file);
   int Access(unsigned int command, const void* in, void* out);
-  void WriteControl(uint8_t mask, uint8_t value);
+  // 0, or the negative errno of the register write.
+  int WriteControl(uint8_t mask, uint8_t value);
 
   PortIo& registers_;
   uint16_t base_;

@@ -5,7 +5,9 @@
 // as VELKOR_PORT=sim takes, and VELKOR_TRACE records the register accesses that reach
 // the port. Time passes for the simulator as it passes here: before each access the
 // stand-in credits it with the real time since the last one. When unmounted it writes
-// one line of what the programmer and the port were left holding to STATE_FILE.
+// one line of what the programmer and the port were left holding to STATE_FILE. With
+// VELKOR_STAND_IN_FAIL_AT=N the port's Nth register access fails once (EIO), as an
+// access does when the port goes away for a moment.
 //   velkor_ppdev_stand_in STATE_FILE MOUNTPOINT
 #define FUSE_USE_VERSION 35
 
@@ -18,10 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "linux/linux_clock.h"
 #include "ports/port_settings.h"
+#include "testing/failing_port.h"
 #include "testing/ppdev_stand_in.h"
 #include "platform/tone.h"
 
@@ -113,6 +117,11 @@ bool BuildPort(Server& server) {
   if (!error.empty()) {
     std::fprintf(stderr, "velkor_ppdev_stand_in: %s\n", error.c_str());
     return false;
+  }
+  if (const std::optional<std::string> failAt = own("VELKOR_STAND_IN_FAIL_AT")) {
+    server.setup.port = std::make_unique<FailingPort>(std::move(server.setup.port),
+                                                      std::stoll(*failAt), EIO,
+                                                      FailingPort::Span::Once);
   }
   server.port = std::make_unique<PpdevStandIn>(*server.setup.port, settings.base,
                                                [&server] { CreditElapsedTime(server); });

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/programmer_wiring.h"
+
 namespace {
 
 // The control lines a PC port lets a program drive: STROBE, AUTO FEED, INIT, SELECT IN.
@@ -24,7 +26,10 @@ uint64_t PpdevStandIn::Open() {
 }
 
 void PpdevStandIn::Close(uint64_t handle) {
-  if (holder_ == handle) holder_ = 0;
+  if (holder_ == handle) {
+    Violation("closed without PPRELEASE");
+    holder_ = 0;
+  }
   files_.erase(handle);
 }
 
@@ -40,6 +45,7 @@ int PpdevStandIn::Ioctl(uint64_t handle, unsigned int command, const void* in, v
     case PPRELEASE:
       return Release(handle, file);
     case PPWDATA:
+    case PPRDATA:
     case PPRSTATUS:
     case PPRCONTROL:
     case PPWCONTROL:
@@ -55,6 +61,7 @@ int PpdevStandIn::Ioctl(uint64_t handle, unsigned int command, const void* in, v
 int PpdevStandIn::Claim(uint64_t handle, File& file) {
   if (holder_ == handle) return -EINVAL;
   if (!file.registered) {
+    if (otherDriver_ && file.exclusive) return -ENXIO;
     for (const auto& [other, registrant] : files_) {
       if (other == handle || !registrant.registered) continue;
       if (file.exclusive || registrant.exclusive) return -ENXIO;
@@ -63,6 +70,9 @@ int PpdevStandIn::Claim(uint64_t handle, File& file) {
   }
   if (holder_ != 0) return -EAGAIN;
   holder_ = handle;
+  if (RisingControlLines(control_, file.savedControl) & kLatchClockLines) {
+    Violation("latch clocked outside a latch write");
+  }
   WriteControl(kWritableControl, file.savedControl);
   return 0;
 }
@@ -87,7 +97,13 @@ int PpdevStandIn::Access(unsigned int command, const void* in, void* out) {
     case PPWDATA:
       std::memcpy(&byte, in, 1);
       if (beforeAccess_) beforeAccess_();
+      data_ = byte;
       return -registers_.WriteData(base_, byte).error;
+    case PPRDATA:
+      if (beforeAccess_) beforeAccess_();
+      byte = drivesData_ ? data_ : 0xFF;
+      std::memcpy(out, &byte, 1);
+      return 0;
     case PPRSTATUS: {
       if (beforeAccess_) beforeAccess_();
       const PortRead read = registers_.ReadStatus(base_);

@@ -79,6 +79,28 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
+// Whether a FILE that the image is to be saved to can be made, found before the device
+// is read: its directory must exist, and the name must not be a directory or a special
+// file. False with error otherwise.
+bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
+  // A name without a directory part is made in the current directory, which is there.
+  const size_t slash = name.find_last_of("/\\");
+  const std::string directory = slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+  const char* why = nullptr;
+  if (slash != std::string::npos && ctx.files.Kind(directory) != EntryKind::Directory) {
+    why = "no such directory";
+  } else {
+    switch (ctx.files.Kind(name)) {
+      case EntryKind::Missing:
+      case EntryKind::File: return true;
+      case EntryKind::Directory: why = "it is a directory"; break;
+      case EntryKind::Other: why = "not a regular file"; break;
+    }
+  }
+  error = "cannot create " + name + ": " + why;
+  return false;
+}
+
 // The data file: a FILE the image is saved to must be new unless --force; one to load
 // is checked against its form (and the range, where the command holds it there), then
 // loaded into the image. A raw FILE shorter than the range leaves a note.
@@ -88,16 +110,17 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   s.dataFileName = *options.file;
+  if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
   if (row.file == FileUse::Saved) {
     if (FileExists(ctx, s.dataFileName) && !options.force) {
       error = *options.file + ": the file exists (--force replaces it)";
       return false;
     }
-    return true;
+    return CanBeCreated(ctx, *options.file, error);
   }
   if (FileExists(ctx, s.dataFileName)) {
     if (!ContentAgreesWithForm(ctx, options, error)) return false;
-    if (row.checksRange && LoadsAsRaw(ctx, options) &&
+    if (row.checksRange && LoadsAsRaw(options) &&
         !RawFileFitsRange(ctx, options, error, note)) {
       return false;
     }
@@ -117,11 +140,12 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
+  s.portDevice = options.parport.value_or("");
   std::optional<int16_t> type = ChosenType(ctx, options, config, error);
   if (!type) return false;
   s.deviceIndex = *type;
   if (!RequireDevice(ctx)) {
-    error = s.lastMessage;
+    error = "no device type (--type PART; velkor-batch types lists them)";
     return false;
   }
   SelectDeviceType(ctx, *type);
@@ -155,14 +179,27 @@ bool RunsCalibratedLoops(const ProgramState& s, const BatchCommandRow& row) {
   return row.calibrates && AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
 }
 
+// A quit that came before the operation began (in the idle state before it, or
+// earlier): nothing on the device was done, and no earlier step's message stands.
+void StoppedBeforeTheOperation(ProgramState& s) {
+  s.lastOutcome = OutcomeOf(OutcomeKind::Stopped, 0);
+  s.lastAddress = 0;
+  s.lastMessage = "Stopped before the operation started.";
+}
+
 // The operation, after the idle state where it needs one and before the idle state
-// every run ends with; for a command that saves the image to FILE, it is then saved.
+// every run ends with; for a command that saves the image to FILE, it is then saved
+// unless a quit came first.
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested() && !PortFailed(ctx)) row.operation(ctx, options);
+  if (ctx.keyboard.QuitRequested()) {
+    StoppedBeforeTheOperation(s);
+  } else if (!PortFailed(ctx)) {
+    row.operation(ctx, options);
+  }
   if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
   // A port that failed in an idle state around the operation ends the run as one that
@@ -170,8 +207,10 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
   if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
-  if (row.file != FileUse::Saved || ctx.keyboard.QuitRequested()) {
-    return BatchStatus::kSuccess;
+  if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
+  if (ctx.keyboard.QuitRequested()) {
+    s.lastMessage = "Device read; " + *options.file + " not saved (stopped).";
+    return BatchStatus::kDeviceFailed;
   }
   const std::string readMessage = s.lastMessage;
   if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;
@@ -204,7 +243,20 @@ std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
   if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
   const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
-  return ListLines(s.lastOutcome.listed, passedOver);
+  const size_t shown = std::min(passedOver, s.lastOutcome.listed.size());
+  return ListLines(s.lastOutcome.listed, passedOver) +
+         CutListLine(static_cast<int64_t>(passedOver - shown));
+}
+
+// The remedy of an outcome, a line of its own after the outcome's own lines: a chip
+// that failed the blank check before programming may still take the image over what
+// it holds.
+std::string RemedyLines(const ProgramState& s, const BatchOptions& options) {
+  if (options.command == BatchCommand::Auto && !options.over &&
+      s.lastOutcome.what == OutcomeKind::NotBlank) {
+    return "velkor-batch: (auto --over programs over it when the check allows)\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -225,6 +277,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       if (calibrating) calibrating();
       CalibrateTimerOnClock(ctx);
     }
+    output.deviceReached = true;
     status = RunOnDevice(ctx, options);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);
@@ -232,6 +285,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }
   output.standardError += FailedByteList(ctx.state, options);
+  output.standardError += RemedyLines(ctx.state, options);
   output.standardOutput += OutcomeLine(ctx.state, options);
   return status;
 }

@@ -88,6 +88,7 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       lines_(ClaimedLines()),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
+  lines_.control = settings.startControl;
   for (int32_t address : settings.badCells) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -130,6 +131,7 @@ bool SimPort::InPulse() const {
 
 PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
   if (base != base_) return {};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
@@ -139,6 +141,7 @@ PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
 
 PortRead SimPort::ReadStatus(uint16_t base) {
   if (base != base_) return {kFloatingStatus, 0};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   CheckDeviceRead();
@@ -152,6 +155,7 @@ PortRead SimPort::ReadStatus(uint16_t base) {
 
 PortRead SimPort::ReadControl(uint16_t base) {
   if (base != base_) return {strayControl_, 0};
+  ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((lines_.control & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
@@ -163,6 +167,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     strayControl_ = value;
     return {};
   }
+  ApplyClaim();
   CheckSocketSettle(!(lines_.control & ControlBit::SocketClock) &&
                     value == (lines_.control | ControlBit::SocketClock));
   CheckEnableSettle();
@@ -175,9 +180,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
   if (clocked != 0 && (value & ControlBit::DataLinesInput)) {
     Violation("latch written with control bit 5 set");
   }
-  if (clocked & ControlBit::SocketClock) SocketLatched(before.socketLatch.value);
-  if (clocked & ControlBit::SignalClock) SignalLatched(before.signalLatch.value, before.counter);
-  if (clocked & ControlBit::DataClock) DataLatched();
+  LatchesClocked(before, clocked);
   CheckPulse();
   if (enableChanges) {
     enableSettling_ = true;
@@ -187,13 +190,34 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
   return {};
 }
 
+// The claim's write of 0x0C before the run's first access. A clock line it raises
+// clocks its latch with whatever the data lines hold, which no latch write of the
+// program asked for.
+void SimPort::ApplyClaim() {
+  if (claimed_) return;
+  claimed_ = true;
+  constexpr uint8_t kClaimControl = 0x0C;
+  const ProgrammerLines before = lines_;
+  const uint8_t clocked = DecodeControlWrite(lines_, kClaimControl);
+  if (clocked == 0) return;
+  Violation("latch clocked outside a latch write (by the port's claim)");
+  LatchesClocked(before, clocked);
+}
+
 void SimPort::WaitMs(int ms) {
   if (ms > 0) nowNs_ += static_cast<int64_t>(ms) * 1'000'000;
   clock_.DelayMs(ms);
 }
 
+// A calibrated wait is a loop and then the clock's part. The wait is credited with
+// what its loop should take plus the clock's part, or with the time the clock saw pass,
+// whichever is longer: a loop that an interruption stretched leaves the clock little to
+// do, and the wait still lasted as long as it really did.
 void SimPort::NoteBusyLoop(int32_t iterations) {
-  if (iterations > 0) nowNs_ += std::llround(iterations * nsPerIteration_);
+  loopCreditNs_ = iterations > 0 ? std::llround(iterations * nsPerIteration_) : 0;
+  loopStartNs_ = clock_.NowNs();
+  loopOpen_ = true;
+  nowNs_ += loopCreditNs_;
 }
 
 void SimPort::NoteLoopCalibration(double nsPerIteration) {
@@ -201,7 +225,13 @@ void SimPort::NoteLoopCalibration(double nsPerIteration) {
 }
 
 void SimPort::NoteWaitNs(int64_t ns) {
-  if (ns > 0) nowNs_ += ns;
+  int64_t credit = ns > 0 ? ns : 0;
+  if (loopOpen_) {
+    loopOpen_ = false;
+    const auto seen = static_cast<int64_t>(clock_.NowNs() - loopStartNs_);
+    credit = std::max(credit, seen - loopCreditNs_);
+  }
+  nowNs_ += credit;
 }
 
 void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
@@ -226,6 +256,12 @@ void SimPort::MarkChipHeldElsewhere(const std::string& file) {
   chipFd_ = -1;
   heldElsewhere_ = true;
   heldFile_ = file;
+}
+
+void SimPort::LatchesClocked(const ProgrammerLines& before, uint8_t clocked) {
+  if (clocked & ControlBit::SocketClock) SocketLatched(before.socketLatch.value);
+  if (clocked & ControlBit::SignalClock) SignalLatched(before.signalLatch.value, before.counter);
+  if (clocked & ControlBit::DataClock) DataLatched();
 }
 
 // The SocketLatch has taken a new value; a change of lines 0..3 needs its settle wait.

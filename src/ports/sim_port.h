@@ -70,6 +70,10 @@ struct SimSettings {
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
+  // The control register before the run's first access, which then writes the claim's
+  // 0x0C, as the kernel does when a program claims the port: 0x0C is a parked port, the
+  // idle 0x0B one that was not parked (the claim then clocks all three latches).
+  uint8_t startControl = 0x0C;
 };
 
 // The shortest pulse that programs a cell, the shortest settle wait around a pulse, and
@@ -175,6 +179,8 @@ class SimPort : public PortIo {
   void SignalLatched(uint8_t before, uint32_t counterBefore);
   void DataLatched();
   void CounterMoved(uint32_t before);
+  // The handlers of the latches that a control write clocked, from the lines before.
+  void LatchesClocked(const ProgrammerLines& before, uint8_t clocked);
   void CheckPulse();
   void StartPulse();
   void EndPulse();
@@ -194,6 +200,7 @@ class SimPort : public PortIo {
   void CheckVppWithoutEnable();
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
+  void ApplyClaim();
   void StrengthenOrWeaken(int32_t address, bool changed);
 
   Clock& clock_;
@@ -213,6 +220,7 @@ class SimPort : public PortIo {
   std::string heldFile_;
 
   ProgrammerLines lines_;        // the connector: registers, latches, counter
+  bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
 
   int pulsesHere_ = 0;
@@ -226,6 +234,10 @@ class SimPort : public PortIo {
   int vccVolts_;
   double nsPerIteration_ = 0;
   int64_t nowNs_ = 0;
+  // A calibrated wait under way: its loop's credited time and when it began on the clock.
+  bool loopOpen_ = false;
+  int64_t loopCreditNs_ = 0;
+  uint64_t loopStartNs_ = 0;
   int64_t settingChangedNs_ = 0;  // last change of what a pulse depends on
   int64_t pulseStartNs_ = 0;
   bool pulseSpoilt_ = false;      // a pulse under way that breaks a rule programs nothing

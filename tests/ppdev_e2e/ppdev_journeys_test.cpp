@@ -124,6 +124,21 @@ TEST(BatchOnThePort, ReadsAWholeChipAndProgramsItsTop) {
   ExpectIdle(verify.state);
 }
 
+// An ioctl that fails in the middle of the walk (the stand-in fails one register
+// access, as a port that goes away for a moment does) ends the run at once with status
+// 2 and the failure as its outcome, never a blank chip; the emergency idle, written
+// without its waits, then leaves the programmer idle.
+TEST(BatchOnAFailingPort, EndsTheRunWithStatusTwoAndTheProgrammerIdle) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  BatchOnPort run =
+      RunBatch(dir, 8192, {"--type", "1", "--quiet", "blank"}, {"VELKOR_STAND_IN_FAIL_AT=600"});
+  EXPECT_EQ(run.result.exitCode, 2) << run.result.err;
+  EXPECT_EQ(run.result.out.rfind("Port 378 failed: Input/output error.\tlast=", 0), 0u)
+      << run.result.out;
+  ExpectIdle(run.state, false);
+}
+
 // The register accesses, one per line, that reach a port: writes and status reads. The
 // ppdev backend answers control reads from its copy of the register, so those of the
 // simulator's trace never become ioctls.

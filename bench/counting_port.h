@@ -11,21 +11,36 @@
 
 class CountingPort : public PortIo {
  public:
-  void WriteData(uint16_t, uint8_t) override { ++accesses; }
-  uint8_t ReadStatus(uint16_t) override {
+  PortResult WriteData(uint16_t, uint8_t) override {
     ++accesses;
-    return 0x78;
+    return {};
   }
-  uint8_t ReadControl(uint16_t) override {
+  PortRead ReadStatus(uint16_t) override {
     ++accesses;
-    return control;
+    return {0x78, 0};
   }
-  void WriteControl(uint16_t, uint8_t value) override {
+  PortRead ReadControl(uint16_t) override {
+    ++accesses;
+    return {control, 0};
+  }
+  PortResult WriteControl(uint16_t, uint8_t value) override {
     ++accesses;
     control = value;
+    return {};
   }
   void WaitMs(int) override {}
   bool Available(uint16_t, std::string&) override { return true; }
+  // No real port behind it: no emergency path, and the notices cost nothing.
+  void EmergencyFlush() override {}
+  void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
+  uint8_t EmergencyControl(uint16_t) override { return control; }
+  void NoteBusyLoop(int32_t) override {}
+  void NoteLoopCalibration(double) override {}
+  void NoteWaitNs(int64_t) override {}
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void EmergencyIdleWritten() override {}
+  void FlushRecords() override {}
 
   int64_t accesses = 0;
   uint8_t control = 0x0C;

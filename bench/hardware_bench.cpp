@@ -40,7 +40,7 @@ const ProgramState& Calibrated() {
     LinuxTickSource ticks;
     MonotonicClock clock;
     Context ctx{platform.state, platform.console, platform.keyboard, clock, ticks,
-                platform.tone,  platform.memory,  *platform.files,   port};
+                platform.tone,  platform.memory,  *platform.files,   port, platform.signals, platform.questions};
     CalibrateTimer(ctx);
     ProgramState result;
     result.pulseLoopCount = platform.state.pulseLoopCount;
@@ -69,7 +69,7 @@ void RunDelay(benchmark::State& state, Delay delay, Scheduling scheduling) {
   TestPlatform platform;
   MonotonicClock clock;
   Context ctx{platform.state, platform.console, platform.keyboard, clock, platform.clock,
-              platform.tone,  platform.memory,  *platform.files,   port};
+              platform.tone,  platform.memory,  *platform.files,   port, platform.signals, platform.questions};
   platform.state.pulseLoopCount = calibrated.pulseLoopCount;
   platform.state.settleLoopCount = calibrated.settleLoopCount;
   std::vector<double> us;

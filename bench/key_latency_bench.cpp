@@ -78,7 +78,7 @@ void BM_MainMenuKeyLatency(benchmark::State& state) {
   FdKeyInput input(pipeEnds[0], quitFlag);
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
   Context ctx{platform.state, platform.console, keyboard, clock, platform.clock,
-              platform.tone, platform.memory, *platform.files, port};
+              platform.tone, platform.memory, *platform.files, port, platform.signals, platform.questions};
   double totalMs = 0;
   double worstMs = 0;
   for (auto _ : state) {

@@ -39,7 +39,7 @@ struct BenchRig {
   Context WithSilentKeyboard() {
     Context& c = platform.ctx;
     return Context{c.state, c.console, keyboard, c.clock, c.ticks, c.tone, c.memory, c.files,
-                   c.port};
+                   c.port, c.signals, c.questions};
   }
   CountingPort& port() { return static_cast<CountingPort&>(*platform.port); }
 

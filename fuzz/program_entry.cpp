@@ -14,6 +14,7 @@
 #include "fuzz/terminal_mirror.h"
 #include "hardware/programmer_port.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "platform/terminal_renderer.h"
 #include "shell/startup.h"
 
@@ -123,7 +124,7 @@ struct ProgramRig {
         sim(MakeSim(clock, setUp)),
         port(sim ? static_cast<PortIo&>(*sim) : absent, kPortBudget,
              [this] { keyboard.RequestQuit(); }),
-        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port} {
+        ctx{state, console, keyboard, clock, ticks, tone, memory, files, port, signals, questions} {
     if (setUp.lowMemory) memory.available = kLowMemory;
     AddSeedFiles(files);
     files.SetFile(kTypeFileName, ProgramTypeFile());
@@ -195,6 +196,8 @@ struct ProgramRig {
   std::unique_ptr<SimPort> sim;
   AbsentPort absent;
   BudgetedPort port;
+  TestSignals signals;
+  ScreenQuestions questions;
   Context ctx;
   std::string broken;
   bool cursorHidden = false;
@@ -213,7 +216,7 @@ std::string CheckIdleProgrammer(const ProgramState& state, SimPort& sim) {
   if (sim.SocketLatch() & (SocketBit::WriteMode | 0x01)) {
     return "the SocketLatch has writeMode or line 0 on at the end";
   }
-  if (!(sim.ReadControl(kSimBase) & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
+  if (!(sim.ReadControl(kSimBase).value & ControlBit::ProgrammerOff) || sim.ProgrammerEnabled()) {
     return "the programmer is still enabled at the end";
   }
   return "";

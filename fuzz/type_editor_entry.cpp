@@ -71,7 +71,7 @@ std::string RunEditor(TestPlatform& t, int fields) {
     if (broken.empty()) broken = CheckEditorRows(t.console);
   });
   Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *t.files,
-              *t.port};
+              *t.port, t.signals, t.questions};
   TypeLibraryEditor(ctx);
   return broken.empty() ? CheckScreen(t.console) : broken;
 }

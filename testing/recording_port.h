@@ -1,17 +1,19 @@
-// RecordingPort: a PortIo for tests and benchmarks that records every access in order.
-// Alone it stands for the port: it answers status reads from a script (then a default),
-// keeps the control register as last written, waits for nothing and can stand for a
-// missing port. Given a port to wrap (the simulator, say), it passes every access on and
-// records what that port answered, as the trace wrapper does.
+// RecordingPort: a port for tests and benchmarks that records every access in order,
+// and counts every call of the port's three interfaces. Alone it stands for the port:
+// it answers status reads from a script (then a default), keeps the control register
+// as last written, waits for nothing and can stand for a missing port. Given a port to
+// wrap (the simulator, say), it passes every call on and records what that port
+// answered, as the trace wrapper does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/port_io.h"
+#include "core/forwarding_port.h"
 
 struct PortEvent {
   enum class Kind { WriteData, ReadStatus, ReadControl, WriteControl, WaitMs, BusyLoop };
@@ -21,30 +23,40 @@ struct PortEvent {
   bool operator==(const PortEvent&) const = default;
 };
 
-class RecordingPort : public PortIo {
- public:
-  explicit RecordingPort(uint8_t initialControl = 0x0C) : control_(initialControl) {}
-  explicit RecordingPort(std::unique_ptr<PortIo> inner) : inner_(std::move(inner)) {}
+// Every call a port takes, for counting.
+enum class PortCall {
+  WriteData, ReadStatus, ReadControl, WriteControl, WaitMs, Available,
+  EmergencyFlush, EmergencyWrite, EmergencyControl,
+  NoteBusyLoop, NoteLoopCalibration, NoteWaitNs, NoteOperation, NotePulses,
+  EmergencyIdleWritten, FlushRecords,
+};
+constexpr int kPortCallCount = static_cast<int>(PortCall::FlushRecords) + 1;
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+class RecordingPort : public ForwardingPort {
+ public:
+  explicit RecordingPort(uint8_t initialControl = 0x0C);
+  explicit RecordingPort(std::unique_ptr<PortIo> inner) : ForwardingPort(std::move(inner)) {}
+
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
+  bool Available(uint16_t base, std::string& reason) override;
+  void EmergencyFlush() override;
+  // Recorded as the ordinary register writes are.
+  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override;
   void NoteBusyLoop(int32_t iterations) override;
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
-  bool Available(uint16_t base, std::string& reason) override;
+  void NotePulses(const PulseFigures& figures) override;
+  void EmergencyIdleWritten() override;
   void FlushRecords() override;
-  void EmergencyFlush() override;
-  // Recorded as the ordinary register writes are.
-  void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
-  void EmergencyIdleWritten() override {
-    if (inner_) inner_->EmergencyIdleWritten();
-  }
-  uint8_t EmergencyControl(uint16_t base) override;
 
+  // How often the port has been called with this member.
+  int64_t Calls(PortCall call) const { return calls_[static_cast<size_t>(call)]; }
   // How often FlushRecords was called.
   int flushes = 0;
   // Off: no event is kept (for long runs whose trace does not matter); the register
@@ -76,10 +88,12 @@ class RecordingPort : public PortIo {
   std::string Log() const;
 
  private:
+  class Alone;
   void Record(PortEvent::Kind kind, uint16_t address, int32_t value);
+  void Count(PortCall call) { ++calls_[static_cast<size_t>(call)]; }
 
-  std::unique_ptr<PortIo> inner_;
   std::vector<PortEvent> events_;
+  std::array<int64_t, kPortCallCount> calls_{};
   size_t registerAccesses_ = 0;
   std::deque<uint8_t> statusScript_;
   uint8_t control_ = 0x0C;

@@ -74,7 +74,7 @@ Key ScriptedKeyboard::ReadKey() {
 TestPlatform::TestPlatform(std::unique_ptr<FileSystem> fileSystem, std::unique_ptr<PortIo> portIo)
     : files(fileSystem ? std::move(fileSystem) : std::make_unique<EmptyFileSystem>()),
       port(portIo ? std::move(portIo) : std::make_unique<AbsentPort>()),
-      ctx{state, console, keyboard, clock, clock, tone, memory, *files, *port} {}
+      ctx{state, console, keyboard, clock, clock, tone, memory, *files, *port, signals, questions} {}
 
 void TestPlatform::StartUpState() {
   StartUpImage(63);

@@ -14,10 +14,12 @@
 #include "platform/keyboard.h"
 #include "core/port_io.h"
 #include "ports/sim_port.h"
+#include "screen/screen_questions.h"
 #include "core/context.h"
 #include "core/program_state.h"
 #include "platform/tone.h"
 #include "platform/memory.h"
+#include "platform/signals.h"
 
 class VirtualClock : public Clock, public TickSource {
  public:
@@ -112,6 +114,24 @@ class FixedMemory : public Memory {
   int64_t available = 64 * 1024 * 1024;
 };
 
+// The process's signals as a test orders them: a quit signal set by hand, and the stop
+// hold and the crash handler's action only recorded.
+class TestSignals : public Signals {
+ public:
+  int QuitSignal() override { return quitSignal; }
+  void HoldStops() override {
+    ++holds;
+    stopsHeld = true;
+  }
+  void ReleaseStops() override { stopsHeld = false; }
+  void SetEmergencyAction(EmergencyAction action) override { emergencyAction = action; }
+
+  int quitSignal = 0;
+  int holds = 0;  // HoldStops calls
+  bool stopsHeld = false;
+  EmergencyAction emergencyAction = nullptr;
+};
+
 // A file system with nothing in it, that refuses every write.
 class EmptyFileSystem : public FileSystem {
  public:
@@ -127,16 +147,33 @@ class EmptyFileSystem : public FileSystem {
 // A machine with no parallel port at any base.
 class AbsentPort : public PortIo {
  public:
-  void WriteData(uint16_t, uint8_t) override {}
-  uint8_t ReadStatus(uint16_t) override { return 0x78; }
-  uint8_t ReadControl(uint16_t) override { return 0x0C; }
-  void WriteControl(uint16_t, uint8_t) override {}
+  PortResult WriteData(uint16_t, uint8_t) override { return {}; }
+  PortRead ReadStatus(uint16_t) override { return {0x78, 0}; }
+  PortRead ReadControl(uint16_t) override { return {0x0C, 0}; }
+  PortResult WriteControl(uint16_t, uint8_t) override { return {}; }
   void WaitMs(int) override {}
   bool Available(uint16_t, std::string& reason) override {
     reason = "no such port";
     return false;
   }
+  // Nothing was ever reached: nothing to write in an emergency, nothing to note.
+  void EmergencyFlush() override {}
+  void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
+  uint8_t EmergencyControl(uint16_t) override { return 0x0C; }
+  void NoteBusyLoop(int32_t) override {}
+  void NoteLoopCalibration(double) override {}
+  void NoteWaitNs(int64_t) override {}
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void EmergencyIdleWritten() override {}
+  void FlushRecords() override {}
 };
+
+// ctx with its questions asked through questions instead.
+inline Context WithQuestions(const Context& ctx, Questions& questions) {
+  return Context{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
+                 ctx.tone,  ctx.memory,  ctx.files,    ctx.port,  ctx.signals, questions};
+}
 
 // State, screen and fakes together; ctx is ready to hand to any routine. The file
 // system and the port default to the empty ones above and can be replaced.
@@ -152,6 +189,8 @@ struct TestPlatform {
   FixedMemory memory;
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<PortIo> port;
+  TestSignals signals;
+  ScreenQuestions questions;  // velkor's: the questions and the progress on the screen
   Context ctx;
 
   // Sets up the state as start-up does before the configuration is read: a 64-block

@@ -25,7 +25,9 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 }
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
-  std::string lines;
-  for (const FailedByte& byte : outcome.comparison.listed) lines += ByteLine(byte);
-  return lines;
+  if (outcome.listedBytes == ListedBytes::Failed) return {};
+  const std::string_view remedy = outcome.listedBytes == ListedBytes::Differing
+                                      ? "--all lists them"
+                                      : "diff --all lists every differing byte";
+  return ListLines(outcome.listed) + CutListLine(outcome.listed.NotKept(), remedy);
 }

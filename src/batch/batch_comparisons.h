@@ -15,5 +15,6 @@ void RunAuto(Context& ctx, const BatchOptions& options);
 // diff FILE: DiffDevice at 5 V, or 6 V with --at-6v, its first bytes or all listed.
 void RunDiff(Context& ctx, const BatchOptions& options);
 
-// One "address wanted read" line for each byte the outcome's comparison lists.
+// One "address wanted read" line for each byte the outcome lists, when a comparing
+// walk made its list (check, diff, and the check of --over); none for failed bytes.
 std::string ListedByteLines(const OperationOutcome& outcome);

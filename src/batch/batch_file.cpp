@@ -1,5 +1,6 @@
-// The batch run's file checks: a look at the file's first bytes for its form, and a
-// count of its bytes for its size; the load itself is the data file routine's.
+// The batch run's file checks: a look at the file's first bytes for its form, and its
+// size (asked, counted only where the file system cannot tell); the load itself is the
+// data file routine's.
 #include "batch/batch_file.h"
 
 #include <vector>
@@ -12,6 +13,9 @@ namespace {
 constexpr const char* FormText(DataFileFormat format) {
   return format == DataFileFormat::SRecord ? "S-records" : "Intel HEX";
 }
+constexpr const char* RecordText(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "an S-record" : "an Intel HEX record";
+}
 constexpr const char* FormOption(DataFileFormat format) {
   return format == DataFileFormat::SRecord ? "srec" : "hex";
 }
@@ -23,6 +27,21 @@ std::string RangeText(const ProgramState& s) {
 
 }  // namespace
 
+bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& error) {
+  switch (ctx.files.Kind(name)) {
+    case EntryKind::Missing:
+    case EntryKind::File:
+      return true;
+    case EntryKind::Directory:
+      error = name + " is a directory";
+      return false;
+    case EntryKind::Other:
+      error = name + " is not a regular file";
+      return false;
+  }
+  return true;
+}
+
 DataFileFormat FormOfFile(const BatchOptions& options) {
   return options.format ? *options.format : FormatOfName(options.file.value_or(""));
 }
@@ -30,31 +49,27 @@ DataFileFormat FormOfFile(const BatchOptions& options) {
 bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
   const std::string start = FileStart(ctx, *options.file);
   const DataFileFormat form = FormOfFile(options);
-  if (!options.format) {
-    if (form != DataFileFormat::Raw) return true;
-    const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
-    if (!records) return true;
-    error = *options.file + " reads as " + FormText(*records) + " (--format " +
-            FormOption(*records) + " loads its records, --format raw its text)";
+  if (form != DataFileFormat::Raw) {
+    const std::optional<int> line = FirstLineNotARecord(form, start);
+    if (!line) return true;
+    error = *options.file + ": line " + std::to_string(*line) + " is not " + RecordText(form) +
+            " (--format raw loads its bytes)";
     return false;
   }
-  if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
-    return true;
-  }
-  error = *options.file + " does not begin with " + FormText(form) +
-          " records (--format raw loads its bytes)";
+  if (options.format) return true;
+  const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
+  if (!records) return true;
+  error = *options.file + " reads as " + FormText(*records) + " (--format " +
+          FormOption(*records) + " loads its records, --format raw its text)";
   return false;
 }
 
-bool LoadsAsRaw(Context& ctx, const BatchOptions& options) {
-  const DataFileFormat form = FormOfFile(options);
-  return form == DataFileFormat::Raw ||
-         FirstNonBlankByte(FileStart(ctx, *options.file)) != LeadingMarker(form);
-}
+bool LoadsAsRaw(const BatchOptions& options) { return FormOfFile(options) == DataFileFormat::Raw; }
 
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
   if (!file) return std::nullopt;
+  if (const std::optional<int64_t> size = file->Size()) return size;
   std::vector<uint8_t> piece(65536);
   int64_t total = 0;
   for (;;) {

@@ -1,8 +1,9 @@
-// Parsing velkor-batch's command line: a table of commands with the file each takes,
-// and tables of options with the value each takes. The shell's completion is made from
-// the same tables, so a new command or option appears in it by itself.
+// Parsing velkor-batch's command line: the table of commands with the word each takes,
+// and tables of options with the value each takes. The shell's completion and --help
+// are made from the same tables, so a new command or option appears in them by itself.
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -11,34 +12,6 @@
 #include "platform/letter_case.h"
 
 namespace {
-
-enum class FileUse { None, Required, Optional };
-
-struct CommandEntry {
-  const char* name;
-  BatchCommand command;
-  FileUse file;
-};
-
-constexpr std::array<CommandEntry, 10> kCommands{{
-    {"blank", BatchCommand::Blank, FileUse::None},
-    {"read", BatchCommand::Read, FileUse::Required},
-    {"verify", BatchCommand::Verify, FileUse::Required},
-    {"compare", BatchCommand::Compare, FileUse::Required},
-    {"program", BatchCommand::Program, FileUse::Required},
-    {"auto", BatchCommand::Auto, FileUse::Required},
-    {"crc", BatchCommand::Crc, FileUse::Optional},
-    {"types", BatchCommand::Types, FileUse::Optional},
-    {"check", BatchCommand::Check, FileUse::Required},
-    {"diff", BatchCommand::Diff, FileUse::Required},
-}};
-
-const CommandEntry* FindCommand(const std::string& name) {
-  for (const CommandEntry& entry : kCommands) {
-    if (name == entry.name) return &entry;
-  }
-  return nullptr;
-}
 
 // Up to six hexadecimal digits, as the address entry takes them, any case.
 bool ParseAddress(const std::string& text, int32_t& value) {
@@ -68,12 +41,25 @@ bool ParseFormat(const std::string& text, DataFileFormat& format) {
   return false;
 }
 
-// The three port bases the programmer can hang on, any case.
+// A port base of one to four hexadecimal digits, any case, 001..ffff: a card's port sits
+// wherever its BAR puts it. Base 0 names no port; such a port is reached by device.
 bool ParsePort(const std::string& text, uint16_t& value) {
   int32_t base = 0;
-  if (text.size() != 3 || !ParseAddress(text, base)) return false;
-  if (base != 0x378 && base != 0x278 && base != 0x3BC) return false;
+  if (text.size() > 4 || !ParseAddress(text, base) || base == 0) return false;
   value = static_cast<uint16_t>(base);
+  return true;
+}
+
+// A parallel port's device as other bit-banging tools take it: /dev/parportN or
+// parportN.
+bool ParseParport(const std::string& text) {
+  const std::string name = text.rfind("/dev/", 0) == 0 ? text.substr(5) : text;
+  const std::string prefix = "parport";
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 3) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
   return true;
 }
 
@@ -99,6 +85,9 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
     uint16_t port = 0;
     ok = ParsePort(value, port);
     if (ok) options.port = port;
+  } else if (name == "--parport") {
+    ok = ParseParport(value);
+    if (ok) options.parport = value;
   }
   if (!ok) error = "bad value for " + name + ": \"" + value + "\"";
   return ok;
@@ -114,6 +103,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
     {"--end", "hex"},   {"--port", "378 278 3BC"}, {"--format", "raw hex srec"},
+    {"--parport", "/dev/parport0 /dev/parport1"},
 };
 
 bool TakesValue(const std::string& name) {
@@ -176,15 +166,16 @@ bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
     error = "no command given";
     return false;
   }
-  const CommandEntry* entry = FindCommand(words[0]);
-  if (entry == nullptr) {
+  const BatchCommandRow* row = FindCommandRow(words[0]);
+  if (row == nullptr) {
     error = "unknown command \"" + words[0] + "\"";
     return false;
   }
-  options.command = entry->command;
-  const size_t most = entry->file == FileUse::None ? 1 : 2;
-  if (entry->file == FileUse::Required && words.size() < 2) {
-    error = std::string(entry->name) + " needs a FILE";
+  options.command = row->command;
+  const size_t most = row->file == FileUse::None ? 1 : 2;
+  const bool required = row->file == FileUse::Loaded || row->file == FileUse::Saved;
+  if (required && words.size() < 2) {
+    error = std::string(row->name) + " needs a FILE";
     return false;
   }
   if (words.size() > most) {
@@ -192,7 +183,7 @@ bool TakeCommand(const std::vector<std::string>& words, BatchOptions& options,
     return false;
   }
   if (words.size() == 2) {
-    (entry->command == BatchCommand::Types ? options.typesText : options.file) = words[1];
+    (row->file == FileUse::TypeText ? options.typesText : options.file) = words[1];
   }
   return true;
 }
@@ -203,6 +194,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
                        std::string& error) {
   options = BatchOptions{};
   std::vector<std::string> words;
+  // An option given again would silently replace its first value: refused instead.
+  std::vector<std::string> given;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -217,6 +210,11 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     // --name=value or --name value
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      error = name + " given twice";
+      return false;
+    }
+    given.push_back(name);
     if (TakesValue(name)) {
       std::string value;
       if (equals != std::string::npos) {
@@ -241,28 +239,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
   return TakeCommand(words, options, error) && SwitchesFitCommand(options, error);
 }
 
-const char* BatchCommandName(BatchCommand command) {
-  for (const CommandEntry& entry : kCommands) {
-    if (entry.command == command) return entry.name;
-  }
-  return "";
-}
-
-bool TouchesDevice(const BatchOptions& options) {
-  if (options.command == BatchCommand::Types) return false;
-  return !(options.command == BatchCommand::Crc && options.file);
-}
-
 std::string BatchCompletionTable() {
-  std::string table;
-  for (const CommandEntry& entry : kCommands) {
-    table += std::string("command ") + entry.name;
-    // types takes a part number where it takes anything; the others take a data file.
-    if (entry.file != FileUse::None) {
-      table += entry.command == BatchCommand::Types ? " type" : " file";
-    }
-    table += "\n";
-  }
+  std::string table = CommandCompletionLines();
   for (const ValueOption& entry : kValueOptions) {
     table += std::string("option ") + entry.name + " " + entry.completion + "\n";
   }
@@ -282,17 +260,8 @@ std::string BatchUsageLine() {
 
 std::string BatchUsage() {
   return std::string(kSynopsis) +
-         "commands:\n"
-         "  blank           check that the device is blank\n"
-         "  read FILE       read the device and save the image to FILE\n"
-         "  verify FILE     compare the device with FILE at 6 V\n"
-         "  compare FILE    compare the device with FILE at 5 V\n"
-         "  program FILE    program the device from FILE\n"
-         "  auto FILE       blank check, program and compare\n"
-         "  crc [FILE]      CRC-16 of the range, of FILE or else of the device\n"
-         "  types [TEXT]    list the type library, or the types TEXT matches\n"
-         "  check FILE      can the device take FILE without an erase?\n"
-         "  diff FILE       count and list every byte where the device differs from FILE\n"
+         "commands:\n" +
+         CommandUsageLines() +
          "options:\n"
          "  --type N|NAME   the N-th type of TYPEFILE.VLK (as types lists them), or the\n"
          "                  one type NAME matches (any case): its whole description,\n"
@@ -300,7 +269,9 @@ std::string BatchUsage() {
          "  --type-name NAME  the same, NAME always a name\n"
          "  --start HEX     first address of the range\n"
          "  --end HEX       last address of the range\n"
-         "  --port 378|278|3BC  the parallel port's base address\n"
+         "  --port HEX      the parallel port's base address (378, 278, 3BC, dc00...)\n"
+         "  --parport DEV   the parallel port /dev/parportN (or parportN), whatever its\n"
+         "                  base; the only way to a port registered at base 0\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
          "  --continue      go on past a byte that will not program; the line ends\n"
@@ -320,7 +291,9 @@ std::string BatchUsage() {
          "  its value at 5 V, until VELKOR_SIM_PULSES more pulses program it\n"
          "exit status:\n"
          "  0 success; 1 the device failed or the image read could not be saved;\n"
-         "  2 a usage, environment, set-up or file error before the device was touched;\n"
+         "  2 a usage, environment, set-up or file error before the device was touched,\n"
+         "    or an access to the port failed (\"Port 378 failed: REASON.\");\n"
          "  3 a strict simulator (VELKOR_SIM_STRICT=1) saw a protocol violation;\n"
-         "  128+n ended by signal n\n";
+         "  128+n ended by signal n;\n"
+         "  where several apply, the first of 128+n, 3, 2, 1, 0 is the status\n";
 }

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_commands.h"
 #include "files/data_file_format.h"
-
-enum class BatchCommand {
-  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff
-};
 
 struct BatchOptions {
   BatchCommand command = BatchCommand::Blank;
@@ -22,7 +19,8 @@ struct BatchOptions {
   std::optional<DataFileFormat> format; // --format raw|hex|srec, over the name's extension
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
-  std::optional<uint16_t> port;         // --port 378|278|3BC
+  std::optional<uint16_t> port;         // --port HEX, 001..ffff
+  std::optional<std::string> parport;   // --parport DEV: /dev/parportN or parportN
   bool ignoreSize = false;              // --ignore-size: a FILE longer than the range
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force
@@ -41,12 +39,6 @@ struct BatchOptions {
 // and --completion-table need no command.
 bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& options,
                        std::string& error);
-
-// The command's name as typed ("blank", "read", ...).
-const char* BatchCommandName(BatchCommand command);
-
-// Whether the command reads or writes the device (all but types, and crc of a FILE).
-bool TouchesDevice(const BatchOptions& options);
 
 // The commands and options as the shell's completion script is made from them, one a
 // line: "command NAME [file|type]" and "option NAME [type|hex|WORD...]".

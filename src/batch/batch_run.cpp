@@ -4,10 +4,9 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
-#include <vector>
 
+#include "batch/batch_commands.h"
 #include "batch/batch_file.h"
 #include "batch/byte_list.h"
 #include "batch/type_choice.h"
@@ -23,49 +22,13 @@
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
 #include "hardware/timing.h"
-#include "operations/auto_program.h"
-#include "operations/blank_check.h"
-#include "operations/check_device.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
-#include "operations/read_device.h"
-#include "operations/verify_device.h"
 #include "shell/config_file.h"
 #include "shell/startup.h"
 #include "core/hex_string.h"
 
 namespace {
-
-// Each device command and the routine it runs.
-struct DeviceCommand {
-  BatchCommand command;
-  void (*run)(Context&, const BatchOptions&);
-};
-
-constexpr std::array<DeviceCommand, 9> kDeviceCommands{{
-    {BatchCommand::Blank, [](Context& ctx, const BatchOptions&) { BlankCheck(ctx); }},
-    {BatchCommand::Read, [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); }},
-    {BatchCommand::Verify,
-     [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Verify); }},
-    {BatchCommand::Compare,
-     [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Compare); }},
-    {BatchCommand::Program, RunProgram},
-    {BatchCommand::Auto, RunAuto},
-    {BatchCommand::Crc, [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); }},
-    {BatchCommand::Check, [](Context& ctx, const BatchOptions&) { CheckDevice(ctx); }},
-    {BatchCommand::Diff, RunDiff},
-}};
-
-const DeviceCommand& DeviceCommandOf(BatchCommand command) {
-  for (const DeviceCommand& entry : kDeviceCommands) {
-    if (entry.command == command) return entry;
-  }
-  return kDeviceCommands[0];
-}
-
-bool ShowsCrc(BatchCommand command) {
-  return command == BatchCommand::Read || command == BatchCommand::Crc;
-}
 
 // Start-up in the interactive program's order, less the screen: the memory check (its
 // warning answered at once), the image, the type library and the start-up settings.
@@ -116,32 +79,48 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
-// Whether the command holds its FILE against the range: the commands that put it on
-// the device or compare the device with it.
-bool ChecksRange(BatchCommand command) {
-  return command == BatchCommand::Program || command == BatchCommand::Auto ||
-         command == BatchCommand::Verify || command == BatchCommand::Compare ||
-         command == BatchCommand::Check || command == BatchCommand::Diff;
+// Whether a FILE that the image is to be saved to can be made, found before the device
+// is read: its directory must exist, and the name must not be a directory or a special
+// file. False with error otherwise.
+bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
+  // A name without a directory part is made in the current directory, which is there.
+  const size_t slash = name.find_last_of("/\\");
+  const std::string directory = slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+  const char* why = nullptr;
+  if (slash != std::string::npos && ctx.files.Kind(directory) != EntryKind::Directory) {
+    why = "no such directory";
+  } else {
+    switch (ctx.files.Kind(name)) {
+      case EntryKind::Missing:
+      case EntryKind::File: return true;
+      case EntryKind::Directory: why = "it is a directory"; break;
+      case EntryKind::Other: why = "not a regular file"; break;
+    }
+  }
+  error = "cannot create " + name + ": " + why;
+  return false;
 }
 
-// The data file: for read, FILE must be new unless --force; for the others, FILE is
-// checked against its form and the range, then loaded into the image. A raw FILE
-// shorter than the range leaves a note.
+// The data file: a FILE the image is saved to must be new unless --force; one to load
+// is checked against its form (and the range, where the command holds it there), then
+// loaded into the image. A raw FILE shorter than the range leaves a note.
 bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
                  std::string& note) {
   if (!options.file) return true;
   ProgramState& s = ctx.state;
+  const BatchCommandRow& row = CommandRow(options.command);
   s.dataFileName = *options.file;
-  if (options.command == BatchCommand::Read) {
+  if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
+  if (row.file == FileUse::Saved) {
     if (FileExists(ctx, s.dataFileName) && !options.force) {
       error = *options.file + ": the file exists (--force replaces it)";
       return false;
     }
-    return true;
+    return CanBeCreated(ctx, *options.file, error);
   }
   if (FileExists(ctx, s.dataFileName)) {
     if (!ContentAgreesWithForm(ctx, options, error)) return false;
-    if (ChecksRange(options.command) && LoadsAsRaw(ctx, options) &&
+    if (row.checksRange && LoadsAsRaw(options) &&
         !RawFileFitsRange(ctx, options, error, note)) {
       return false;
     }
@@ -150,7 +129,7 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
     error = *options.file + ": " + s.lastMessage;
     return false;
   }
-  return !ChecksRange(options.command) || RecordsFitRange(ctx, options, error);
+  return !row.checksRange || RecordsFitRange(ctx, options, error);
 }
 
 // Everything that can go wrong before the device is touched; false with error (and
@@ -161,11 +140,12 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
+  s.portDevice = options.parport.value_or("");
   std::optional<int16_t> type = ChosenType(ctx, options, config, error);
   if (!type) return false;
   s.deviceIndex = *type;
   if (!RequireDevice(ctx)) {
-    error = s.lastMessage;
+    error = "no device type (--type PART; velkor-batch types lists them)";
     return false;
   }
   SelectDeviceType(ctx, *type);
@@ -193,43 +173,49 @@ void LeaveProgrammerIdle(Context& ctx) {
   ResetProgrammer(ctx);
 }
 
-// Whether the operation switches the programmer's enable on before it configures the
-// socket (all but read and check, which is set up as read is), so that a socket
-// pattern left by another program or a killed run would be live while the enable
-// settles, unless the idle state comes first.
-bool EnablesBeforeSocket(BatchCommand command) {
-  return command != BatchCommand::Read && command != BatchCommand::Crc &&
-         command != BatchCommand::Check;
-}
-
 // Whether the operation runs the calibrated loops: programming with Quick Pulse, where
 // every pulse has its settle waits, whatever the pulse width.
-bool RunsCalibratedLoops(const ProgramState& s, BatchCommand command) {
-  return (command == BatchCommand::Program || command == BatchCommand::Auto) &&
-         AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
+bool RunsCalibratedLoops(const ProgramState& s, const BatchCommandRow& row) {
+  return row.calibrates && AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
+}
+
+// A quit that came before the operation began (in the idle state before it, or
+// earlier): nothing on the device was done, and no earlier step's message stands.
+void StoppedBeforeTheOperation(ProgramState& s) {
+  s.lastOutcome = OutcomeOf(OutcomeKind::Stopped, 0);
+  s.lastAddress = 0;
+  s.lastMessage = "Stopped before the operation started.";
 }
 
 // The operation, after the idle state where it needs one and before the idle state
-// every run ends with; for read, the image is then saved.
+// every run ends with; for a command that saves the image to FILE, it is then saved
+// unless a quit came first.
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
-  if (EnablesBeforeSocket(options.command)) LeaveProgrammerIdle(ctx);
+  const BatchCommandRow& row = CommandRow(options.command);
+  if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested()) DeviceCommandOf(options.command).run(ctx, options);
-  if (ShowsCrc(options.command)) ComputeCrc(ctx);
+  if (ctx.keyboard.QuitRequested()) {
+    StoppedBeforeTheOperation(s);
+  } else if (!PortFailed(ctx)) {
+    row.operation(ctx, options);
+  }
+  if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
+  // A port that failed in an idle state around the operation ends the run as one that
+  // failed inside it.
+  if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
+  if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
-  if (options.command != BatchCommand::Read || ctx.keyboard.QuitRequested()) {
-    return BatchStatus::kSuccess;
+  if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
+  if (ctx.keyboard.QuitRequested()) {
+    s.lastMessage = "Device read; " + *options.file + " not saved (stopped).";
+    return BatchStatus::kDeviceFailed;
   }
   const std::string readMessage = s.lastMessage;
   if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;
   s.lastMessage = readMessage;
   return BatchStatus::kSuccess;
-}
-
-bool Programs(BatchCommand command) {
-  return command == BatchCommand::Program || command == BatchCommand::Auto;
 }
 
 // The measured pulses of the programming run, when one was started.
@@ -240,12 +226,12 @@ std::string PulseLine(const ProgramState& s) {
 
 // Whether the outcome line counts the bytes passed over: programming with --continue.
 bool CountsFailedBytes(const BatchOptions& options) {
-  return options.continueAfterFailure && Programs(options.command);
+  return options.continueAfterFailure && CommandRow(options.command).countsFailedBytes;
 }
 
 std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
   std::string line = s.lastMessage + "\tlast=" + HexString(s.lastAddress, 6);
-  if (ShowsCrc(options.command)) line += "\tcrc=" + HexString(s.crc16, 4);
+  if (CommandRow(options.command).showsCrc) line += "\tcrc=" + HexString(s.crc16, 4);
   if (CountsFailedBytes(options)) {
     line += "\tfailed=" + std::to_string(s.lastOutcome.bytesPassedOver);
   }
@@ -255,7 +241,22 @@ std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
 // The first bytes passed over, for standard error, when the line counts them.
 std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
-  return ByteLines(s.lastOutcome, std::min(s.lastOutcome.bytesPassedOver, kOutcomeFailedBytes));
+  if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
+  const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
+  const size_t shown = std::min(passedOver, s.lastOutcome.listed.size());
+  return ListLines(s.lastOutcome.listed, passedOver) +
+         CutListLine(static_cast<int64_t>(passedOver - shown));
+}
+
+// The remedy of an outcome, a line of its own after the outcome's own lines: a chip
+// that failed the blank check before programming may still take the image over what
+// it holds.
+std::string RemedyLines(const ProgramState& s, const BatchOptions& options) {
+  if (options.command == BatchCommand::Auto && !options.over &&
+      s.lastOutcome.what == OutcomeKind::NotBlank) {
+    return "velkor-batch: (auto --over programs over it when the check allows)\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -263,16 +264,8 @@ std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
              std::string_view portName, const std::function<void()>& calibrating) {
   StartUp(ctx);
-  if (options.command == BatchCommand::Types) {
-    const std::string text = options.typesText.value_or("");
-    const std::vector<int16_t> entries = TypesMatching(ctx.state, text);
-    if (entries.empty() && !text.empty()) {
-      output.standardError += "velkor-batch: " + NoTypeMatches(text) + "\n";
-      return BatchStatus::kSetUpError;
-    }
-    output.standardOutput += TypeLines(ctx.state, entries);
-    return BatchStatus::kSuccess;
-  }
+  const BatchCommandRow& row = CommandRow(options.command);
+  if (row.alone != nullptr) return row.alone(ctx, options, output);
   std::string error;
   if (!SetUp(ctx, options, portName, output, error)) {
     output.standardError += "velkor-batch: " + error + "\n";
@@ -280,26 +273,25 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
   }
   int status = BatchStatus::kSuccess;
   if (TouchesDevice(options)) {
-    if (RunsCalibratedLoops(ctx.state, options.command)) {
+    if (RunsCalibratedLoops(ctx.state, row)) {
       if (calibrating) calibrating();
       CalibrateTimerOnClock(ctx);
     }
+    output.deviceReached = true;
     status = RunOnDevice(ctx, options);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
-    if (Programs(options.command) && !options.quiet) output.standardError += PulseLine(ctx.state);
+    if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);
   } else {
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }
   output.standardError += FailedByteList(ctx.state, options);
+  output.standardError += RemedyLines(ctx.state, options);
   output.standardOutput += OutcomeLine(ctx.state, options);
   return status;
 }
 
 int CombineExitStatus(int runStatus, int64_t violations, int quitSignal) {
   if (quitSignal != 0) return BatchStatus::kSignalBase + quitSignal;
-  if (violations > 0 &&
-      (runStatus == BatchStatus::kSuccess || runStatus == BatchStatus::kDeviceFailed)) {
-    return BatchStatus::kViolation;
-  }
+  if (violations > 0 && runStatus < BatchStatus::kViolation) return BatchStatus::kViolation;
   return runStatus;
 }

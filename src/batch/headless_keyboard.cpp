@@ -3,5 +3,5 @@
 
 bool HeadlessKeyboard::KeyPressed() {
   if (poll_) poll_();
-  return quitSignal_ != 0;
+  return QuitRequested();
 }

@@ -1,13 +1,14 @@
 // What the last device operation or data file routine did, as a value a caller decides
-// on: what happened, where it ended, and the bytes that failed. A plain record that
+// on: what happened, where it ended, and the bytes it lists. A plain record that
 // grows with the figures later routines report; its texts are the routines' own
 // messages in lastMessage, never stored here.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+
+#include "core/bounded_list.h"
 
 // What happened. Switches on it have no default, so a new kind is a compiler warning
 // wherever it must be handled.
@@ -22,6 +23,7 @@ enum class OutcomeKind {
   Stopped,            // stopped between bytes by Esc or a request to end the program
   NoDeviceType,       // no device type selected
   PortNotAvailable,   // no parallel port answers at portBase
+  PortFailed,         // an access to the port failed; the operation ended at once
   RangeExceedsBuffer, // the address range does not fit the memory image
   NeedsErasing,       // a byte of the device needs a 0 turned to 1 to take the buffer
   NoFileOrDevice,     // no data file name or no device type for a file routine
@@ -41,7 +43,16 @@ struct FailedByte {
   uint8_t read = 0;
 };
 
-constexpr int kOutcomeFailedBytes = 16;
+// The bytes an outcome lists.
+using ByteList = BoundedList<FailedByte>;
+
+// How many failed bytes an outcome keeps unless the operation makes its own list.
+constexpr size_t kOutcomeFailedBytes = 16;
+
+// Which bytes an outcome's list holds: the bytes that failed (the blank check's,
+// verify's or compare's first, those that would not program), or the bytes a comparing
+// walk lists, every differing byte or only those that need an erase.
+enum class ListedBytes { Failed, Differing, NeedingErase };
 
 // The figures of a walk that compares every byte of the range with the buffer and goes
 // on past the differences. A bit the device holds at 1 where the buffer wants 0 can be
@@ -53,19 +64,16 @@ struct ComparisonCounts {
   int32_t bytesNeedingErase = 0;  // bytes with at least one bit to erase
   int32_t firstDifference = -1;   // the address of the first differing byte; -1: none
   int32_t firstNeedingErase = -1; // the address of the first byte to erase; -1: none
-  // The bytes the walk lists, in address order: as many as the operation was asked to
-  // keep, however many more there were.
-  std::vector<FailedByte> listed;
 };
 
 struct OperationOutcome {
   OutcomeKind what = OutcomeKind::None;
   int32_t address = 0;          // the address it ended at (lastAddress)
   int32_t bytesPassedOver = 0;  // failed bytes that programming went on past
-  // The first kOutcomeFailedBytes failed bytes, in address order; failedByteCount of
-  // them are set, however many more failed.
-  std::array<FailedByte, kOutcomeFailedBytes> failedBytes{};
-  int failedByteCount = 0;
+  // The bytes it lists, in address order, as listedBytes says: as many as the list
+  // keeps, however many more there were.
+  ByteList listed{kOutcomeFailedBytes};
+  ListedBytes listedBytes = ListedBytes::Failed;
   // A data file load: the first image address past endAddress - startAddress that a
   // HEX or S-record file gave a byte, data the range leaves out; none for a raw file.
   std::optional<int32_t> dataBeyondRange;
@@ -81,8 +89,4 @@ inline OperationOutcome OutcomeOf(OutcomeKind what, int32_t address) {
 }
 
 // Adds a failed byte to the list while it has room.
-inline void NoteFailedByte(OperationOutcome& outcome, FailedByte byte) {
-  if (outcome.failedByteCount < kOutcomeFailedBytes) {
-    outcome.failedBytes[outcome.failedByteCount++] = byte;
-  }
-}
+inline void NoteFailedByte(OperationOutcome& outcome, FailedByte byte) { outcome.listed.Note(byte); }

@@ -6,7 +6,9 @@
 // ProgramState; every register access goes through ctx.port at the current portBase,
 // and every millisecond wait through ctx.port.WaitMs. This layer alone touches the
 // port interface; it draws nothing and beeps nothing: what went wrong comes back to
-// the caller, who tells the operator. Nothing here allocates or logs, except
+// the caller, who tells the operator. Every access's result goes into
+// ProgramState::portHealth; from a failed access on, the port is left alone (nothing
+// written, read or waited on) until ClaimPort. Nothing here allocates or logs, except
 // CheckPort's reason.
 #pragma once
 
@@ -48,13 +50,39 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
+// The last writes before the program lets the port go, with the programmer idle and
+// off: each latch re-takes its own idle byte (the socket latch socketShadow on STROBE
+// rising, the signal latch signalShadow on AUTO FEED, the data latch 0 on INIT), which
+// leaves the control register at 0x0C. That is the value the next claim of the port
+// writes, so the next start makes no clock edge; from the idle 0x0B it would raise all
+// three clock lines at once and latch whatever the data lines hold. Nothing is written
+// when the programmer is not off or no port answers.
+void ParkPort(Context& ctx);
+
+// The mean time of one register access in nanoseconds, from timed writes of the data
+// register's idle 0: with every latch idle they move no line the programmer takes.
+int64_t MeasureAccessNs(Context& ctx);
+// The slowest register access that still times a 0.1 ms pulse: through a USB cable each
+// access is a transfer of about a millisecond, on a PCIe or on-board port 1-2 us.
+constexpr int64_t kSlowestProgrammingAccessNs = 250'000;
+
+// True once an access to the port has failed (an error other than an interrupted call)
+// since the port was last claimed.
+bool PortFailed(const Context& ctx);
+// True once a signal interrupted an access since the port was last claimed.
+bool PortInterrupted(const Context& ctx);
+
 // Whether a programmer port answers at portBase; when not, why in a few words ("no such
-// port", "permission denied (group lp)").
+// port", "permission denied (group lp)"). A port whose access has failed counts as not
+// available, with the system's error text, and is not asked.
 struct PortCheck {
   bool available = false;
   std::string reason;
 };
 PortCheck CheckPort(Context& ctx);
+// For a device command: forgets how the port's accesses went, then CheckPort, so a
+// port that failed is tried afresh.
+PortCheck ClaimPort(Context& ctx);
 // Puts the programmer into its idle state when a port answers at portBase; nothing
 // otherwise.
 void IdleProgrammerIfPresent(Context& ctx);

@@ -17,6 +17,7 @@
 #include "linux/posix_save.h"
 #include "linux/save_target.h"
 #include "linux/temporary_files.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -28,15 +29,9 @@ class PosixInputFile : public InputFile {
 
   // Fills up to count bytes, reading again after short reads until the end of the file.
   int Read(uint8_t* into, int count) override {
-    int got = 0;
-    while (got < count) {
-      ssize_t n = read(fd_, into + got, static_cast<size_t>(count - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -1;
-      if (n == 0) break;
-      got += static_cast<int>(n);
-    }
-    return got;
+    if (count <= 0) return 0;
+    const TransferResult got = ReadWhole(fd_, into, static_cast<size_t>(count));
+    return got.error != 0 ? -1 : static_cast<int>(got.bytes);
   }
 
   // SEEK_DATA finds the next stored byte; ENXIO means there is none before the end.
@@ -46,6 +41,13 @@ class PosixInputFile : public InputFile {
     const off_t data = lseek(fd_, here, SEEK_DATA);
     // A failed seek leaves the position where it was.
     if (data < 0 && errno == ENXIO) lseek(fd_, 0, SEEK_END);
+  }
+
+  // A regular file's size from fstat, so that a huge or sparse file is never read through.
+  std::optional<int64_t> Size() override {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<int64_t>(info.st_size);
   }
 
  private:

@@ -14,21 +14,15 @@
 #include <vector>
 
 #include "linux/temporary_files.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Writes count bytes at offset, going on after short writes; how many were written.
+// Writes count bytes at offset; how many were written.
 int64_t WriteAt(int fd, const uint8_t* from, int64_t count, int64_t offset) {
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t n = pwrite(fd, from + done, static_cast<size_t>(count - done), offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return static_cast<int64_t>(WriteWholeAt(fd, from, static_cast<size_t>(count), offset).bytes);
 }
 
 bool FsyncDirectory(const std::string& directory) {
@@ -244,14 +238,7 @@ std::unique_ptr<OutputFile> OpenAtomic(const SaveTarget& target, AtomicRefusal& 
 // Reads the whole file at fd, which is size bytes long; false on a failed or short read.
 bool ReadOld(int fd, std::vector<uint8_t>& bytes, int64_t size) {
   bytes.resize(static_cast<size_t>(size));
-  int64_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, bytes.data() + got, static_cast<size_t>(size - got), got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += n;
-  }
-  return true;
+  return ReadWholeAt(fd, bytes.data(), bytes.size(), 0).bytes == bytes.size();
 }
 
 // The old file opened for rewriting with its bytes read; nullptr when it is too large,

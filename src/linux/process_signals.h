@@ -20,6 +20,8 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/signals.h"
+
 // Adds the quit signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
 // SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and SIGRTMIN..SIGRTMAX) to set.
 void AddQuitSignals(sigset_t& set);
@@ -37,9 +39,7 @@ bool StopsHeld();
 // raised, so a shell sees 128 + signal. Returns 128 + signal only if that did not end it.
 int EndWithSignal(int signal);
 
-// What the emergency handler does before it resets the terminal: leaves the programmer
-// idle and flushes the trace. Must use system calls only, no allocation, no locks.
-using EmergencyAction = void (*)();
+// What the emergency handler does before it resets the terminal (EmergencyAction).
 void SetEmergencyAction(EmergencyAction action);
 
 // The terminal the emergency handler puts back: the bytes that leave the alternate

@@ -7,8 +7,9 @@
 //   LinuxTerminal terminal(console);
 //   std::string reason;
 //   if (!terminal.Start(reason)) { /* print reason to stderr, exit non-zero */ }
+//   LinuxSignals signals(QuitSignalFlag());
 //   Context ctx{state, console, terminal.keyboard, terminal.clock, terminal.ticks,
-//               terminal.tone, terminal.memory, files, port};
+//               terminal.tone, terminal.memory, files, port, signals, questions};
 //   ... run the program ...
 //   terminal.Stop();   // the destructor stops too; after an exit() from elsewhere an
 //                      // atexit handler still puts the terminal back in normal mode
@@ -37,7 +38,9 @@
 
 #include "platform/console.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_memory.h"
 #include "linux/terminal_keyboard.h"
+#include "linux/terminal_tone.h"
 #include "platform/terminal_renderer.h"
 
 // The terminal through ncursesw. Only this and LinuxTerminal touch ncurses.

@@ -17,7 +17,7 @@ namespace {
 bool RunFirstStep(Context& ctx, AutoFirstStep first) {
   switch (first) {
     case AutoFirstStep::BlankCheck: return BlankCheck(ctx);
-    case AutoFirstStep::CheckOver: return CheckDevice(ctx);
+    case AutoFirstStep::CheckOver: return CheckDevice(ctx).Passed();
   }
   return false;
 }
@@ -36,10 +36,13 @@ void AutoProgram(Context& ctx) { AutoProgram(ctx, AutoFirstStep::BlankCheck); }
 
 void AutoProgram(Context& ctx, AutoFirstStep first) {
   if (!RequireDevice(ctx)) return;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx) || !RequireFastPort(ctx)) return;
   if (!RunFirstStep(ctx, first)) return;
   ShowStatusPanel(ctx);
-  if (!ProgramDevice(ctx, ProgramMode::Unattended)) return;
+  // Over a chip's contents, a byte that holds its value already needs no pulse.
+  const HeldBytes held = first == AutoFirstStep::CheckOver ? HeldBytes::SkipHeld
+                                                           : HeldBytes::Program;
+  if (!ProgramDevice(ctx, ProgramMode::Unattended, held)) return;
   const OperationOutcome programmed = ctx.state.lastOutcome;
   ShowStatusPanel(ctx);
   const bool compared = VerifyDevice(ctx, VerifyMode::Compare);
@@ -50,7 +53,7 @@ void AutoProgram(Context& ctx, AutoFirstStep first) {
   OperationOutcome& outcome = ctx.state.lastOutcome;
   outcome.bytesPassedOver = programmed.bytesPassedOver;
   if (compared || programmed.bytesPassedOver > 0) {
-    outcome.failedBytes = programmed.failedBytes;
-    outcome.failedByteCount = programmed.failedByteCount;
+    outcome.listed = programmed.listed;
+    outcome.listedBytes = programmed.listedBytes;
   }
 }

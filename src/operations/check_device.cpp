@@ -2,8 +2,8 @@
 #include "operations/check_device.h"
 
 #include <string>
+#include <utility>
 
-#include "operations/comparison_walk.h"
 #include "operations/operation_frame.h"
 #include "operations/program_device.h"
 #include "core/hex_string.h"
@@ -21,30 +21,42 @@ std::string CheckMessage(const ComparisonCounts& counts) {
          ".";
 }
 
+// The check's message for a stopped walk, with what it found up to the stop.
+std::string StoppedCheckMessage(const ComparisonCounts& counts) {
+  return "Device checked up to Last Address: " + std::to_string(counts.bytesDiffering) +
+         " bytes differ, " + std::to_string(counts.bytesNeedingErase) +
+         " need a 0 turned to 1.";
+}
+
 }  // namespace
 
-bool CheckDevice(Context& ctx) {
-  if (!RequireDevice(ctx)) return false;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
+ComparisonReport CheckDevice(Context& ctx) {
+  if (!RequireDevice(ctx)) return RefusedComparison(ctx);
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return RefusedComparison(ctx);
   const ComparisonWalk walk{.setUp = {.socket = SocketUse::Read, .socketBeforeEnable = true},
                             .step = Step::Read,
                             .listed = ListedBytes::NeedingErase,
                             .listLimit = kCheckListedBytes};
-  const WalkOutcome outcome = RunComparisonWalk(ctx, walk);
-  switch (outcome.end) {
+  ComparisonFindings findings = RunComparisonWalk(ctx, walk);
+  switch (findings.walk.end) {
     case WalkEnd::Failed:  // the comparing walk goes on past every byte
-    case WalkEnd::Stopped:
-      FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
-                      outcome.address, EndBeep::Beep);
-      return false;
+    case WalkEnd::Stopped: {
+      const int32_t address = findings.walk.address;
+      const std::string message = StoppedCheckMessage(findings.counts);
+      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
+                              std::move(findings));
+    }
+    case WalkEnd::PortFailed: {
+      const int32_t address = findings.walk.address;
+      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
+    }
     case WalkEnd::Complete:
       break;
   }
-  const ComparisonCounts& counts = ctx.state.lastOutcome.comparison;
-  const bool canTake = counts.bytesNeedingErase == 0;
-  FinishOperation(ctx, canTake ? OutcomeKind::Done : OutcomeKind::NeedsErasing,
-                  CheckMessage(counts), ctx.state.endAddress, EndBeep::Beep);
-  return canTake;
+  const bool canTake = findings.counts.bytesNeedingErase == 0;
+  const std::string message = CheckMessage(findings.counts);
+  return FinishComparison(ctx, canTake ? OutcomeKind::Done : OutcomeKind::NeedsErasing,
+                          message, ctx.state.endAddress, std::move(findings));
 }
 
 bool ProgramDeviceOver(Context& ctx) {
@@ -52,6 +64,11 @@ bool ProgramDeviceOver(Context& ctx) {
     ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, ctx.state.lastAddress);
     return false;
   }
-  if (!CheckDevice(ctx)) return false;
-  return ProgramDevice(ctx, ProgramMode::Unattended);
+  // A port too slow to program is refused before the check, not after it.
+  if (!RequireDevice(ctx) || !RequirePort(ctx) || !RequireBufferRange(ctx) ||
+      !RequireFastPort(ctx)) {
+    return false;
+  }
+  if (!CheckDevice(ctx).Passed()) return false;
+  return ProgramDevice(ctx, ProgramMode::Unattended, HeldBytes::SkipHeld);
 }

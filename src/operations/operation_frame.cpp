@@ -2,10 +2,12 @@
 // progress, the stop test, the set-up and the outcome.
 #include "operations/operation_frame.h"
 
+#include <cstring>
+
 #include "screen/status_panel.h"
+#include "hardware/emergency_idle.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
-#include "linux/process_signals.h"
 #include "screen/screen_primitives.h"
 #include "core/hex_string.h"
 
@@ -33,18 +35,57 @@ void NoteOperationPoint(Context& ctx, OperationPoint point) {
   if (point != OperationPoint::Start) NotePortOperation(ctx, point);
 }
 
+// The longest message the status panel's line and the batch outcome line take whole.
+constexpr size_t kMessageLimit = 59;
+
+// The idle state written as the crash handler writes it: without waits and through
+// the emergency path, since the ordinary accesses are failing.
+void AttemptIdleAtFailedPort(Context& ctx) {
+  WriteEmergencyIdle(ctx.port, ctx.state.portBase, ctx.state.signalShadow,
+                     ctx.state.socketShadow);
+}
+
 }  // namespace
+
+std::string PortFailureMessage(const ProgramState& state) {
+  const std::string lead = "Port " + HexString(state.portBase, 3) + " failed: ";
+  std::string reason = std::strerror(state.portHealth.error);
+  const size_t room = kMessageLimit - lead.size() - 1;
+  if (reason.size() > room) reason.resize(room);
+  return lead + reason + ".";
+}
+
+void ReportPortFailure(Context& ctx) {
+  AttemptIdleAtFailedPort(ctx);
+  ctx.state.lastMessage = PortFailureMessage(ctx.state);
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortFailed, ctx.state.lastAddress);
+  Beep(ctx);
+  FlushPortRecords(ctx);
+}
 
 void NoteBetweenBytes(Context& ctx) {
   ctx.keyboard.ShowScreenIfDue();
   NoteOperationPoint(ctx, OperationPoint::BetweenBytes);
 }
 
+std::string PortName(const ProgramState& state) {
+  return state.portDevice.empty() ? PortBaseText(state.portBase) : state.portDevice;
+}
+
 bool RequirePort(Context& ctx) {
-  const PortCheck check = CheckPort(ctx);
+  const PortCheck check = ClaimPort(ctx);
   if (check.available) return true;
-  ctx.state.lastMessage =
-      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
+  ctx.state.lastMessage = "Port " + PortName(ctx.state) + " not available: " + check.reason + ".";
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
+  Beep(ctx);
+  return false;
+}
+
+bool RequireFastPort(Context& ctx) {
+  const int64_t accessNs = MeasureAccessNs(ctx);
+  if (accessNs <= kSlowestProgrammingAccessNs) return true;
+  ctx.state.lastMessage = "Port " + PortName(ctx.state) + " too slow to program: " +
+                          std::to_string(accessNs / 1000) + " us an access.";
   ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
   Beep(ctx);
   return false;
@@ -75,7 +116,12 @@ void ShowProgress(Context& ctx, int32_t address) {
   ReportProgress(ctx, address);
 }
 
+bool WindDownRequested(Context& ctx) {
+  return ctx.keyboard.QuitRequested() || PortInterrupted(ctx);
+}
+
 bool StopRequested(Context& ctx) {
+  if (PortInterrupted(ctx)) return true;
   if (!ctx.keyboard.KeyPressedBetweenBytes()) return false;
   return ctx.keyboard.ReadKey().Is(KeyCode::Esc);
 }
@@ -84,7 +130,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   // A job-control stop waits until the operation has ended, so the process is never
   // stopped with a byte half programmed.
   ctx.state.lastOutcome = {};
-  HoldStops();
+  ctx.signals.HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
@@ -95,15 +141,22 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   if (!setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
 }
 
-void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
+bool FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
                      EndBeep beep) {
   NoteOperationPoint(ctx, OperationPoint::End);
-  ctx.state.lastOutcome.what = what;
+  const bool failed = PortFailed(ctx);
+  if (failed) AttemptIdleAtFailedPort(ctx);
+  ctx.state.lastOutcome.what = failed ? OutcomeKind::PortFailed : what;
   ctx.state.lastOutcome.address = address;
-  ctx.state.lastMessage = message;
+  ctx.state.lastMessage = failed ? PortFailureMessage(ctx.state) : std::string(message);
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");
-  if (beep == EndBeep::Beep) Beep(ctx);
+  if (failed || beep == EndBeep::Beep) Beep(ctx);
   FlushPortRecords(ctx);
-  ReleaseStops();
+  ctx.signals.ReleaseStops();
+  return !failed;
+}
+
+void FinishAtFailedPort(Context& ctx, int32_t address) {
+  FinishOperation(ctx, OutcomeKind::PortFailed, "", address, EndBeep::Beep);
 }

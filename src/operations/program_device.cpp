@@ -4,6 +4,8 @@
 #include "operations/program_device.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "screen/status_panel.h"
 #include "hardware/socket_config.h"
@@ -29,14 +31,14 @@ void WaitPulseMs(Context& ctx, int64_t ms) {
     const int64_t piece = left < kWaitPieceMs ? left : kWaitPieceMs;
     WaitProgrammerMs(ctx, static_cast<int>(piece));
     left -= piece;
-    if (ctx.keyboard.QuitRequested()) return;
+    if (WindDownRequested(ctx)) return;
   }
 }
 
 // The wait of a pulse of widths calibrated 0.1 ms waits, ended early by a quit.
 void WaitPulseWidths(Context& ctx, int32_t widths) {
   for (int32_t i = 0; i < widths; ++i) {
-    if (i > 0 && ctx.keyboard.QuitRequested()) return;
+    if (i > 0 && WindDownRequested(ctx)) return;
     PulseDelay(ctx);
   }
 }
@@ -54,6 +56,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetWriteMode(ctx, true);
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
+  if (PortFailed(ctx)) return;  // no pulse to time on a port that has failed
   ctx.state.pulseOn = true;
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
@@ -115,15 +118,18 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
   for (int32_t attempt = 1; attempt <= attempts; ++attempt) {
     if (pulsed) GivePulse(ctx, 1);
     // After a quit request no more pulses: one read-back says whether the byte took
-    // (a cut pulse may have been too short), and the run's end follows at once.
+    // (a cut pulse may have been too short), and the run's end follows at once. A
+    // failed port ends the byte at once: what it reads back counts for nothing.
     readBack = ReadDeviceByte(ctx);
-    if (ctx.keyboard.QuitRequested()) return readBack == data;
+    if (PortFailed(ctx)) return false;
+    if (WindDownRequested(ctx)) return readBack == data;
     if (readBack != data) continue;
     if (pulsed && device.finalPulseFactor > 0) {
       GivePulse(ctx, device.finalPulseFactor * attempt);
-      if (ctx.keyboard.QuitRequested()) {
+      if (PortFailed(ctx)) return false;
+      if (WindDownRequested(ctx)) {
         readBack = ReadDeviceByte(ctx);
-        return readBack == data;
+        return readBack == data && !PortFailed(ctx);
       }
     }
     return true;
@@ -136,16 +142,45 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
 bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wanted) {
   uint8_t readBack = 0;
   if (ProgramByteReadingBack(ctx, wanted, readBack)) return true;
+  if (PortFailed(ctx)) return true;  // the walk ends at the failure; nothing to ask
   OperationOutcome& outcome = ctx.state.lastOutcome;
   NoteFailedByte(outcome, {address, wanted, readBack});
   // A byte cut short by a quit that did not read back right is not asked about: it
   // counts as failed, and the stop test ends the run at it.
-  if (ctx.keyboard.QuitRequested()) {
+  if (WindDownRequested(ctx)) {
     failures.errorSeen = true;
     return true;
   }
   if (!failures.nonstop && !AskAfterFailure(ctx, failures)) return false;
   ++outcome.bytesPassedOver;
+  return true;
+}
+
+// Which worked bytes (by buffer index) already hold their buffer value read at 6 V, set
+// up as verify is; nothing when Esc or a quit stopped the read, which then has ended as
+// the check's stop does.
+std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
+  std::vector<bool> held;
+  held.reserve(static_cast<size_t>(ctx.state.endAddress - ctx.state.startAddress + 1));
+  SetUpProgrammer(ctx, {.socket = SocketUse::Read, .supply = Supply::SixVolts});
+  AnnounceStep(ctx, Step::Verify);
+  const WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
+    held.push_back(ReadDeviceByte(ctx) == BufferByte(ctx.state, position));
+    return true;
+  });
+  ResetProgrammer(ctx);
+  if (outcome.end == WalkEnd::Stopped) {
+    FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
+                    outcome.address, EndBeep::Beep);
+    return std::nullopt;
+  }
+  return held;
+}
+
+bool HoldsEveryByte(const std::vector<bool>& held) {
+  for (bool byte : held) {
+    if (!byte) return false;
+  }
   return true;
 }
 
@@ -156,22 +191,38 @@ bool ProgramByte(Context& ctx, uint8_t data) {
   return ProgramByteReadingBack(ctx, data, readBack);
 }
 
-bool ProgramDevice(Context& ctx, ProgramMode mode) {
+bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
   if (mode == ProgramMode::AskFirst && Ask(ctx, Question::ProgramDevice) != Answer::Yes) {
     ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, ctx.state.lastAddress);
     return false;
   }
   if (!RequireDevice(ctx)) return false;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx) || !RequireFastPort(ctx)) return false;
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   StartPulseRun(ctx.state.pulseHistogram);
+  std::vector<bool> holds;
+  if (held == HeldBytes::SkipHeld) {
+    std::optional<std::vector<bool>> read = ReadHeldBytes(ctx);
+    if (!read) return false;
+    holds = std::move(*read);
+    if (HoldsEveryByte(holds)) {
+      NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
+      FinishOperation(ctx, OutcomeKind::Done, "Device has been programmed OK.",
+                      ctx.state.endAddress, EndBeep::Beep);
+      return true;
+    }
+    ctx.state.lastAddress = 0;
+    ShowStatusPanel(ctx);
+  }
   SetUpProgrammer(ctx, {.socket = SocketUse::Program,
                         .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
                                                                         : Supply::FiveVolts});
   FailureState failures;
   AnnounceStep(ctx, Step::Program);
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t address, BufferPosition position) {
+    const auto index = static_cast<size_t>(address - ctx.state.startAddress);
+    if (index < holds.size() && holds[index]) return true;
     return ProgramAt(ctx, failures, address, BufferByte(ctx.state, position));
   });
   switch (outcome.end) {
@@ -188,15 +239,19 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
                           : "Device programmed correctly up to Last Address.",
                       outcome.address, EndBeep::Quiet);
       return false;
+    case WalkEnd::PortFailed:
+      EndRun(ctx);
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
   EndRun(ctx);
   // A run that passed over failed bytes still returns true, so that the auto program
   // goes on to its compare, but it does not claim that the device programmed OK.
-  FinishOperation(ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
-                  failures.errorSeen ? "Device programmed, but some bytes FAILED."
-                                     : "Device has been programmed OK.",
-                  ctx.state.endAddress, EndBeep::Beep);
-  return true;
+  return FinishOperation(
+      ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
+      failures.errorSeen ? "Device programmed, but some bytes FAILED."
+                         : "Device has been programmed OK.",
+      ctx.state.endAddress, EndBeep::Beep);
 }

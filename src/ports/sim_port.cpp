@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/programmer_wiring.h"
+#include "linux/whole_transfer.h"
 
 namespace {
 
@@ -25,26 +26,12 @@ constexpr uint8_t kFloatingStatus = 0x78;
 constexpr std::array<uint8_t, 4> kUpperLines = {0x40, 0x80, 0x20, 0x10};
 constexpr std::array<uint8_t, 4> kLowerLines = {0x04, 0x08, 0x02, 0x01};
 
-// Moves count bytes with pread or pwrite, going on after short transfers and EINTR.
-template <typename Transfer, typename Bytes>
-bool TransferAll(Transfer transfer, int fd, Bytes* bytes, size_t count, off_t offset) {
-  while (count > 0) {
-    ssize_t done = transfer(fd, bytes, count, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
 bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
-  return TransferAll(pwrite, fd, bytes, count, offset);
+  return WriteWholeAt(fd, bytes, count, offset).bytes == count;
 }
 
 bool ReadAll(int fd, uint8_t* bytes, size_t count) {
-  return TransferAll(pread, fd, bytes, count, 0);
+  return ReadWholeAt(fd, bytes, count, 0).bytes == count;
 }
 
 std::string ChipError(const std::string& file, const std::string& what) {
@@ -91,6 +78,7 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       chipFd_(chipFd),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
+  control_ = settings.startControl;
   for (int32_t address : settings.badCells) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -129,20 +117,23 @@ bool SimPort::InPulse() const {
          (socketLatch_ & SocketBit::WriteMode);
 }
 
-void SimPort::WriteData(uint16_t base, uint8_t value) {
-  if (base != base_) return;
+PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
+  if (base != base_) return {};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
   data_ = value;
+  return {};
 }
 
-uint8_t SimPort::ReadStatus(uint16_t base) {
-  if (base != base_) return kFloatingStatus;
+PortRead SimPort::ReadStatus(uint16_t base) {
+  if (base != base_) return {kFloatingStatus, 0};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   CheckDeviceRead();
-  if (!ProgrammerEnabled()) return kFloatingStatus;
+  if (!ProgrammerEnabled()) return {kFloatingStatus, 0};
   uint8_t cell = image_[DeviceAddress()];
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
   if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
@@ -152,22 +143,24 @@ uint8_t SimPort::ReadStatus(uint16_t base) {
     if (cell & lines[i]) levels |= static_cast<uint8_t>(0x80 >> i);
   }
   // ERROR (bit 3) is not driven by the programmer and floats high.
-  return static_cast<uint8_t>((levels ^ 0x80) | 0x08);
+  return {static_cast<uint8_t>((levels ^ 0x80) | 0x08), 0};
 }
 
-uint8_t SimPort::ReadControl(uint16_t base) {
-  if (base != base_) return strayControl_;
+PortRead SimPort::ReadControl(uint16_t base) {
+  if (base != base_) return {strayControl_, 0};
+  ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
-  return control_;
+  return {control_, 0};
 }
 
-void SimPort::WriteControl(uint16_t base, uint8_t value) {
+PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
   if (base != base_) {
     strayControl_ = value;
-    return;
+    return {};
   }
+  ApplyClaim();
   CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
                     value == (control_ | ControlBit::SocketClock));
   CheckEnableSettle();
@@ -188,6 +181,27 @@ void SimPort::WriteControl(uint16_t base, uint8_t value) {
     enableChangedNs_ = nowNs_;
     CheckVppWithoutEnable();
   }
+  return {};
+}
+
+// The claim's write of 0x0C before the run's first access. A clock line it raises
+// clocks its latch with whatever the data lines hold, which no latch write of the
+// program asked for.
+void SimPort::ApplyClaim() {
+  if (claimed_) return;
+  claimed_ = true;
+  constexpr uint8_t kClaimControl = 0x0C;
+  constexpr uint8_t kClockLines =
+      ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
+  const uint8_t before = control_ ^ kInvertedControl;
+  const uint8_t after = kClaimControl ^ kInvertedControl;
+  const uint8_t rising = static_cast<uint8_t>(~before & after & kClockLines);
+  control_ = kClaimControl;
+  if (rising == 0) return;
+  Violation("latch clocked outside a latch write (by the port's claim)");
+  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(kClaimControl));
 }
 
 void SimPort::WaitMs(int ms) {

@@ -1,4 +1,4 @@
-// SimPort: a simulated programmer with a simulated EPROM in its socket, behind a PortIo
+// SimPort: a simulated programmer with a simulated EPROM in its socket, behind a port
 // that speaks PC register values. It is modelled at the connector: control bits 0, 1
 // and 3 and status bit 7 are inverted there, each latch takes the data register on the
 // rising edge of its clock line, the SignalLatch drives the address counter (counter
@@ -67,6 +67,10 @@ struct SimSettings {
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
+  // The control register before the run's first access, which then writes the claim's
+  // 0x0C, as the kernel does when a program claims the port: 0x0C is a parked port, the
+  // idle 0x0B one that was not parked (the claim then clocks all three latches).
+  uint8_t startControl = 0x0C;
 };
 
 // The shortest pulse that programs a cell, the shortest settle wait around a pulse, and
@@ -90,23 +94,32 @@ class SimPort : public PortIo {
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+  // The simulated registers never fail.
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
-  void NoteBusyLoop(int32_t iterations) override;
-  void NoteLoopCalibration(double nsPerIteration) override;
-  void NoteWaitNs(int64_t ns) override;
   bool Available(uint16_t base, std::string& reason) override;
   // The simulated registers are memory and the chip file is written with pwrite, so the
-  // ordinary writes serve the emergency handler too.
+  // ordinary writes serve the emergency handler too; nothing is buffered to flush.
   // The emergency idle has no waits by design, so while it is written the rules are
   // not checked (nor anything allocated); once it is written, the idle state is, and
   // a violation goes to the emergency sink alone.
+  void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base).value; }
   void EmergencyIdleWritten() override;
-  uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base); }
+  // Time is what the program asks for: the busy loops at the calibrated time per
+  // iteration, and the top-up waits.
+  void NoteBusyLoop(int32_t iterations) override;
+  void NoteLoopCalibration(double nsPerIteration) override;
+  void NoteWaitNs(int64_t ns) override;
+  // The operation's points, its pulse figures and the records are the trace's; the
+  // chip file is written through as cells change.
+  void NoteOperation(OperationPoint) override {}
+  void NotePulses(const PulseFigures&) override {}
+  void FlushRecords() override {}
 
   // Writes the whole chip to its file if a write-through failed; true when the file
   // holds the chip (or there is no file).
@@ -178,6 +191,7 @@ class SimPort : public PortIo {
   void CheckVppWithoutEnable();
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
+  void ApplyClaim();
   uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
 
@@ -199,6 +213,7 @@ class SimPort : public PortIo {
 
   uint8_t data_ = 0;
   uint8_t control_ = 0x0C;
+  bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
   uint8_t socketLatch_ = 0;
   uint8_t signalLatch_ = 0;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linux/whole_transfer.h"
+
 namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -26,17 +28,6 @@ void AppendHex(std::string& out, uint32_t value, int minDigits) {
   } while (value != 0 && count < 8);
   while (count < minDigits) digits[count++] = '0';
   while (count > 0) out += digits[--count];
-}
-
-// Writes all of count bytes with write() alone, going on after short writes.
-void WriteAllNow(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
 }
 
 // Why a trace of this kind of file is refused, or nullptr when it is taken.
@@ -72,7 +63,15 @@ std::shared_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string&
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_shared<TraceSink>(fd);
+  auto sink = std::make_shared<TraceSink>(fd);
+  if (mode == TraceFileMode::Replace && S_ISREG(info.st_mode)) sink->replacedPath_ = path;
+  return sink;
+}
+
+void TraceSink::Abandon() {
+  buffer_.clear();
+  waiting_ = false;
+  if (!written_ && !replacedPath_.empty()) unlink(replacedPath_.c_str());
 }
 
 TraceSink::~TraceSink() {
@@ -170,17 +169,10 @@ void TraceSink::BetweenBytes() {
 
 bool TraceSink::Flush() {
   EndWait();
-  size_t done = 0;
-  bool ok = true;
-  while (done < buffer_.size()) {
-    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const TransferResult written = WriteWhole(fd_, buffer_.data(), buffer_.size());
+  const bool ok = written.bytes == buffer_.size();
+  if (!ok && *writeError_ == 0) *writeError_ = written.error != 0 ? written.error : EIO;
+  if (!buffer_.empty()) written_ = true;
   // A file that refuses lines loses them rather than growing the buffer without end.
   buffer_.clear();
   return ok;
@@ -189,7 +181,8 @@ bool TraceSink::Flush() {
 void TraceSink::EmergencyFlush() {
   if (emergencyFlushed_) return;
   emergencyFlushed_ = true;
-  WriteAllNow(fd_, buffer_.data(), buffer_.size());
+  written_ = true;
+  WriteWhole(fd_, buffer_.data(), buffer_.size());
   // clear() keeps the storage: nothing is freed here.
   buffer_.clear();
 }
@@ -211,71 +204,76 @@ void TraceSink::EmergencyRegister(char kind, uint16_t address, uint8_t value) {
   line[length++] = kHex[value >> 4];
   line[length++] = kHex[value & 0x0F];
   line[length++] = '\n';
-  WriteAllNow(fd_, line, length);
+  WriteWhole(fd_, line, length);
 }
 
 void TraceSink::EmergencyLine(std::string_view prefix, std::string_view text) {
   EmergencyFlush();
-  WriteAllNow(fd_, prefix.data(), prefix.size());
-  WriteAllNow(fd_, text.data(), text.size());
-  WriteAllNow(fd_, "\n", 1);
+  WriteWhole(fd_, prefix.data(), prefix.size());
+  WriteWhole(fd_, text.data(), text.size());
+  WriteWhole(fd_, "\n", 1);
 }
 
 void TracePort::FlushRecords() {
   sink_->Flush();
-  inner_->FlushRecords();
+  ForwardingPort::FlushRecords();
 }
 
 void TracePort::EmergencyFlush() {
   sink_->EmergencyFlush();
-  inner_->EmergencyFlush();
+  ForwardingPort::EmergencyFlush();
+}
+
+void TracePort::EmergencyIdleWritten() {
+  sink_->EmergencyOver();
+  ForwardingPort::EmergencyIdleWritten();
 }
 
 void TracePort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   sink_->EmergencyRegister('w', static_cast<uint16_t>(base + offset), value);
-  inner_->EmergencyWrite(base, offset, value);
+  ForwardingPort::EmergencyWrite(base, offset, value);
 }
 
-void TracePort::WriteData(uint16_t base, uint8_t value) {
+PortResult TracePort::WriteData(uint16_t base, uint8_t value) {
   sink_->Register('w', base, value);
-  inner_->WriteData(base, value);
+  return ForwardingPort::WriteData(base, value);
 }
 
-uint8_t TracePort::ReadStatus(uint16_t base) {
-  uint8_t value = inner_->ReadStatus(base);
-  sink_->Register('r', static_cast<uint16_t>(base + 1), value);
-  return value;
+PortRead TracePort::ReadStatus(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadStatus(base);
+  sink_->Register('r', static_cast<uint16_t>(base + 1), read.value);
+  return read;
 }
 
-uint8_t TracePort::ReadControl(uint16_t base) {
-  uint8_t value = inner_->ReadControl(base);
-  sink_->Register('r', static_cast<uint16_t>(base + 2), value);
-  return value;
+PortRead TracePort::ReadControl(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadControl(base);
+  sink_->Register('r', static_cast<uint16_t>(base + 2), read.value);
+  return read;
 }
 
-void TracePort::WriteControl(uint16_t base, uint8_t value) {
+PortResult TracePort::WriteControl(uint16_t base, uint8_t value) {
   sink_->Register('w', static_cast<uint16_t>(base + 2), value);
-  inner_->WriteControl(base, value);
+  return ForwardingPort::WriteControl(base, value);
 }
 
 void TracePort::WaitMs(int ms) {
   sink_->Wait(ms);
-  inner_->WaitMs(ms);
+  ForwardingPort::WaitMs(ms);
 }
 
 void TracePort::NoteBusyLoop(int32_t iterations) {
   sink_->Count("loop", iterations);
-  inner_->NoteBusyLoop(iterations);
+  ForwardingPort::NoteBusyLoop(iterations);
 }
 
 void TracePort::NoteLoopCalibration(double nsPerIteration) {
   sink_->Decimal("loop-ns", nsPerIteration);
-  inner_->NoteLoopCalibration(nsPerIteration);
+  ForwardingPort::NoteLoopCalibration(nsPerIteration);
 }
 
 void TracePort::NoteWaitNs(int64_t ns) {
   sink_->Thousandths("us", ns);
-  inner_->NoteWaitNs(ns);
+  ForwardingPort::NoteWaitNs(ns);
 }
 
 void TracePort::NoteOperation(OperationPoint point) {
@@ -284,16 +282,12 @@ void TracePort::NoteOperation(OperationPoint point) {
     case OperationPoint::BetweenBytes: sink_->BetweenBytes(); break;
     case OperationPoint::End: sink_->Hold(false); break;
   }
-  inner_->NoteOperation(point);
+  ForwardingPort::NoteOperation(point);
 }
 
 void TracePort::NotePulses(const PulseFigures& figures) {
   sink_->Line(PulseFiguresLine(figures));
-  inner_->NotePulses(figures);
-}
-
-bool TracePort::Available(uint16_t base, std::string& reason) {
-  return inner_->Available(base, reason);
+  ForwardingPort::NotePulses(figures);
 }
 
 void TraceTone::StartTone(int hertz) {

@@ -1,4 +1,4 @@
-// The hardware trace: a PortIo wrapper and a Tone wrapper that write every event, one
+// The hardware trace: a port wrapper and a Tone wrapper that write every event, one
 // line each, to one trace file, and pass it on to what they wrap. Lines:
 //   w ADDR VV   a register write (ADDR the absolute port address, e.g. 378, 37a)
 //   r ADDR VV   a register read and the value it returned
@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "core/port_io.h"
+#include "core/forwarding_port.h"
 #include "platform/tone.h"
 
 // Whether opening a trace file keeps what it holds (text lines) or starts it afresh (a
@@ -61,10 +61,19 @@ class TraceSink {
   void Decimal(std::string_view word, double value);
   // Writes out the buffered lines; false when the file refused them.
   bool Flush();
+  // The errno of the first write out that failed (EIO when the file took no byte without
+  // saying why); 0 while every one has gone through.
+  int WriteError() const { return *writeError_; }
+  // The same, kept past the sink's end, whose last write out it includes.
+  std::shared_ptr<const int> WriteErrorRecord() const { return writeError_; }
   // While held, the buffer is written out only by BetweenBytes and Flush.
   void Hold(bool held);
   // Writes the buffer out when it is large.
   void BetweenBytes();
+  // Drops the buffered lines of a run that recorded nothing worth keeping, and removes
+  // the file when it was started afresh by this run and nothing has reached it, so a run
+  // refused before the port was touched leaves no trace file behind.
+  void Abandon();
 
   // For the emergency handler: the buffered lines, once, then register lines one at a
   // time, with write() alone.
@@ -72,6 +81,9 @@ class TraceSink {
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
   // prefix, text and a newline, with write() alone.
   void EmergencyLine(std::string_view prefix, std::string_view text);
+  // The emergency idle is written: should the program go on (after a failed port
+  // access), the lines buffered from now on are written out by a later emergency too.
+  void EmergencyOver() { emergencyFlushed_ = false; }
 
  private:
   void MaybeFlush();
@@ -82,36 +94,35 @@ class TraceSink {
   int64_t waitMs_ = 0;
   bool waiting_ = false;
   bool held_ = false;
+  std::shared_ptr<int> writeError_ = std::make_shared<int>(0);
   volatile bool emergencyFlushed_ = false;
+  volatile bool written_ = false;  // some line has reached the file
+  std::string replacedPath_;       // a regular file opened afresh, else empty
 };
 
-class TracePort : public PortIo {
+class TracePort : public ForwardingPort {
  public:
   TracePort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink)
-      : inner_(std::move(inner)), sink_(std::move(sink)) {}
+      : ForwardingPort(std::move(inner)), sink_(std::move(sink)) {}
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void WaitMs(int ms) override;
   void NoteBusyLoop(int32_t iterations) override;
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
   void NotePulses(const PulseFigures& figures) override;
-  bool Available(uint16_t base, std::string& reason) override;
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
-  void EmergencyIdleWritten() override { inner_->EmergencyIdleWritten(); }
-  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
+  void EmergencyIdleWritten() override;
 
   bool Flush() { return sink_->Flush(); }
-  PortIo& Inner() { return *inner_; }
 
  private:
-  std::unique_ptr<PortIo> inner_;
   std::shared_ptr<TraceSink> sink_;
 };
 

@@ -159,12 +159,16 @@ class Batch {
 }  // namespace
 
 VcdPort::VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink, Clock& clock)
-    : inner_(std::move(inner)), sink_(std::move(sink)), clock_(clock) {
+    : ForwardingPort(std::move(inner)), sink_(std::move(sink)), clock_(clock) {
   sink_->Line(Header());
 }
 
 VcdPort::~VcdPort() {
-  if (!started_) WriteChanges(Output::Buffered);
+  // A run that never reached the port leaves no waveform: its header alone shows nothing.
+  if (!started_) {
+    sink_->Abandon();
+    return;
+  }
   const uint64_t now = clock_.NowNs();
   if (now <= lastNs_) return;
   Batch end;
@@ -225,38 +229,34 @@ void VcdPort::WriteChanges(Output output, bool violation) {
   }
 }
 
-void VcdPort::WriteData(uint16_t base, uint8_t value) {
+PortResult VcdPort::WriteData(uint16_t base, uint8_t value) {
   Follow(base, Output::Buffered);
   DecodeDataWrite(lines_, value);
   WriteChanges(Output::Buffered);
-  inner_->WriteData(base, value);
+  return ForwardingPort::WriteData(base, value);
 }
 
-uint8_t VcdPort::ReadStatus(uint16_t base) {
-  const uint8_t value = inner_->ReadStatus(base);
+PortRead VcdPort::ReadStatus(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadStatus(base);
   Follow(base, Output::Buffered);
-  DecodeStatusRead(lines_, value);
+  DecodeStatusRead(lines_, read.value);
   WriteChanges(Output::Buffered);
-  return value;
+  return read;
 }
 
-uint8_t VcdPort::ReadControl(uint16_t base) {
-  const uint8_t value = inner_->ReadControl(base);
+PortRead VcdPort::ReadControl(uint16_t base) {
+  const PortRead read = ForwardingPort::ReadControl(base);
   Follow(base, Output::Buffered);
-  DecodeControlRead(lines_, value);
+  DecodeControlRead(lines_, read.value);
   WriteChanges(Output::Buffered);
-  return value;
+  return read;
 }
 
-void VcdPort::WriteControl(uint16_t base, uint8_t value) {
+PortResult VcdPort::WriteControl(uint16_t base, uint8_t value) {
   Follow(base, Output::Buffered);
   DecodeControlWrite(lines_, value);
   WriteChanges(Output::Buffered);
-  inner_->WriteControl(base, value);
-}
-
-void VcdPort::NoteLoopCalibration(double nsPerIteration) {
-  inner_->NoteLoopCalibration(nsPerIteration);
+  return ForwardingPort::WriteControl(base, value);
 }
 
 void VcdPort::NoteOperation(OperationPoint point) {
@@ -265,21 +265,17 @@ void VcdPort::NoteOperation(OperationPoint point) {
     case OperationPoint::BetweenBytes: sink_->BetweenBytes(); break;
     case OperationPoint::End: sink_->Hold(false); break;
   }
-  inner_->NoteOperation(point);
-}
-
-bool VcdPort::Available(uint16_t base, std::string& reason) {
-  return inner_->Available(base, reason);
+  ForwardingPort::NoteOperation(point);
 }
 
 void VcdPort::FlushRecords() {
   sink_->Flush();
-  inner_->FlushRecords();
+  ForwardingPort::FlushRecords();
 }
 
 void VcdPort::EmergencyFlush() {
   sink_->EmergencyFlush();
-  inner_->EmergencyFlush();
+  ForwardingPort::EmergencyFlush();
 }
 
 void VcdPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
@@ -287,7 +283,12 @@ void VcdPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   if (offset == kDataRegister) DecodeDataWrite(lines_, value);
   if (offset == kControlRegister) DecodeControlWrite(lines_, value);
   WriteChanges(Output::Emergency);
-  inner_->EmergencyWrite(base, offset, value);
+  ForwardingPort::EmergencyWrite(base, offset, value);
+}
+
+void VcdPort::EmergencyIdleWritten() {
+  sink_->EmergencyOver();
+  ForwardingPort::EmergencyIdleWritten();
 }
 
 void VcdPort::Violation() { WriteChanges(Output::Buffered, true); }

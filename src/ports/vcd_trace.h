@@ -1,4 +1,4 @@
-// The hardware trace as a waveform: a PortIo wrapper that decodes every port access into
+// The hardware trace as a waveform: a port wrapper that decodes every port access into
 // the programmer's lines and writes their changes to the trace file as a Value Change
 // Dump (IEEE 1364), which GTKWave and PulseView open. Under the scope "programmer":
 //   SignalLatch.*        programLine, nibbleSelect, spareSignal, counterReset,
@@ -29,14 +29,14 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "core/port_io.h"
+#include "core/forwarding_port.h"
 #include "ports/programmer_lines.h"
 #include "ports/trace.h"
 
 // The wires the dump declares (the violation event besides).
 constexpr int kVcdWireCount = 51;
 
-class VcdPort : public PortIo {
+class VcdPort : public ForwardingPort {
  public:
   // Writes the header at once; clock gives the times.
   VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink, Clock& clock);
@@ -45,31 +45,24 @@ class VcdPort : public PortIo {
   VcdPort(const VcdPort&) = delete;
   VcdPort& operator=(const VcdPort&) = delete;
 
-  void WriteData(uint16_t base, uint8_t value) override;
-  uint8_t ReadStatus(uint16_t base) override;
-  uint8_t ReadControl(uint16_t base) override;
-  void WriteControl(uint16_t base, uint8_t value) override;
-  void WaitMs(int ms) override { inner_->WaitMs(ms); }
-  void NoteBusyLoop(int32_t iterations) override { inner_->NoteBusyLoop(iterations); }
-  void NoteLoopCalibration(double nsPerIteration) override;
-  void NoteWaitNs(int64_t ns) override { inner_->NoteWaitNs(ns); }
+  PortResult WriteData(uint16_t base, uint8_t value) override;
+  PortRead ReadStatus(uint16_t base) override;
+  PortRead ReadControl(uint16_t base) override;
+  PortResult WriteControl(uint16_t base, uint8_t value) override;
   void NoteOperation(OperationPoint point) override;
-  bool Available(uint16_t base, std::string& reason) override;
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
-  uint8_t EmergencyControl(uint16_t base) override { return inner_->EmergencyControl(base); }
+  void EmergencyIdleWritten() override;
 
   // A violation of the hardware's rules: its event.
   void Violation();
-  PortIo& Inner() { return *inner_; }
 
  private:
   enum class Output { Buffered, Emergency };
   void Follow(uint16_t base, Output output);
   void WriteChanges(Output output, bool violation = false);
 
-  std::unique_ptr<PortIo> inner_;
   std::shared_ptr<TraceSink> sink_;
   Clock& clock_;
   ProgrammerLines lines_;

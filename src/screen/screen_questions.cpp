@@ -116,23 +116,15 @@ void ShowProgressOnScreen(Context& ctx, const Progress& progress) {
 }
 
 Answer Ask(Context& ctx, Question question) {
-  return ctx.questions ? ctx.questions->Ask(ctx, question) : AskOnScreen(ctx, question);
+  return ctx.questions.Ask(ctx, question);
 }
 
 void AnnounceStep(Context& ctx, Step step) {
   ctx.state.progressStep = step;
-  if (ctx.questions) {
-    ctx.questions->BeginStep(ctx, step);
-  } else {
-    ShowStepOnScreen(ctx, step);
-  }
+  ctx.questions.BeginStep(ctx, step);
 }
 
 void ReportProgress(Context& ctx, int32_t address) {
   const Progress progress{ctx.state.progressStep, address};
-  if (ctx.questions) {
-    ctx.questions->ShowProgress(ctx, progress);
-  } else {
-    ShowProgressOnScreen(ctx, progress);
-  }
+  ctx.questions.ShowProgress(ctx, progress);
 }

@@ -2,7 +2,7 @@
 // (the message row or the panel's Last Message line), its beep and its clearing, read
 // with one key; each step's wait message; the address over the status panel's field.
 // Every routine asks through Ask, AnnounceStep and ReportProgress, which go to the
-// Context's Questions, or to the screen when it has none.
+// Context's Questions.
 #pragma once
 
 #include "core/context.h"

@@ -62,10 +62,10 @@ struct ComparisonRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    HeadlessKeyboard keyboard(quit);
+    HeadlessKeyboard keyboard(t.signals);
     BatchQuestions questions(BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  &questions};
+                *t.port,  t.signals, questions};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -74,7 +74,6 @@ struct ComparisonRig {
   std::unique_ptr<TestPlatform> platform;
   MemoryFileSystem* files = nullptr;
   SimPort* sim = nullptr;
-  volatile std::sig_atomic_t quit = 0;
   BatchOutput output;
 };
 
@@ -186,6 +185,8 @@ TEST(BatchComparisons, DiffListsTheFirst32UnlessAllAreAskedFor) {
       listed += Line(a, Pattern(a), 0xFF);
       ++lines;
     }
+    // The cut list says how many it left out, and how to list them.
+    if (!all) listed += "... and 31 more (--all lists them)\n";
     EXPECT_EQ(rig.output.standardError, listed) << all;
   }
 }

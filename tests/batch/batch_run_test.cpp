@@ -12,6 +12,7 @@
 
 #include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
+#include "testing/failing_port.h"
 #include "testing/memory_file_system.h"
 #include "ports/sim_port.h"
 #include "testing/test_platform.h"
@@ -28,7 +29,8 @@ TEST(BatchRun, ExitStatusPrecedence) {
   };
   const Case cases[] = {
       {0, 0, 0, 0},  {1, 0, 0, 1},   {2, 0, 0, 2},   {0, 4, 0, 3},
-      {1, 1, 0, 3},  {2, 1, 0, 2},   {0, 0, 15, 143}, {1, 2, 2, 130},
+      {1, 1, 0, 3},  {2, 1, 0, 3},   {0, 0, 15, 143}, {1, 2, 2, 130},
+      {2, 0, 1, 129},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CombineExitStatus(c.run, c.violations, c.signal), c.status)
@@ -52,6 +54,25 @@ std::string Records(const std::vector<DeviceType>& types) {
   return bytes;
 }
 
+// The headless keyboard, with a quit signal that arrives as the run asks for the
+// askAt-th time whether one came: a moment between steps, where no key test is.
+class QuitOnAsking : public Keyboard {
+ public:
+  QuitOnAsking(HeadlessKeyboard& inner, TestSignals& signals, int askAt)
+      : inner_(inner), signals_(signals), asksLeft_(askAt) {}
+  bool KeyPressed() override { return inner_.KeyPressed(); }
+  Key ReadKey() override { return inner_.ReadKey(); }
+  bool QuitRequested() override {
+    if (asksLeft_ > 0 && --asksLeft_ == 0) signals_.quitSignal = SIGTERM;
+    return inner_.QuitRequested();
+  }
+
+ private:
+  HeadlessKeyboard& inner_;
+  TestSignals& signals_;
+  int asksLeft_;
+};
+
 // The batch program's parts over fakes: a simulated 8 KiB chip at 0x378.
 struct BatchRig {
   explicit BatchRig(std::vector<int32_t> badCells = {}) {
@@ -72,13 +93,14 @@ struct BatchRig {
     std::string error;
     EXPECT_TRUE(ParseBatchOptions(args, options, error)) << error;
     TestPlatform& t = *platform;
-    keyboard = std::make_unique<HeadlessKeyboard>(quit, [this] {
-      if (quitAfterPolls > 0 && --quitAfterPolls == 0) quit = SIGINT;
+    keyboard = std::make_unique<HeadlessKeyboard>(t.signals, [this] {
+      if (quitAfterPolls > 0 && --quitAfterPolls == 0) platform->signals.quitSignal = SIGINT;
     });
     questions = std::make_unique<BatchQuestions>(
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
-    Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
-                *t.port,  questions.get()};
+    QuitOnAsking asking(*keyboard, t.signals, quitAtAsk);
+    Context ctx{t.state, t.console, asking, t.clock, t.clock, t.tone, t.memory, *files,
+                *t.port,  t.signals, *questions};
     output = {};
     return RunBatch(ctx, options, output);
   }
@@ -89,10 +111,56 @@ struct BatchRig {
   SimPort* sim = nullptr;
   std::unique_ptr<HeadlessKeyboard> keyboard;
   std::unique_ptr<BatchQuestions> questions;
-  volatile std::sig_atomic_t quit = 0;
   int quitAfterPolls = 0;
+  int quitAtAsk = 0;  // the quit comes as the run asks for it this time; 0: never
   BatchOutput output;
 };
+
+// Each refusal or failure that has a remedy names it on a line of its own on standard
+// error (the outcome line stays as it is); the refusals come before the device is
+// touched, so the chip and the simulator's clock stay as they were.
+TEST(BatchRun, MessagesNameTheirRemedy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // a run first, on the same chip
+    std::vector<std::string> args;
+    int status;
+    std::string errEnd;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"no type", {}, {"blank"}, 2,
+       "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n"},
+      {"a chip not blank before auto", {"--type", "1", "--quiet", "program", "zero.bin"},
+       {"--type", "1", "--quiet", "auto", "zero.bin"}, 1,
+       "velkor-batch: (auto --over programs over it when the check allows)\n"},
+      {"a FILE in no directory", {}, {"--type", "1", "read", "/nodir/x.bin"}, 2,
+       "velkor-batch: cannot create /nodir/x.bin: no such directory\n"},
+      {"a FILE that is a directory", {}, {"--type", "1", "read", "roms"}, 2,
+       "velkor-batch: roms is a directory\n"},
+      {"a cut list", {}, {"--type", "1", "diff", "zero.bin"}, 1,
+       "00001f 00 ff\n... and 8160 more (--all lists them)\n"},
+      {"digits beyond the library", {}, {"--type", "7", "blank"}, 2,
+       "velkor-batch: no type 7 (the library holds 4); 2 types match \"7\":\n"
+       "1\t27C64\t8\t0.1\t10\n4\t27C040\t512\t0.1\t5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchRig rig;
+    rig.files->SetFile("zero.bin", std::string(8192, '\0'));
+    rig.files->AddDirectory("roms");
+    if (!c.before.empty()) rig.Run(c.before);
+    const std::vector<uint8_t> chip = rig.sim->Chip();
+    const uint64_t clock = rig.simClock.NowNs();
+    EXPECT_EQ(rig.Run(c.args), c.status);
+    EXPECT_TRUE(rig.output.standardError.ends_with(c.errEnd)) << rig.output.standardError;
+    EXPECT_EQ(rig.sim->Chip(), chip);
+    if (c.status == 2) {
+      EXPECT_EQ(rig.simClock.NowNs(), clock) << "the device was touched";
+    } else {
+      EXPECT_GT(rig.simClock.NowNs(), clock) << "the device was not reached";
+    }
+  }
+}
 
 TEST(BatchRun, TypeLinesAndAmbiguousNames) {
   BatchRig rig;
@@ -138,8 +206,49 @@ TEST(BatchRun, AStoredTypeBeyondTheLibraryIsNoType) {
   BatchRig rig;
   rig.files->SetFile("CONFIG.VLK", "888\r\n9\r\n\r\n0\r\n");
   EXPECT_EQ(rig.Run({"blank"}), 2);
-  EXPECT_EQ(rig.output.standardError, "velkor-batch: No device type selected.\n");
+  EXPECT_EQ(rig.output.standardError,
+            "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n");
   EXPECT_EQ(rig.Run({"--type", "1", "blank"}), 0);
+}
+
+// A port that fails during the device work, in the walk or in the idle state a run
+// ends with: status 2, the failure as the outcome line, nothing saved, the programmer
+// left idle by the emergency idle.
+TEST(BatchRun, APortThatFailsEndsTheRunWithStatusTwo) {
+  struct Case {
+    int64_t failAt;  // > 0: that access; <= 0: that many before the last of a whole run
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {600, {"--type", "1", "blank"}},
+      {600, {"--type", "1", "read", "image.bin"}},
+      {-3, {"--type", "1", "--end", "1f", "read", "image.bin"}},  // the idle at the end
+  };
+  for (const Case& c : cases) {
+    int64_t failAt = c.failAt;
+    if (failAt <= 0) {
+      BatchRig dry;
+      auto& port = dry.platform->port;
+      auto counting = std::make_unique<FailingPort>(std::move(port), INT64_MAX);
+      FailingPort& counted = *counting;
+      port = std::move(counting);
+      EXPECT_EQ(dry.Run(c.args), 0);
+      failAt += counted.Accesses();
+    }
+    BatchRig rig;
+    auto& port = rig.platform->port;
+    port = std::make_unique<FailingPort>(std::move(port), failAt);
+    const int status = rig.Run(c.args);
+    EXPECT_EQ(status, 2) << failAt;
+    EXPECT_EQ(CombineExitStatus(status, 0, 0), 2);
+    EXPECT_EQ(rig.output.standardOutput.rfind("Port 378 failed: Input/output error.\tlast=", 0),
+              0u)
+        << rig.output.standardOutput;
+    EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::PortFailed);
+    EXPECT_EQ(rig.files->File("image.bin"), nullptr);
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+    EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
+  }
 }
 
 TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
@@ -150,11 +259,42 @@ TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   EXPECT_EQ(rig.output.standardOutput,
             "Device programmed correctly up to Last Address.\tlast=000063\n");
   EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::Stopped);
-  EXPECT_EQ(CombineExitStatus(1, 0, rig.quit), 130);
+  EXPECT_EQ(CombineExitStatus(1, 0, rig.platform->signals.quitSignal), 130);
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
   EXPECT_EQ(rig.sim->Chip()[0x63], 0x55);
   EXPECT_EQ(rig.sim->Chip()[0x64], 0xFF);
+}
+
+// A quit before the operation, or between the read and its save: the outcome line says
+// so, never the load's or the read's own message.
+TEST(BatchRun, AQuitOutsideTheOperationSaysWhatWasNotDone) {
+  struct Case {
+    std::vector<std::string> args;
+    int quitAtAsk;  // 0: the quit is there from the start
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--type", "1", "diff", "data.bin"}, 0,
+       "Stopped before the operation started.\tlast=000000\n"},
+      {{"--type", "1", "auto", "data.bin"}, 0,
+       "Stopped before the operation started.\tlast=000000\n"},
+      // Asked before the read, then after it: the second time, the read is whole.
+      {{"--type", "1", "read", "out.bin"}, 2,
+       "Device read; out.bin not saved (stopped).\tlast=001fff\tcrc=3063\n"},
+  };
+  for (const Case& c : cases) {
+    BatchRig rig;
+    rig.files->SetFile("data.bin", std::string(8192, '\x55'));
+    if (c.quitAtAsk == 0) rig.platform->signals.quitSignal = SIGTERM;
+    rig.quitAtAsk = c.quitAtAsk;
+    EXPECT_EQ(rig.Run(c.args), 1) << c.args[2];
+    EXPECT_EQ(rig.output.standardOutput, c.out);
+    EXPECT_NE(rig.platform->signals.quitSignal, 0);
+    EXPECT_EQ(rig.files->File("out.bin"), nullptr);
+    EXPECT_EQ(rig.sim->Chip()[0], 0xFF);
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  }
 }
 
 TEST(BatchRun, ASaveThatFailsAfterTheReadIsADeviceRunFailure) {
@@ -180,8 +320,9 @@ TEST(BatchRun, ATypeLargerThanTheImageIsASetUpError) {
 
 namespace {
 
-// A file's form against its name and --format, for program: each refused case ends with
-// status 2 before the chip is touched.
+// A file's form against its name and --format, for program: a file named for a text form
+// is read as that form, never as raw bytes; each refused case ends with status 2 before
+// the chip is touched.
 TEST(BatchRun, FileFormsAgainstTheirNames) {
   const std::string hex = ":0100000041BE\r\n:00000001FF\r\n";
   const std::string srec = "S104000041BA\r\nS9030000FC\r\n";
@@ -206,9 +347,24 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
       {{"--format", "srec", "program", "rom.bin"}, "rom.bin", srec, 0, "", "\x41\xFF"},
       {{"--format", "raw", "program", "rom.hex"}, "rom.hex", hex, 0, "", ":0"},
       {{"--format", "hex", "program", "rom.bin"}, "rom.bin", "\x12\x34", 2,
-       "velkor-batch: rom.bin does not begin with Intel HEX records (--format raw loads its "
+       "velkor-batch: rom.bin: line 1 is not an Intel HEX record (--format raw loads its "
        "bytes)\n",
        "\xFF\xFF"},
+      {{"program", "page.hex"}, "page.hex", "<!DOCTYPE html>\n<html></html>\n", 2,
+       "velkor-batch: page.hex: line 1 is not an Intel HEX record (--format raw loads its "
+       "bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "page.s19"}, "page.s19", "\n\n<!DOCTYPE html>\n", 2,
+       "velkor-batch: page.s19: line 3 is not an S-record (--format raw loads its bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "tool.hex"}, "tool.hex", "; written by a tool\r\n" + hex, 0, "", "\x41\xFF"},
+      {{"program", "tool.txt"}, "tool.txt", "# written by a tool\n" + hex, 2,
+       "velkor-batch: tool.txt reads as Intel HEX (--format hex loads its records, --format raw "
+       "its text)\n",
+       "\xFF\xFF"},
+      {{"program", "late.hex"}, "late.hex", ":0100000041BE\r\n; late\r\n:00000001FF\r\n", 2,
+       "velkor-batch: late.hex: Bad HEX record at line 2.\n", "\xFF\xFF"},
+      {{"--format", "raw", "program", "page.hex"}, "page.hex", "<!", 0, "", "<!"},
       {{"program", "rom.bin"}, "rom.bin", "\x12\x34", 0, "", "\x12\x34"},
   };
   for (const Case& c : cases) {
@@ -229,7 +385,8 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
 namespace {
 
 // Twenty cells that never change: with --continue both program and auto count them all
-// after last= and list the first sixteen, in address order, on standard error.
+// after last= and list the first sixteen, in address order, on standard error, and say how
+// many more there were.
 TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
   std::vector<int32_t> bad;
   for (int32_t i = 0; i < 20; ++i) bad.push_back(0x100 + 0x31 * i);
@@ -237,6 +394,7 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
   for (int i = 0; i < 16; ++i) {
     expectedList += HexString(bad[static_cast<size_t>(i)], 6) + " 00 ff\n";
   }
+  expectedList += "... and 4 more\n";
   struct Case {
     const char* command;
     std::string out;

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "testing/test_platform.h"
+
 namespace {
 
 TEST(HeadlessKeyboard, ReportsAQuitAsAWaitingEsc) {
-  volatile std::sig_atomic_t quit = 0;
+  TestSignals signals;
   int polls = 0;
-  HeadlessKeyboard keyboard(quit, [&] { ++polls; });
+  HeadlessKeyboard keyboard(signals, [&] { ++polls; });
   EXPECT_FALSE(keyboard.KeyPressed());
   EXPECT_FALSE(keyboard.QuitRequested());
-  quit = SIGTERM;
+  signals.quitSignal = SIGTERM;
   EXPECT_TRUE(keyboard.KeyPressed());
   EXPECT_TRUE(keyboard.QuitRequested());
   EXPECT_EQ(keyboard.ReadKey(), Key{27});

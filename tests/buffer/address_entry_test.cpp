@@ -151,7 +151,7 @@ TEST(AddressEntry, Outcomes) {
       messageShown = Trimmed(t.Row(kMessageRow));
     });
     Context ctx{t.state, t.console, keyboard, t.clock, t.clock,
-                t.tone, t.memory, *t.files, *t.port};
+                t.tone, t.memory, *t.files, *t.port, t.signals, t.questions};
     for (const TypedKey& key : c.keys) {
       if (key.extended) {
         t.keyboard.PressExtended(key.code);

@@ -338,7 +338,8 @@ TEST(BufferEditor, EachKeyRedrawsOnlyItsRows) {
     };
     ProbingKeyboard keyboard(bench.t.keyboard, probe);
     Context ctx{bench.t.state, console, keyboard, bench.t.clock, bench.t.clock,
-                bench.t.tone, bench.t.memory, *bench.t.files, *bench.t.port};
+                bench.t.tone, bench.t.memory, *bench.t.files, *bench.t.port,
+                bench.t.signals, bench.t.questions};
     Queue(bench.t.keyboard, c.keys);
     bench.t.keyboard.Press(KeyCode::Esc);
     BufferEditor(ctx, EditorMode(c.edit));

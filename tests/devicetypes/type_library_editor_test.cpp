@@ -565,7 +565,7 @@ TEST(TypeLibraryEditor, RedrawsTheRowsButNotTheFrameAfterAKey) {
   ScribblingKeyboard keyboard(b.t.console, b.t.keyboard);
   Context ctx = b.t.ctx;
   Context scribbled{ctx.state, ctx.console, keyboard, ctx.clock, ctx.ticks,
-                    ctx.tone, ctx.memory, ctx.files, ctx.port};
+                    ctx.tone, ctx.memory, ctx.files, ctx.port, ctx.signals, ctx.questions};
   Script(b.t.keyboard, "v\x1b");
   TypeLibraryEditor(scribbled);
   for (int row : {3, 17}) EXPECT_EQ(ScreenText(b.t.console, 1, row, 1), "║") << row;

@@ -29,5 +29,6 @@ class ScreenWatchingKeyboard : public Keyboard {
 
 // The test platform's context with the watching keyboard in place of the script.
 inline Context WatchedContext(TestPlatform& t, ScreenWatchingKeyboard& keys) {
-  return Context{t.state, t.console, keys, t.clock, t.clock, t.tone, t.memory, *t.files, *t.port};
+  return Context{t.state, t.console, keys, t.clock, t.clock, t.tone, t.memory, *t.files, *t.port,
+                 t.signals, t.questions};
 }

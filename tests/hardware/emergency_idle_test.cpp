@@ -1,5 +1,5 @@
 // The emergency idle writes: the same register writes as ResetProgrammer after the
-// program line goes high, without waits or reads, and the simulated programmer idle
+// program line goes high and ParkPort after it, without waits or reads, and the simulated programmer idle
 // after them from the middle of a pulse.
 #include "hardware/emergency_idle.h"
 
@@ -39,6 +39,7 @@ TEST(EmergencyIdle, WritesResetProgrammersLinesInItsOrderWithoutWaits) {
     expected.state().socketShadow = c.socketShadow;
     SetProgramLine(expected.ctx, 1);
     ResetProgrammer(expected.ctx);
+    ParkPort(expected.ctx);
 
     RecordingPlatform emergency;
     emergency.port.SetControl(c.control);
@@ -88,6 +89,24 @@ TEST(EmergencyIdle, LeavesTheSimulatedProgrammerIdleFromTheMiddleOfAPulse) {
   // The pulse under way ended as a whole pulse: the cell holds either value.
   const uint8_t cell = p.sim.Chip()[1];
   EXPECT_TRUE(cell == 0xFF || cell == 0x5A) << int(cell);
+}
+
+// Armed, the crash handler's action writes the idle through the context's port from the
+// shadows and base as they are when it runs; disarmed, there is no action.
+TEST(EmergencyIdle, TheArmedActionIdlesTheContextsPortFromTheStateAtTheCrash) {
+  RecordingPlatform p;
+  ArmEmergencyIdle(p.ctx);
+  const EmergencyAction action = p.platform.signals.emergencyAction;
+  ASSERT_NE(action, nullptr);
+  p.state().portBase = 0x278;
+  p.state().signalShadow = 0x25;
+  action();
+  const std::vector<int32_t> data = p.port.Values(Kind::WriteData, 0x278);
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data[0], 0x25);
+  EXPECT_EQ(data.back(), 0);
+  DisarmEmergencyIdle(p.ctx);
+  EXPECT_EQ(p.platform.signals.emergencyAction, nullptr);
 }
 
 // An emergency idle cut short (the programmer still enabled) is a violation, passed

@@ -55,7 +55,7 @@ class ScriptedTicks : public TickSource {
 int32_t CalibrateWith(RecordingPlatform& p, ScriptedTicks& ticks) {
   Context ctx{p.platform.state, p.platform.console, p.platform.keyboard, p.platform.clock,
               ticks,            p.platform.tone,    p.platform.memory,   *p.platform.files,
-              p.port};
+              p.port,           p.platform.signals, p.platform.questions};
   CalibrateTimer(ctx);
   return p.state().pulseLoopCount;
 }
@@ -143,7 +143,8 @@ WaitSeen RunDelay(bool pulse, int32_t count, double nsPerIteration, uint64_t int
   TestPlatform t;
   JumpingClock clock;
   LoopTimePort port(nsPerIteration, &clock, interruptUs);
-  Context ctx{t.state, t.console, t.keyboard, clock, clock, t.tone, t.memory, *t.files, port};
+  Context ctx{t.state, t.console, t.keyboard, clock, clock, t.tone, t.memory, *t.files, port, t.signals,
+              t.questions};
   t.state.pulseLoopCount = count;
   t.state.settleLoopCount = count;
   const uint64_t before = clock.NowNs();
@@ -207,7 +208,8 @@ TEST(Delays, OnTheRealClockNeitherWaitIsShort) {
   TestPlatform t;
   RecordingPort port;
   MonotonicClock clock;
-  Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+  Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
+              t.signals, t.questions};
   // Counts far below the calibrated ones: the loops end early every time.
   t.state.pulseLoopCount = 10;
   t.state.settleLoopCount = 1;
@@ -225,7 +227,8 @@ TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
   TestPlatform t;
   LoopTimePort port;
   ScriptedTicks ticks(t, 0, 0, 3000, 55);
-  Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port};
+  Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port,
+              t.signals, t.questions};
   CalibrateTimer(ctx);
   // 55 ticks are 3.020902 s, over 3,000,000 iterations.
   ASSERT_EQ(port.calibration.size(), 1u);
@@ -264,7 +267,8 @@ TEST(CalibrateTimerOnClock, MeasuresTheLoopOnTheClockInTwentyMilliseconds) {
     TestPlatform t;
     SteppingClock clock(c.stepNs);
     LoopTimePort port;
-    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port};
+    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port, t.signals,
+              t.questions};
     CalibrateTimerOnClock(ctx);
     EXPECT_EQ(t.state.pulseLoopCount, c.pulse) << c.stepNs;
     EXPECT_EQ(t.state.settleLoopCount, c.settle) << c.stepNs;

@@ -64,11 +64,11 @@ TEST(BlankCheck, StopsAtTheFirstByteThatIsNotBlank) {
     const OperationOutcome& outcome = rig.state().lastOutcome;
     EXPECT_EQ(outcome.what, c.blank ? OutcomeKind::Done : OutcomeKind::NotBlank);
     EXPECT_EQ(outcome.address, c.lastAddress);
-    ASSERT_EQ(outcome.failedByteCount, c.blank ? 0 : 1);
+    ASSERT_EQ(outcome.listed.size(), c.blank ? 0u : 1u);
     if (c.blank) continue;
-    EXPECT_EQ(outcome.failedBytes[0].address, c.programmedAt);
-    EXPECT_EQ(outcome.failedBytes[0].wanted, 0xFF);
-    EXPECT_EQ(outcome.failedBytes[0].read, 0xFE);
+    EXPECT_EQ(outcome.listed[0].address, c.programmedAt);
+    EXPECT_EQ(outcome.listed[0].wanted, 0xFF);
+    EXPECT_EQ(outcome.listed[0].read, 0xFE);
   }
 }
 

@@ -38,7 +38,7 @@ const std::vector<Difference> kKnown = {
 
 TEST(DiffDevice, CountsBytesAndBitsOfEachKindAndListsThem) {
   DiffRig rig(kKnown);
-  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First));
+  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First).Passed());
   EXPECT_EQ(rig.state().lastMessage,
             "Device differs in 3 bytes (11 bits: 6 1 where 0 was wanted, 5 0 where 1 was "
             "wanted), first at 000010.");
@@ -48,11 +48,11 @@ TEST(DiffDevice, CountsBytesAndBitsOfEachKindAndListsThem) {
   EXPECT_EQ(outcome.comparison.bytesDiffering, 3);
   EXPECT_EQ(outcome.comparison.bitsToProgram, 6);
   EXPECT_EQ(outcome.comparison.bitsToErase, 5);
-  ASSERT_EQ(outcome.comparison.listed.size(), kKnown.size());
+  ASSERT_EQ(outcome.listed.size(), kKnown.size());
   for (size_t i = 0; i < kKnown.size(); ++i) {
-    EXPECT_EQ(outcome.comparison.listed[i].address, kKnown[i].address);
-    EXPECT_EQ(outcome.comparison.listed[i].wanted, kKnown[i].wanted);
-    EXPECT_EQ(outcome.comparison.listed[i].read, kKnown[i].read);
+    EXPECT_EQ(outcome.listed[i].address, kKnown[i].address);
+    EXPECT_EQ(outcome.listed[i].wanted, kKnown[i].wanted);
+    EXPECT_EQ(outcome.listed[i].read, kKnown[i].read);
   }
   EXPECT_FALSE(rig.sim->ProgrammerEnabled());
   EXPECT_EQ(rig.beeps(), 1);
@@ -60,10 +60,10 @@ TEST(DiffDevice, CountsBytesAndBitsOfEachKindAndListsThem) {
 
 TEST(DiffDevice, AnEqualDeviceComparesOk) {
   DiffRig rig({});
-  EXPECT_TRUE(DiffDevice(rig.ctx(), Supply::SixVolts, DiffList::First));
+  EXPECT_TRUE(DiffDevice(rig.ctx(), Supply::SixVolts, DiffList::First).Passed());
   EXPECT_EQ(rig.state().lastMessage, "Device compares with memory OK.");
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Done);
-  EXPECT_TRUE(rig.state().lastOutcome.comparison.listed.empty());
+  EXPECT_TRUE(rig.state().lastOutcome.listed.empty());
 }
 
 TEST(DiffDevice, ListsTheFirst32OrAll) {
@@ -71,11 +71,10 @@ TEST(DiffDevice, ListsTheFirst32OrAll) {
   for (int32_t a = 0x100; a < 0x100 + 40; ++a) many.push_back({a, 0x00, 0x01});
   for (DiffList list : {DiffList::First, DiffList::All}) {
     DiffRig rig(many);
-    DiffDevice(rig.ctx(), Supply::FiveVolts, list);
-    const ComparisonCounts& counts = rig.state().lastOutcome.comparison;
-    EXPECT_EQ(counts.bytesDiffering, 40);
-    ASSERT_EQ(counts.listed.size(), list == DiffList::All ? 40u : 32u);
-    EXPECT_EQ(counts.listed.back().address, 0x100 + static_cast<int32_t>(counts.listed.size()) - 1);
+    const ComparisonReport report = DiffDevice(rig.ctx(), Supply::FiveVolts, list);
+    EXPECT_EQ(report.counts.bytesDiffering, 40);
+    ASSERT_EQ(report.listed.size(), list == DiffList::All ? 40u : 32u);
+    EXPECT_EQ(report.listed.back().address, 0x100 + static_cast<int32_t>(report.listed.size()) - 1);
   }
 }
 
@@ -112,12 +111,24 @@ TEST(DiffDevice, EscStopsItWithTheCountsSoFar) {
   DiffRig rig(kKnown);
   rig.keys().HoldNextFor(0x99);
   rig.keys().Press(KeyCode::Esc);
-  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::SixVolts, DiffList::First));
-  EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
+  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::SixVolts, DiffList::First).Passed());
+  EXPECT_EQ(rig.state().lastMessage,
+            "Device differs in 2 bytes (3 bits: 2 1 where 0 was wanted, 1 0 where 1 was "
+            "wanted) up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x99);
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
   EXPECT_EQ(rig.state().lastOutcome.comparison.bytesDiffering, 2);
   EXPECT_EQ(rig.sim->SignalLatch() & SignalBit::VccSelect, 0);  // still at 6 V
+}
+
+TEST(DiffDevice, EscBeforeAnyDifferenceComparesUpToTheStop) {
+  DiffRig rig(kKnown);
+  rig.keys().HoldNextFor(kKnown[0].address - 1);
+  rig.keys().Press(KeyCode::Esc);
+  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First).Passed());
+  EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+  EXPECT_EQ(rig.state().lastOutcome.comparison.bytesDiffering, 0);
 }
 
 TEST(DiffDevice, ComparesFromStartAddressWithBufferIndexZero) {
@@ -125,7 +136,7 @@ TEST(DiffDevice, ComparesFromStartAddressWithBufferIndexZero) {
   rig.state().startAddress = 0x40;
   for (int32_t a = 0x40; a < 8192; ++a) rig.Buffer(a - 0x40) = PatternByte(a);
   rig.Buffer(0) ^= 0x80;
-  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First));
+  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First).Passed());
   EXPECT_EQ(rig.state().lastOutcome.comparison.firstDifference, 0x40);
   EXPECT_EQ(rig.state().lastOutcome.comparison.bytesDiffering, 1);
 }

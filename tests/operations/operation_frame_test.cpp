@@ -12,6 +12,7 @@
 #include "operations/program_device.h"
 #include "operations/read_device.h"
 #include "operations/verify_device.h"
+#include "linux/linux_signals.h"
 #include "linux/process_signals.h"
 #include "platform/letter_case.h"
 
@@ -303,22 +304,34 @@ TEST(OperationPoints, EachOperationStartsIsBetweenBytesAtEveryAddressAndEnds) {
   }
 }
 
+// The rig's context with the process's own signals, so that the stop hold is the
+// process's signal mask.
+struct ProcessSignalsRig {
+  OperationRig rig;
+  volatile std::sig_atomic_t noQuit = 0;
+  LinuxSignals signals{noQuit};
+  Context& c = rig.ctx();
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks,  c.tone,
+              c.memory, c.files,  c.port,     signals, c.questions};
+};
+
 // From its set-up to its end an operation holds job-control stops, so the process is
 // never stopped in the middle of a byte; at its end the port's records are written out.
 TEST(OperationFrame, HoldsStopsFromSetUpToFinishAndWritesTheRecordsOutAtTheEnd) {
-  OperationRig rig;
+  ProcessSignalsRig p;
+  OperationRig& rig = p.rig;
   rig.state().endAddress = 3;
   ASSERT_FALSE(StopsHeld());
-  SetUpProgrammer(rig.ctx(), {});
+  SetUpProgrammer(p.ctx, {});
   EXPECT_TRUE(StopsHeld());
   bool heldThroughout = true;
-  WalkAddresses(rig.ctx(), [&](int32_t, BufferPosition) {
+  WalkAddresses(p.ctx, [&](int32_t, BufferPosition) {
     heldThroughout = heldThroughout && StopsHeld();
     return true;
   });
   EXPECT_TRUE(heldThroughout);
   EXPECT_EQ(rig.trace->flushes, 0);
-  FinishOperation(rig.ctx(), OutcomeKind::Done, "done", 3, EndBeep::Quiet);
+  FinishOperation(p.ctx, OutcomeKind::Done, "done", 3, EndBeep::Quiet);
   EXPECT_FALSE(StopsHeld());
   EXPECT_EQ(rig.trace->flushes, 1);
 }
@@ -326,19 +339,20 @@ TEST(OperationFrame, HoldsStopsFromSetUpToFinishAndWritesTheRecordsOutAtTheEnd) 
 TEST(OperationFrame, EveryOperationLetsStopsThroughAgainWhenItEnds) {
   struct Case {
     const char* name;
-    void (*run)(OperationRig&);
+    void (*run)(ProcessSignalsRig&);
   };
   const Case cases[] = {
-      {"blank check", [](OperationRig& r) { BlankCheck(r.ctx()); }},
-      {"read", [](OperationRig& r) { r.Answers("Y"); ReadDevice(r.ctx()); }},
-      {"verify", [](OperationRig& r) { VerifyDevice(r.ctx(), VerifyMode::Verify); }},
-      {"program", [](OperationRig& r) { ProgramDevice(r.ctx(), ProgramMode::Unattended); }},
+      {"blank check", [](ProcessSignalsRig& p) { BlankCheck(p.ctx); }},
+      {"read", [](ProcessSignalsRig& p) { p.rig.Answers("Y"); ReadDevice(p.ctx); }},
+      {"verify", [](ProcessSignalsRig& p) { VerifyDevice(p.ctx, VerifyMode::Verify); }},
+      {"program", [](ProcessSignalsRig& p) { ProgramDevice(p.ctx, ProgramMode::Unattended); }},
   };
   for (const Case& c : cases) {
-    OperationRig rig;
+    ProcessSignalsRig p;
+    OperationRig& rig = p.rig;
     rig.state().endAddress = 0x0F;
     rig.trace->recording = false;
-    c.run(rig);
+    c.run(p);
     EXPECT_FALSE(StopsHeld()) << c.name;
     EXPECT_GE(rig.trace->flushes, 1) << c.name;
   }

@@ -53,8 +53,8 @@ TEST(OperationQuestions, EachOperationAsksAndAnnouncesByValue) {
     for (int32_t p = 0; p < 8192; ++p) rig.Buffer(p) = PatternByte(p);
     ScriptedQuestions questions;
     for (A answer : c.answers) questions.Script({answer});
-    rig.ctx().questions = &questions;
-    c.run(rig.ctx());
+    Context ctx = WithQuestions(rig.ctx(), questions);
+    c.run(ctx);
     EXPECT_EQ(questions.asked, c.asked) << c.name;
     EXPECT_EQ(questions.steps, c.steps) << c.name;
     EXPECT_EQ(rig.state().lastOutcome.what, c.what) << c.name;
@@ -67,8 +67,8 @@ TEST(OperationQuestions, ProgressCarriesTheStepAndEveryTenthAddress) {
   OperationRig rig;
   for (int32_t p = 0; p < 8192; ++p) rig.Buffer(p) = PatternByte(p);
   ScriptedQuestions questions;
-  rig.ctx().questions = &questions;
-  AutoProgram(rig.ctx());
+  Context ctx = WithQuestions(rig.ctx(), questions);
+  AutoProgram(ctx);
   // Three walks of 8192 addresses, each shown at its 10th, 20th, ... address.
   ASSERT_EQ(questions.progress.size(), 3u * (8192 / 10));
   const Step walks[] = {Step::BlankCheck, Step::Program, Step::Compare};

@@ -211,7 +211,7 @@ struct OperationRig {
   Context WatchedContext(WatchingKeyboard& keyboard) {
     Context& c = ctx();
     return Context{c.state, c.console, keyboard, c.clock, c.ticks,
-                   c.tone, c.memory, c.files, c.port};
+                   c.tone, c.memory, c.files, c.port, c.signals, c.questions};
   }
 
   bool expectViolations = false;

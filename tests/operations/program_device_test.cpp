@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/forwarding_port.h"
 #include "operation_rig.h"
 
 namespace {
@@ -142,10 +143,10 @@ TEST(ProgramDevice, SAtAFailureStopsThere) {
   EXPECT_EQ(outcome.what, OutcomeKind::ByteFailedStopped);
   EXPECT_EQ(outcome.address, 0x123);
   EXPECT_EQ(outcome.bytesPassedOver, 0);
-  ASSERT_EQ(outcome.failedByteCount, 1);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x123);
-  EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(0x123));
-  EXPECT_NE(outcome.failedBytes[0].read, PatternByte(0x123));
+  ASSERT_EQ(outcome.listed.size(), 1u);
+  EXPECT_EQ(outcome.listed[0].address, 0x123);
+  EXPECT_EQ(outcome.listed[0].wanted, PatternByte(0x123));
+  EXPECT_NE(outcome.listed[0].read, PatternByte(0x123));
   EXPECT_EQ(rig.beeps(), 2);  // the question and the failure; none at the end
   ASSERT_EQ(watch.atReads.size(), 2u);
   EXPECT_EQ(PanelMessage(watch.atReads[1]), std::string("Last Message : ") + kFailurePrompt);
@@ -173,9 +174,9 @@ TEST(ProgramDevice, CContinuesAndAsksAgainAtTheNextFailure) {
   const OperationOutcome& outcome = rig.state().lastOutcome;
   EXPECT_EQ(outcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(outcome.bytesPassedOver, 2);
-  ASSERT_EQ(outcome.failedByteCount, 2);
-  EXPECT_EQ(outcome.failedBytes[0].address, 0x10);
-  EXPECT_EQ(outcome.failedBytes[1].address, 0x20);
+  ASSERT_EQ(outcome.listed.size(), 2u);
+  EXPECT_EQ(outcome.listed[0].address, 0x10);
+  EXPECT_EQ(outcome.listed[1].address, 0x20);
   EXPECT_EQ(rig.beeps(), 4);
   ASSERT_EQ(watch.afterReads.size(), 3u);
   EXPECT_EQ(watch.afterReads[1].Row(24), MessageRow(kWaitMessage));
@@ -190,7 +191,7 @@ TEST(ProgramDevice, NGoesOnWithoutFurtherQuestions) {
   EXPECT_EQ(rig.beeps(), 3);  // question, first failure, end
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::BytesPassedOver);
   EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 3);
-  EXPECT_EQ(rig.state().lastOutcome.failedByteCount, 3);
+  EXPECT_EQ(rig.state().lastOutcome.listed.size(), 3u);
   EXPECT_FALSE(rig.keys().Exhausted());
   EXPECT_EQ(rig.sim->Chip()[0x31], PatternByte(0x31));
 }
@@ -283,16 +284,16 @@ TEST(ProgramDevice, AlgorithmsWithoutAPulseReadBackWithinTheRules) {
 // Passes everything on to the rig's port, keeps the virtual time (both virtual clocks
 // together: every wait advances one of them) of each programLine change, and asks the
 // keyboard to quit once a given pulse has lasted a given time.
-class QuitDuringPulsePort : public PortIo {
+class QuitDuringPulsePort : public ForwardingPort {
  public:
   QuitDuringPulsePort(OperationRig& rig, int quitInPulse, uint64_t quitAfterNs)
-      : rig_(rig), inner_(rig.ctx().port), quitInPulse_(quitInPulse), quitAfterNs_(quitAfterNs) {}
+      : ForwardingPort(rig.ctx().port),
+        rig_(rig),
+        quitInPulse_(quitInPulse),
+        quitAfterNs_(quitAfterNs) {}
 
-  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
-  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
-  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
-  void WriteControl(uint16_t base, uint8_t value) override {
-    inner_.WriteControl(base, value);
+  PortResult WriteControl(uint16_t base, uint8_t value) override {
+    const PortResult result = ForwardingPort::WriteControl(base, value);
     const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
     if (low && !low_) {
       ++pulses_;
@@ -300,18 +301,15 @@ class QuitDuringPulsePort : public PortIo {
     }
     if (!low && low_ && quitAtNs > 0 && highAfterQuitNs == 0) highAfterQuitNs = Now();
     low_ = low;
+    return result;
   }
   void WaitMs(int ms) override {
-    inner_.WaitMs(ms);
+    ForwardingPort::WaitMs(ms);
     MaybeQuit();
   }
-  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
   void NoteWaitNs(int64_t ns) override {
-    inner_.NoteWaitNs(ns);
+    ForwardingPort::NoteWaitNs(ns);
     MaybeQuit();
-  }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_.Available(base, reason);
   }
 
   uint64_t quitAtNs = 0;         // when the quit was requested
@@ -328,7 +326,6 @@ class QuitDuringPulsePort : public PortIo {
   }
 
   OperationRig& rig_;
-  PortIo& inner_;
   int quitInPulse_;
   uint64_t quitAfterNs_;
   int pulses_ = 0;
@@ -346,7 +343,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   rig.state().endAddress = 0x10;
   QuitDuringPulsePort port(rig, 2, 150000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_GT(port.highAfterQuitNs, port.quitAtNs);
@@ -384,13 +381,14 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
     rig.state().CurrentDevice.pulseWidth = 200;
     QuitDuringPulsePort port(rig, 1, 50000000);
     Context& k = rig.ctx();
-    Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port};
+    Context ctx{k.state, k.console, k.keyboard, k.clock, k.ticks, k.tone, k.memory, k.files, port,
+                k.signals, k.questions};
     EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
     ASSERT_GT(port.quitAtNs, 0u);
     EXPECT_EQ(rig.state().lastMessage, c.message) << c.pulsesToProgram;
     EXPECT_EQ(rig.state().lastAddress, 0);
     EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
-    EXPECT_EQ(rig.state().lastOutcome.failedByteCount, c.programmed ? 0 : 1);
+    EXPECT_EQ(rig.state().lastOutcome.listed.size(), c.programmed ? 0u : 1u);
     EXPECT_EQ(rig.state().lastOutcome.bytesPassedOver, 0);
     EXPECT_EQ(rig.sim->Chip()[0], c.programmed ? 0x5A : 0xFF);
     EXPECT_EQ(rig.sim->PulsesGiven(), 1);
@@ -403,40 +401,33 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
 
 // Passes everything on to the rig's port, stretches chosen pulses by waiting longer
 // inside them, and keeps the pulse figures the run reports.
-class StretchingPort : public PortIo {
+class StretchingPort : public ForwardingPort {
  public:
   StretchingPort(OperationRig& rig, std::vector<std::pair<int, int>> extraMsByPulse)
-      : rig_(rig), inner_(rig.ctx().port), extra_(std::move(extraMsByPulse)) {}
+      : ForwardingPort(rig.ctx().port), rig_(rig), extra_(std::move(extraMsByPulse)) {}
 
-  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
-  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
-  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
-  void WriteControl(uint16_t base, uint8_t value) override {
-    inner_.WriteControl(base, value);
+  PortResult WriteControl(uint16_t base, uint8_t value) override {
+    const PortResult result = ForwardingPort::WriteControl(base, value);
     const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
     if (low && !low_) ++pulses_;
     low_ = low;
+    return result;
   }
   void WaitMs(int ms) override {
-    inner_.WaitMs(ms);
+    ForwardingPort::WaitMs(ms);
     for (const auto& [pulse, extraMs] : extra_) {
       if (low_ && pulse == pulses_) rig_.simClock.DelayMs(extraMs);
     }
   }
-  void NoteBusyLoop(int32_t iterations) override { inner_.NoteBusyLoop(iterations); }
-  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
   void NotePulses(const PulseFigures& figures) override {
     reported.push_back(PulseFiguresLine(figures));
-  }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_.Available(base, reason);
+    ForwardingPort::NotePulses(figures);
   }
 
   std::vector<std::string> reported;
 
  private:
   OperationRig& rig_;
-  PortIo& inner_;
   std::vector<std::pair<int, int>> extra_;
   int pulses_ = 0;
   bool low_ = true;
@@ -451,7 +442,7 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
   Context& k = rig.ctx();
   // The clock the pulses are measured on is the one the simulator's waits advance.
   Context ctx{k.state, k.console, k.keyboard, rig.simClock, k.ticks, k.tone, k.memory, k.files,
-              port};
+              port,    k.signals, k.questions};
   ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(port.reported, (std::vector<std::string>{
                                "pulses 100 median_us 1000.000 p99_us 2000.000 max_us "
@@ -465,24 +456,24 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
 // Passes everything on to the rig's port; the loop of the calibrated wait inside the
 // chosen pulses is interrupted for the given microseconds on the jumping clock (and on
 // the simulator's).
-class InterruptingPort : public PortIo {
+class InterruptingPort : public ForwardingPort {
  public:
   InterruptingPort(OperationRig& rig, JumpingClock& clock,
                    std::vector<std::pair<int, uint64_t>> interruptUsByPulse)
-      : rig_(rig), inner_(rig.ctx().port), clock_(clock), jumps_(std::move(interruptUsByPulse)) {}
+      : ForwardingPort(rig.ctx().port),
+        rig_(rig),
+        clock_(clock),
+        jumps_(std::move(interruptUsByPulse)) {}
 
-  void WriteData(uint16_t base, uint8_t value) override { inner_.WriteData(base, value); }
-  uint8_t ReadStatus(uint16_t base) override { return inner_.ReadStatus(base); }
-  uint8_t ReadControl(uint16_t base) override { return inner_.ReadControl(base); }
-  void WriteControl(uint16_t base, uint8_t value) override {
-    inner_.WriteControl(base, value);
+  PortResult WriteControl(uint16_t base, uint8_t value) override {
+    const PortResult result = ForwardingPort::WriteControl(base, value);
     const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
     if (low && !low_) ++pulses_;
     low_ = low;
+    return result;
   }
-  void WaitMs(int ms) override { inner_.WaitMs(ms); }
   void NoteBusyLoop(int32_t iterations) override {
-    inner_.NoteBusyLoop(iterations);
+    ForwardingPort::NoteBusyLoop(iterations);
     for (const auto& [pulse, us] : jumps_) {
       if (!low_ || pulse != pulses_) continue;
       // The machine stops for all: the simulator's clock sees the interruption too.
@@ -490,19 +481,14 @@ class InterruptingPort : public PortIo {
       rig_.simClock.AdvanceUs(us);
     }
   }
-  void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
   void NotePulses(const PulseFigures& figures) override {
     reported.push_back(PulseFiguresLine(figures));
-  }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_.Available(base, reason);
   }
 
   std::vector<std::string> reported;
 
  private:
   OperationRig& rig_;
-  PortIo& inner_;
   JumpingClock& clock_;
   std::vector<std::pair<int, uint64_t>> jumps_;
   int pulses_ = 0;
@@ -522,7 +508,8 @@ TEST(ProgramDevice, AnInterruptionInsideACalibratedPulseCountsOnlyWhenItCrossesI
   JumpingClock clock;
   InterruptingPort port(rig, clock, {{30, 10}, {60, 5000}});
   Context& k = rig.ctx();
-  Context ctx{k.state, k.console, k.keyboard, clock, k.ticks, k.tone, k.memory, k.files, port};
+  Context ctx{k.state, k.console, k.keyboard, clock,     k.ticks,    k.tone,
+              k.memory, k.files,  port,       k.signals, k.questions};
   ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(port.reported, (std::vector<std::string>{
                                "pulses 100 median_us 100.000 p99_us 100.000 max_us "
@@ -540,7 +527,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseOfCalibratedWidths) {
   rig.state().CurrentDevice.finalPulseFactor = 255;
   QuitDuringPulsePort port(rig, 6, 20000000);
   Context& c = rig.ctx();
-  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port};
+  Context ctx{c.state, c.console, c.keyboard, c.clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_FALSE(ProgramDevice(ctx, ProgramMode::Unattended));
   ASSERT_GT(port.quitAtNs, 0u);
   EXPECT_LE(port.highAfterQuitNs - port.quitAtNs, 99000000u);

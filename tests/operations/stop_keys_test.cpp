@@ -58,7 +58,7 @@ struct StopRig {
   TerminalKeyboard keyboard{input, renderer, input, quitFlag};
   Context ctx{rig.state(), rig.platform->console, keyboard, input, rig.platform->clock,
               rig.platform->tone, rig.platform->memory, *rig.platform->files,
-              *rig.platform->port};
+              *rig.platform->port, rig.platform->signals, rig.platform->questions};
 };
 
 WalkOutcome Walk(StopRig& s) {

@@ -53,10 +53,10 @@ TEST(VerifyDevice, StopsAtTheFirstDifference) {
     EXPECT_EQ(rig.beeps(), 1);
     const OperationOutcome& outcome = rig.state().lastOutcome;
     EXPECT_EQ(outcome.what, OutcomeKind::Differs);
-    ASSERT_EQ(outcome.failedByteCount, 1);
-    EXPECT_EQ(outcome.failedBytes[0].address, c.differsAt);
-    EXPECT_EQ(outcome.failedBytes[0].wanted, PatternByte(c.differsAt) ^ 0x01);
-    EXPECT_EQ(outcome.failedBytes[0].read, PatternByte(c.differsAt));
+    ASSERT_EQ(outcome.listed.size(), 1u);
+    EXPECT_EQ(outcome.listed[0].address, c.differsAt);
+    EXPECT_EQ(outcome.listed[0].wanted, PatternByte(c.differsAt) ^ 0x01);
+    EXPECT_EQ(outcome.listed[0].read, PatternByte(c.differsAt));
     EXPECT_TRUE(rig.sim->ProgrammerEnabled());  // left to the idle loop
   }
 }

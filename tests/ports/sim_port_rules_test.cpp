@@ -191,7 +191,7 @@ const WrongSequence kWrongSequences[] = {
     {"a port access within 50 ms of enabling the programmer", 13, 0, 0xFF,
      [](SimPlatform& p) {
        ResetProgrammer(p.ctx);
-       p.sim.WriteControl(0x378, static_cast<uint8_t>(p.sim.ReadControl(0x378) & ~0x08));
+       p.sim.WriteControl(0x378, static_cast<uint8_t>(p.sim.ReadControl(0x378).value & ~0x08));
        p.ctx.port.NoteWaitNs(49'999'999);
        ConfigureReadSocket(p.ctx);
        return -1;

@@ -23,9 +23,9 @@ std::vector<uint8_t> Pattern(size_t size) {
 TEST(SimPort, StartsAsAFreshlyClaimedPort) {
   VirtualClock clock;
   SimPort sim(clock, {}, std::vector<uint8_t>(8192, 0xFF));
-  EXPECT_EQ(sim.ReadControl(0x378), 0x0C);
+  EXPECT_EQ(sim.ReadControl(0x378).value, 0x0C);
   EXPECT_FALSE(sim.ProgrammerEnabled());
-  EXPECT_EQ(sim.ReadStatus(0x378), 0x78);
+  EXPECT_EQ(sim.ReadStatus(0x378).value, 0x78);
 }
 
 // A calibrated wait is credited with its loop's calibrated time and the clock's part,
@@ -59,7 +59,7 @@ TEST(SimPort, CreditsACalibratedWaitWithTheTimeTheClockSaw) {
 TEST(SimPort, StatusFloatsWhileTheProgrammerIsDisabled) {
   SimPlatform p(std::vector<uint8_t>(8192, 0x00));
   ResetProgrammer(p.ctx);
-  EXPECT_EQ(p.sim.ReadStatus(0x378), 0x78);
+  EXPECT_EQ(p.sim.ReadStatus(0x378).value, 0x78);
   EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
   SetProgrammerEnable(p.ctx, true);
   EXPECT_EQ(ReadDeviceByte(p.ctx), 0x00);
@@ -78,10 +78,10 @@ TEST(SimPort, PutsCrossedNibblesOnTheStatusLines) {
     SetProgramLine(p.ctx, 1);
     p.state().signalShadow |= SignalBit::NibbleSelect;
     SetProgramLine(p.ctx, 1);
-    EXPECT_EQ(p.sim.ReadStatus(0x378), c.upper) << int(c.cell);
+    EXPECT_EQ(p.sim.ReadStatus(0x378).value, c.upper) << int(c.cell);
     p.state().signalShadow &= ~SignalBit::NibbleSelect;
     SetProgramLine(p.ctx, 1);
-    EXPECT_EQ(p.sim.ReadStatus(0x378), c.lower) << int(c.cell);
+    EXPECT_EQ(p.sim.ReadStatus(0x378).value, c.lower) << int(c.cell);
     EXPECT_EQ(ReadDeviceByte(p.ctx), c.cell);
   }
 }
@@ -238,7 +238,7 @@ TEST(SimPort, AnswersOnlyAtItsBase) {
   p.StartOperation(true);
   EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
   EXPECT_EQ(p.sim.SignalLatch(), 0);
-  EXPECT_EQ(p.sim.ReadControl(0x278), 0x0C);
+  EXPECT_EQ(p.sim.ReadControl(0x278).value, 0x0C);
   p.state().portBase = 0x278;
   p.StartOperation(false);
   EXPECT_EQ(ReadDeviceByte(p.ctx), 0x00);

@@ -54,7 +54,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
   TraceTone tone(platform.tone, sink);
   Context ctx = platform.ctx;
   Context traced{ctx.state, ctx.console, ctx.keyboard, ctx.clock, ctx.ticks,
-                 tone,      ctx.memory,  ctx.files,    ctx.port};
+                 tone,      ctx.memory,  ctx.files,    ctx.port, ctx.signals, ctx.questions};
   platform.state.portBase = 0x278;
   platform.state.pulseLoopCount = 99;
   SetProgrammerEnable(traced, true);
@@ -191,6 +191,24 @@ TEST_F(TraceFile, EmergencyLinesFollowTheBufferedOnes) {
   sink->EmergencyRegister('w', 0x37a, 0x0e);
   sink->EmergencyRegister('w', 0x378, 0x81);
   EXPECT_EQ(Contents(), "w 378 41\nw 37a 0e\nw 378 81\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A trace on a device that is always full: every write out fails, and the first
+// failure's reason is kept for the end of the run.
+TEST(TraceSinkWrites, AFailedWriteOutIsKeptForTheEnd) {
+  std::string error;
+  std::shared_ptr<TraceSink> sink = TraceSink::Open("/dev/full", error);
+  ASSERT_NE(sink, nullptr) << error;
+  EXPECT_EQ(sink->WriteError(), 0);
+  sink->Line("beep");
+  EXPECT_FALSE(sink->Flush());
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
+  EXPECT_TRUE(sink->Flush());  // nothing left to write: the lines are lost, not kept
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(Startup, TheCalibrationWaitIsShownBeforeTheMeasurementAndClearedAfter) {
   TestPlatform t;
   t.StartUpState();
   MessageWatch watch(t);
-  Context ctx{t.state, t.console, watch, t.clock, watch, t.tone, t.memory, *t.files, *t.port};
+  Context ctx{t.state, t.console, watch, t.clock, watch, t.tone, t.memory, *t.files, *t.port, t.signals, t.questions};
   CalibrateTimerShowingWait(ctx);
   EXPECT_NE(watch.duringMeasurement.find("Calibrating Timer..."), std::string::npos);
   ASSERT_EQ(watch.shown.size(), 1u);

@@ -1,4 +1,4 @@
-// Wrong programs made from the right one: a PortIo between the program and the port it
+// Wrong programs made from the right one: a port wrapper between the program and the port it
 // drives that changes the register stream the way a faulty copy of the program's own
 // routines would (no program socket pattern, no 6 V selection, no settle waits, ...).
 // It follows what each latch takes, so it can rewrite a latch value on its clock edge,
@@ -14,7 +14,7 @@
 
 #include "hardware/programmer_port.h"
 #include "hardware/socket_config.h"
-#include "core/port_io.h"
+#include "core/forwarding_port.h"
 
 enum class Mutant {
   NoProgramSocket,       // the program socket pattern is never written
@@ -50,19 +50,17 @@ constexpr MutantCase kMutants[] = {
     {Mutant::CompareAt6V, "compare at 6 V", nullptr},
 };
 
-class MutantPort : public PortIo {
+class MutantPort : public ForwardingPort {
  public:
   // sizeCode: the chip size the program works with (for the socket patterns).
   MutantPort(Mutant mutant, int sizeCode, std::unique_ptr<PortIo> inner)
-      : mutant_(mutant), sizeCode_(sizeCode), inner_(std::move(inner)) {}
+      : ForwardingPort(std::move(inner)), mutant_(mutant), sizeCode_(sizeCode) {}
 
-  void WriteData(uint16_t base, uint8_t value) override {
+  PortResult WriteData(uint16_t base, uint8_t value) override {
     data_ = value;
-    inner_->WriteData(base, value);
+    return Inner().WriteData(base, value);
   }
-  uint8_t ReadStatus(uint16_t base) override { return inner_->ReadStatus(base); }
-  uint8_t ReadControl(uint16_t base) override { return inner_->ReadControl(base); }
-  void WriteControl(uint16_t base, uint8_t value) override {
+  PortResult WriteControl(uint16_t base, uint8_t value) override {
     if (mutant_ == Mutant::EnableNeverOn) value |= ControlBit::ProgrammerOff;
     // PC register values: bits 0, 1 and 3 are inverted at the connector.
     uint8_t rising = static_cast<uint8_t>(~(control_ ^ 0x0B) & (value ^ 0x0B));
@@ -77,34 +75,29 @@ class MutantPort : public PortIo {
     // disables the programmer.
     if (mutant_ == Mutant::CompareAt6V && disables) LatchSignal(base, shadowSignal_);
     control_ = value;
-    inner_->WriteControl(base, value);
+    const PortResult result = Inner().WriteControl(base, value);
     if (mutant_ == Mutant::DataLatchDuringPulse) Relatch(base);
     if (mutant_ == Mutant::VppOffAfterEnable && disables) LatchSignal(base, shadowSignal_);
+    return result;
   }
   void WaitMs(int ms) override {
     if (mutant_ == Mutant::HalfPulse && InPulse()) {
-      inner_->NoteWaitNs(static_cast<int64_t>(ms) * 500'000);
+      Inner().NoteWaitNs(static_cast<int64_t>(ms) * 500'000);
       return;
     }
-    inner_->WaitMs(ms);
+    Inner().WaitMs(ms);
   }
   void NoteBusyLoop(int32_t iterations) override {
     if (mutant_ == Mutant::NoSettleWaits && Settling()) return;
     if (mutant_ == Mutant::HalfPulse && InPulse()) iterations /= 2;
-    inner_->NoteBusyLoop(iterations);
-  }
-  void NoteLoopCalibration(double nsPerIteration) override {
-    inner_->NoteLoopCalibration(nsPerIteration);
+    Inner().NoteBusyLoop(iterations);
   }
   // A top-up belongs to the wait it completes: dropped with the settle waits, and not
   // given to a halved pulse, which would otherwise be made whole again.
   void NoteWaitNs(int64_t ns) override {
     if (mutant_ == Mutant::NoSettleWaits && Settling()) return;
     if (mutant_ == Mutant::HalfPulse && InPulse()) return;
-    inner_->NoteWaitNs(ns);
-  }
-  bool Available(uint16_t base, std::string& reason) override {
-    return inner_->Available(base, reason);
+    Inner().NoteWaitNs(ns);
   }
 
  private:
@@ -119,7 +112,7 @@ class MutantPort : public PortIo {
   // The latch takes value; when it differs from the data register, the register is
   // changed first so the port below latches the rewritten value.
   void Take(uint16_t base, uint8_t& latch, uint8_t value) {
-    if (value != data_) inner_->WriteData(base, value);
+    if (value != data_) Inner().WriteData(base, value);
     latch = value;
   }
 
@@ -163,13 +156,13 @@ class MutantPort : public PortIo {
   // A SignalLatch write of the mutant's own: the value, then the clock pulse.
   void LatchSignal(uint16_t base, uint8_t value) {
     if (value == signal_) return;
-    inner_->WriteData(base, value);
+    Inner().WriteData(base, value);
     uint8_t c = control_;
-    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
-    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::SignalClock));
-    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
+    Inner().WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
+    Inner().WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::SignalClock));
+    Inner().WriteControl(base, static_cast<uint8_t>(c | ControlBit::SignalClock));
     control_ = static_cast<uint8_t>(c | ControlBit::SignalClock);
-    inner_->WriteData(base, data_);
+    Inner().WriteData(base, data_);
     signal_ = value;
   }
 
@@ -182,17 +175,16 @@ class MutantPort : public PortIo {
     }
     if (relatched_ || !(control_ & ControlBit::SignalClock)) return;
     relatched_ = true;
-    inner_->WriteData(base, dataLatch_);
+    Inner().WriteData(base, dataLatch_);
     uint8_t c = control_;
-    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
-    inner_->WriteControl(base, static_cast<uint8_t>(c | ControlBit::DataClock));
-    inner_->WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
-    inner_->WriteData(base, data_);
+    Inner().WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
+    Inner().WriteControl(base, static_cast<uint8_t>(c | ControlBit::DataClock));
+    Inner().WriteControl(base, static_cast<uint8_t>(c & ~ControlBit::DataClock));
+    Inner().WriteData(base, data_);
   }
 
   Mutant mutant_;
   int sizeCode_;
-  std::unique_ptr<PortIo> inner_;
   uint8_t data_ = 0;
   uint8_t control_ = 0x0C;
   uint8_t socket_ = 0;

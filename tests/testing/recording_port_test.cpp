@@ -15,8 +15,8 @@ TEST(RecordingPort, AroundAnotherPortPassesEverythingOnAndRecordsItsAnswers) {
   inner.QueueStatus({0x38});
   RecordingPort outer(std::move(innerPort));
   outer.WriteData(0x378, 0x55);
-  EXPECT_EQ(outer.ReadStatus(0x378), 0x38);
-  EXPECT_EQ(outer.ReadControl(0x378), 0x04);
+  EXPECT_EQ(outer.ReadStatus(0x378).value, 0x38);
+  EXPECT_EQ(outer.ReadControl(0x378).value, 0x04);
   outer.WriteControl(0x378, 0x0E);
   outer.WaitMs(50);
   outer.NoteBusyLoop(100);

@@ -1,4 +1,4 @@
-// The quit signals of velkor-batch: every signal whose default action would end the
+// The quit signal handlers of velkor-batch: every signal whose default action would end the
 // process (but the crash signals) only sets a flag, which the headless keyboard reports
 // as a quit request so the operation winds down at its next stop test and the
 // programmer is left idle; then the program ends by the same signal, so the caller sees

@@ -113,6 +113,7 @@ bool SimPort::CheckPulseStart() {
 }
 
 void SimPort::StartPulse() {
+  EnsureSized();
   pulseArmed_ = true;
   pulseAddress_ = DeviceAddress();
   pulseData_ = dataLatch_;

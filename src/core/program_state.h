@@ -45,6 +45,9 @@ struct ProgramState {
   int16_t deviceIndex = 0;
   std::string dataFileName;
   bool idCheck = false;
+  // The device file velkor-batch's --parport named, which messages then name instead
+  // of portBase; empty: the port at portBase.
+  std::string portDevice;
 
   // Device types.
   std::array<DeviceType, kTypeLibrarySlots> TypeLibrary{};
@@ -85,4 +88,7 @@ struct ProgramState {
   PortHealth portHealth;
   // The real widths of the last programming run's pulses.
   PulseHistogram pulseHistogram;
+  // True from just before a programming pulse's program line falls to just after it
+  // rises: the waits then leave the terminal alone.
+  bool pulseOn = false;
 };

@@ -57,6 +57,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
   if (PortFailed(ctx)) return;  // no pulse to time on a port that has failed
+  ctx.state.pulseOn = true;
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
@@ -66,6 +67,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   }
   SetProgramLine(ctx, 1);
   const uint64_t highNs = ctx.clock.NowNs();
+  ctx.state.pulseOn = false;
   RecordPulse(ctx.state.pulseHistogram, static_cast<int64_t>(highNs - lowNs), askedNs);
   SettleDelay(ctx);
   SetWriteMode(ctx, false);
@@ -195,7 +197,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     return false;
   }
   if (!RequireDevice(ctx)) return false;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx) || !RequireFastPort(ctx)) return false;
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   StartPulseRun(ctx.state.pulseHistogram);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "ports/trace.h"
@@ -181,8 +182,28 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
     }
     settings.strict = *strict == "1";
   }
+  if (auto start = Setting(environment, "VELKOR_SIM_START"); start) {
+    uint32_t value = 0;
+    if (!ParseHexValue(*start, 0x0F, value)) {
+      error = Bad("VELKOR_SIM_START", *start, "is not a control register level 0..F (0C, 0B)");
+      return false;
+    }
+    settings.startControl = static_cast<uint8_t>(value);
+  }
   if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip) settings.chipFile = *chip;
   return true;
+}
+
+std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment) {
+  std::vector<NamedFile> files;
+  if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
+    files.push_back({"VELKOR_TRACE", *trace});
+  }
+  const bool simulated = Setting(environment, "VELKOR_PORT").value_or("") == "sim";
+  if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip && simulated) {
+    files.push_back({"VELKOR_SIM_CHIP", *chip});
+  }
+  return files;
 }
 
 // How many violations the end-of-run report lists; the count gives the rest.
@@ -212,6 +233,23 @@ int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* 
   return count;
 }
 
+int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const char* program) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) return ReportSimViolations(setup, stderr, program);
+  const int64_t count = ReportSimViolations(setup, stream, program);
+  std::fclose(stream);
+  text.assign(buffer, size);
+  std::free(buffer);
+  return count;
+}
+
+std::string TraceFailure(const PortSetup& setup) {
+  if (!setup.traceWriteError || *setup.traceWriteError == 0) return {};
+  return "VELKOR_TRACE: " + setup.tracePath + ": " + std::strerror(*setup.traceWriteError);
+}
+
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
                                     const EnvironmentLookup& environment,
                                     const PpdevPaths& ppdevPaths) {
@@ -219,7 +257,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
   std::string kind = Setting(environment, "VELKOR_PORT").value_or("parport");
   std::unique_ptr<PortIo> port;
   if (kind == "parport") {
-    port = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    auto ppdev = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    setup.ppdev = ppdev.get();
+    port = std::move(ppdev);
     setup.realTime = true;
   } else if (kind == "sim") {
     setup.realTime = Setting(environment, "VELKOR_RT").value_or("") == "1";
@@ -239,6 +279,8 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
     std::shared_ptr<TraceSink> sink = TraceSink::Open(
         *trace, setup.error, waveform ? TraceFileMode::Replace : TraceFileMode::Append);
     if (!sink) return setup;
+    setup.tracePath = *trace;
+    setup.traceWriteError = sink->WriteErrorRecord();
     if (waveform) {
       TraceAsWaveform(setup, std::move(port), clock, realTone, std::move(sink));
       return setup;

@@ -83,6 +83,7 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       weakCells_(settings.weakCells),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
+  control_ = settings.startControl;
   for (int32_t address : badCells_) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -182,6 +183,7 @@ bool SimPort::InPulse() const {
 
 PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
   if (base != base_) return {};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
@@ -191,6 +193,7 @@ PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
 
 PortRead SimPort::ReadStatus(uint16_t base) {
   if (base != base_) return {kFloatingStatus, 0};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   if (ProgrammerEnabled()) EnsureSized();
@@ -210,6 +213,7 @@ PortRead SimPort::ReadStatus(uint16_t base) {
 
 PortRead SimPort::ReadControl(uint16_t base) {
   if (base != base_) return {strayControl_, 0};
+  ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
@@ -221,6 +225,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     strayControl_ = value;
     return {};
   }
+  ApplyClaim();
   CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
                     value == (control_ | ControlBit::SocketClock));
   CheckEnableSettle();
@@ -244,13 +249,40 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
   return {};
 }
 
+// The claim's write of 0x0C before the run's first access. A clock line it raises
+// clocks its latch with whatever the data lines hold, which no latch write of the
+// program asked for.
+void SimPort::ApplyClaim() {
+  if (claimed_) return;
+  claimed_ = true;
+  constexpr uint8_t kClaimControl = 0x0C;
+  constexpr uint8_t kClockLines =
+      ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
+  const uint8_t before = control_ ^ kInvertedControl;
+  const uint8_t after = kClaimControl ^ kInvertedControl;
+  const uint8_t rising = static_cast<uint8_t>(~before & after & kClockLines);
+  control_ = kClaimControl;
+  if (rising == 0) return;
+  Violation("latch clocked outside a latch write (by the port's claim)");
+  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(kClaimControl));
+}
+
 void SimPort::WaitMs(int ms) {
   if (ms > 0) nowNs_ += static_cast<int64_t>(ms) * 1'000'000;
   clock_.DelayMs(ms);
 }
 
+// A calibrated wait is a loop and then the clock's part. The wait is credited with
+// what its loop should take plus the clock's part, or with the time the clock saw pass,
+// whichever is longer: a loop that an interruption stretched leaves the clock little to
+// do, and the wait still lasted as long as it really did.
 void SimPort::NoteBusyLoop(int32_t iterations) {
-  if (iterations > 0) nowNs_ += std::llround(iterations * nsPerIteration_);
+  loopCreditNs_ = iterations > 0 ? std::llround(iterations * nsPerIteration_) : 0;
+  loopStartNs_ = clock_.NowNs();
+  loopOpen_ = true;
+  nowNs_ += loopCreditNs_;
 }
 
 void SimPort::NoteLoopCalibration(double nsPerIteration) {
@@ -258,7 +290,13 @@ void SimPort::NoteLoopCalibration(double nsPerIteration) {
 }
 
 void SimPort::NoteWaitNs(int64_t ns) {
-  if (ns > 0) nowNs_ += ns;
+  int64_t credit = ns > 0 ? ns : 0;
+  if (loopOpen_) {
+    loopOpen_ = false;
+    const auto seen = static_cast<int64_t>(clock_.NowNs() - loopStartNs_);
+    credit = std::max(credit, seen - loopCreditNs_);
+  }
+  nowNs_ += credit;
 }
 
 void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {

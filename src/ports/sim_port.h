@@ -74,6 +74,10 @@ struct SimSettings {
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
+  // The control register before the run's first access, which then writes the claim's
+  // 0x0C, as the kernel does when a program claims the port: 0x0C is a parked port, the
+  // idle 0x0B one that was not parked (the claim then clocks all three latches).
+  uint8_t startControl = 0x0C;
 };
 
 // The shortest pulse that programs a cell, the shortest settle wait around a pulse, and
@@ -202,6 +206,7 @@ class SimPort : public PortIo {
   void CheckVppWithoutEnable();
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
+  void ApplyClaim();
   uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
   void SizeChip(int32_t bytes);
@@ -232,6 +237,7 @@ class SimPort : public PortIo {
 
   uint8_t data_ = 0;
   uint8_t control_ = 0x0C;
+  bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
   uint8_t socketLatch_ = 0;
   uint8_t signalLatch_ = 0;
@@ -249,6 +255,10 @@ class SimPort : public PortIo {
   int vccVolts_;
   double nsPerIteration_ = 0;
   int64_t nowNs_ = 0;
+  // A calibrated wait under way: its loop's credited time and when it began on the clock.
+  bool loopOpen_ = false;
+  int64_t loopCreditNs_ = 0;
+  uint64_t loopStartNs_ = 0;
   int64_t settingChangedNs_ = 0;  // last change of what a pulse depends on
   int64_t pulseStartNs_ = 0;
   bool pulseSpoilt_ = false;      // a pulse under way that breaks a rule programs nothing

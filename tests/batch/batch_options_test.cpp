@@ -106,7 +106,11 @@ TEST(BatchOptions, UsageErrors) {
       {{"--start", "1000000", "blank"}, "bad value for --start: \"1000000\""},
       {{"--end", "0x100", "blank"}, "bad value for --end: \"0x100\""},
       {{"--end=", "blank"}, "bad value for --end: \"\""},
-      {{"--port", "379", "blank"}, "bad value for --port: \"379\""},
+      {{"--port", "10000", "blank"}, "bad value for --port: \"10000\""},
+      {{"--port", "0", "blank"}, "bad value for --port: \"0\""},
+      {{"--port", "dcg0", "blank"}, "bad value for --port: \"dcg0\""},
+      {{"--parport", "lp0", "blank"}, "bad value for --parport: \"lp0\""},
+      {{"--parport", "/dev/parport", "blank"}, "bad value for --parport: \"/dev/parport\""},
       {{"--type-name", "", "blank"}, "bad value for --type-name: \"\""},
       {{"--type", "1", "--type-name", "x", "blank"},
        "--type and --type-name cannot both be given"},
@@ -120,6 +124,11 @@ TEST(BatchOptions, UsageErrors) {
       {{"--all", "compare", "f"}, "--all does not go with compare"},
       {{"--at-6v", "check", "f"}, "--at-6v does not go with check"},
       {{"--all", "crc"}, "--all does not go with crc"},
+      {{"--type", "1", "--type", "3", "blank"}, "--type given twice"},
+      {{"--format", "hex", "--format=raw", "program", "f"}, "--format given twice"},
+      {{"--start=0", "blank", "--start", "100"}, "--start given twice"},
+      {{"--quiet", "--quiet", "blank"}, "--quiet given twice"},
+      {{"--type-name", "a", "--type-name", "b", "blank"}, "--type-name given twice"},
   };
   for (const Case& c : cases) {
     BatchOptions o;

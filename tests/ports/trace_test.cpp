@@ -68,7 +68,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
       "r 27a 0c\nw 27a 04\nms 50\n"
       "w 278 04\nr 27a 04\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 c0\n"
       "w 278 00\nr 27a 06\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 00\n"
-      "loop 99\n"
+      "loop 84\n"
       "us 100.000\n"  // the virtual clock spends no time in the loop
       "beep\n";
   EXPECT_EQ(Contents(), expected);
@@ -191,6 +191,24 @@ TEST_F(TraceFile, EmergencyLinesFollowTheBufferedOnes) {
   sink->EmergencyRegister('w', 0x37a, 0x0e);
   sink->EmergencyRegister('w', 0x378, 0x81);
   EXPECT_EQ(Contents(), "w 378 41\nw 37a 0e\nw 378 81\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A trace on a device that is always full: every write out fails, and the first
+// failure's reason is kept for the end of the run.
+TEST(TraceSinkWrites, AFailedWriteOutIsKeptForTheEnd) {
+  std::string error;
+  std::shared_ptr<TraceSink> sink = TraceSink::Open("/dev/full", error);
+  ASSERT_NE(sink, nullptr) << error;
+  EXPECT_EQ(sink->WriteError(), 0);
+  sink->Line("beep");
+  EXPECT_FALSE(sink->Flush());
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
+  EXPECT_TRUE(sink->Flush());  // nothing left to write: the lines are lost, not kept
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
 }
 
 }  // namespace

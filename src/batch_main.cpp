@@ -20,6 +20,7 @@
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_memory.h"
 #include "linux/linux_signals.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"

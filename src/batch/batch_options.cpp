@@ -272,7 +272,9 @@ std::string BatchUsage() {
          "  its value at 5 V, until VELKOR_SIM_PULSES more pulses program it\n"
          "exit status:\n"
          "  0 success; 1 the device failed or the image read could not be saved;\n"
-         "  2 a usage, environment, set-up or file error before the device was touched;\n"
+         "  2 a usage, environment, set-up or file error before the device was touched,\n"
+         "    or an access to the port failed (\"Port 378 failed: REASON.\");\n"
          "  3 a strict simulator (VELKOR_SIM_STRICT=1) saw a protocol violation;\n"
-         "  128+n ended by signal n\n";
+         "  128+n ended by signal n;\n"
+         "  where several apply, the first of 128+n, 3, 2, 1, 0 is the status\n";
 }

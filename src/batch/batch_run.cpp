@@ -174,11 +174,15 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   s.lastOutcome = {};
   if (ctx.keyboard.QuitRequested()) {
     StoppedBeforeTheOperation(s);
-  } else {
+  } else if (!PortFailed(ctx)) {
     row.operation(ctx, options);
   }
   if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
+  // A port that failed in an idle state around the operation ends the run as one that
+  // failed inside it.
+  if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
+  if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
   if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
   if (ctx.keyboard.QuitRequested()) {
@@ -250,9 +254,6 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
 
 int CombineExitStatus(int runStatus, int64_t violations, int quitSignal) {
   if (quitSignal != 0) return BatchStatus::kSignalBase + quitSignal;
-  if (violations > 0 &&
-      (runStatus == BatchStatus::kSuccess || runStatus == BatchStatus::kDeviceFailed)) {
-    return BatchStatus::kViolation;
-  }
+  if (violations > 0 && runStatus < BatchStatus::kViolation) return BatchStatus::kViolation;
   return runStatus;
 }

@@ -18,6 +18,7 @@ namespace BatchStatus {
 constexpr int kSuccess = 0;
 constexpr int kDeviceFailed = 1;  // the device failed, or the image read could not be saved
 constexpr int kSetUpError = 2;    // usage, environment, set-up, files before the device
+constexpr int kPortFailed = 2;    // an access to the port failed during the device work
 constexpr int kViolation = 3;     // the simulated programmer saw a protocol violation
 constexpr int kSignalBase = 128;  // + the number of a quit signal
 }  // namespace BatchStatus
@@ -38,6 +39,6 @@ struct BatchOutput {
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
              std::string_view portName = {}, const std::function<void()>& calibrating = {});
 
-// The final status: 128 + n after quit signal n; else 3 when protocol violations were
-// seen and the run itself ended in 0 or 1; else the run's status.
+// The final status, by the precedence 128+n > 3 > 2 > 1 > 0: 128 + n after quit
+// signal n; else 3 when protocol violations were seen; else the run's status.
 int CombineExitStatus(int runStatus, int64_t violations, int quitSignal);

@@ -23,6 +23,7 @@ enum class OutcomeKind {
   Stopped,            // stopped between bytes by Esc or a request to end the program
   NoDeviceType,       // no device type selected
   PortNotAvailable,   // no parallel port answers at portBase
+  PortFailed,         // an access to the port failed; the operation ended at once
   RangeExceedsBuffer, // the address range does not fit the memory image
   NeedsErasing,       // a byte of the device needs a 0 turned to 1 to take the buffer
   NoFileOrDevice,     // no data file name or no device type for a file routine

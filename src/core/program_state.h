@@ -30,6 +30,15 @@ constexpr int Normal = 0, Highlight = 1, Background = 2, HighlightBackground = 3
 constexpr int Title = 4, Frame = 5;
 }  // namespace ColorRole
 
+// How the port's register accesses have gone since a device command last claimed it.
+struct PortHealth {
+  // The system's error number of the access that failed; 0 while none has. A failed
+  // port is written no more until the next device command claims it afresh.
+  int error = 0;
+  // A signal interrupted an access (which was then made again): a stop, as a quit is.
+  bool interrupted = false;
+};
+
 struct ProgramState {
   // Settings kept in CONFIG.VLK.
   uint16_t portBase = 0;
@@ -73,6 +82,7 @@ struct ProgramState {
   Step progressStep = Step::BlankCheck;  // the step whose addresses the progress shows
   uint8_t signalShadow = 0;
   uint8_t socketShadow = 0;
+  PortHealth portHealth;
   // The real widths of the last programming run's pulses.
   PulseHistogram pulseHistogram;
 };

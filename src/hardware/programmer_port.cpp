@@ -1,11 +1,50 @@
 // The programmer port layer: latch writes, line setters, the address counter, the
 // read path and the idle state. Every access reads portBase afresh, so a port change
 // takes effect at the next access; the shadows are the only record of the latches.
+// Every access's result is kept in portHealth: once one has failed, the port is
+// neither written, read nor waited on until a device command claims it afresh.
 #include "hardware/programmer_port.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace {
+
+// How often an access that a signal interrupted is made before it counts as failed.
+constexpr int kInterruptedTries = 8;
+
+// Makes one access and keeps how it ended. An interrupted access is made again (the
+// signal's handler has run; the stop is the walk's to make at its next byte, and the
+// byte stays whole); any other failure is kept as the port's.
+template <typename Access>
+auto Make(Context& ctx, Access access) {
+  auto result = access();
+  for (int tries = 1; result.error == EINTR; ++tries) {
+    ctx.state.portHealth.interrupted = true;
+    if (tries == kInterruptedTries) break;
+    result = access();
+  }
+  if (!result.Ok()) ctx.state.portHealth.error = result.error;
+  return result;
+}
+
+void WriteDataRegister(Context& ctx, uint8_t value) {
+  if (PortFailed(ctx)) return;
+  Make(ctx, [&] { return ctx.port.WriteData(ctx.state.portBase, value); });
+}
+
+// The status register; 0 once the port has failed (the caller looks at PortFailed).
+uint8_t ReadStatusRegister(Context& ctx) {
+  if (PortFailed(ctx)) return 0;
+  const PortRead read = Make(ctx, [&] { return ctx.port.ReadStatus(ctx.state.portBase); });
+  return read.Ok() ? read.value : 0;
+}
+
+// A settle wait of the hardware; a failed port has nothing to settle.
+void WaitPortMs(Context& ctx, int ms) {
+  if (!PortFailed(ctx)) ctx.port.WaitMs(ms);
+}
 
 uint8_t WithBit(uint8_t value, uint8_t mask, bool on) {
   return static_cast<uint8_t>(on ? (value | mask) : (value & ~mask));
@@ -14,12 +53,15 @@ uint8_t WithBit(uint8_t value, uint8_t mask, bool on) {
 // One step of a clock pulse: read the control register, set or clear one bit, write
 // it back with every other bit as read.
 void SetControlBit(Context& ctx, uint8_t mask, bool on) {
-  uint8_t value = ctx.port.ReadControl(ctx.state.portBase).value;
-  ctx.port.WriteControl(ctx.state.portBase, WithBit(value, mask, on));
+  if (PortFailed(ctx)) return;
+  const PortRead read = Make(ctx, [&] { return ctx.port.ReadControl(ctx.state.portBase); });
+  if (!read.Ok()) return;
+  const uint8_t value = WithBit(read.value, mask, on);
+  Make(ctx, [&] { return ctx.port.WriteControl(ctx.state.portBase, value); });
 }
 
 void WriteLatch(Context& ctx, Latch latch, uint8_t value) {
-  ctx.port.WriteData(ctx.state.portBase, value);
+  WriteDataRegister(ctx, value);
   PulseLatchClock(ctx, latch);
 }
 
@@ -93,7 +135,7 @@ void SetSocketLine(Context& ctx, int line, bool on) {
     case 2:
     case 3:
       SetSocketBit(ctx, static_cast<uint8_t>(1u << line), on);
-      ctx.port.WaitMs(kLineSettleMs);
+      WaitPortMs(ctx, kLineSettleMs);
       return;
     case 5:
     case 6:
@@ -120,14 +162,14 @@ void WriteDataLatch(Context& ctx, uint8_t value) { WriteLatch(ctx, Latch::Data, 
 
 void SetProgrammerEnable(Context& ctx, bool on) {
   SetControlBit(ctx, ControlBit::ProgrammerOff, !on);
-  ctx.port.WaitMs(kLineSettleMs);
+  WaitPortMs(ctx, kLineSettleMs);
 }
 
 uint8_t ReadDeviceByte(Context& ctx) {
   SetSignalBit(ctx, SignalBit::NibbleSelect, true);
-  uint8_t result = DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kUpperNibble);
+  uint8_t result = DecodeStatus(ReadStatusRegister(ctx), kUpperNibble);
   SetSignalBit(ctx, SignalBit::NibbleSelect, false);
-  result |= DecodeStatus(ctx.port.ReadStatus(ctx.state.portBase).value, kLowerNibble);
+  result |= DecodeStatus(ReadStatusRegister(ctx), kLowerNibble);
   return result;
 }
 
@@ -143,17 +185,30 @@ void ResetProgrammer(Context& ctx) {
   WriteDataLatch(ctx, 0);
 }
 
+bool PortFailed(const Context& ctx) { return ctx.state.portHealth.error != 0; }
+
+bool PortInterrupted(const Context& ctx) { return ctx.state.portHealth.interrupted; }
+
 PortCheck CheckPort(Context& ctx) {
   PortCheck check;
+  if (PortFailed(ctx)) {
+    check.reason = std::strerror(ctx.state.portHealth.error);
+    return check;
+  }
   check.available = ctx.port.Available(ctx.state.portBase, check.reason);
   return check;
+}
+
+PortCheck ClaimPort(Context& ctx) {
+  ctx.state.portHealth = {};
+  return CheckPort(ctx);
 }
 
 void IdleProgrammerIfPresent(Context& ctx) {
   if (CheckPort(ctx).available) ResetProgrammer(ctx);
 }
 
-void WaitProgrammerMs(Context& ctx, int ms) { ctx.port.WaitMs(ms); }
+void WaitProgrammerMs(Context& ctx, int ms) { WaitPortMs(ctx, ms); }
 
 void NotePortOperation(Context& ctx, OperationPoint point) { ctx.port.NoteOperation(point); }
 

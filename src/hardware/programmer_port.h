@@ -6,7 +6,9 @@
 // ProgramState; every register access goes through ctx.port at the current portBase,
 // and every millisecond wait through ctx.port.WaitMs. This layer alone touches the
 // port interface; it draws nothing and beeps nothing: what went wrong comes back to
-// the caller, who tells the operator. Nothing here allocates or logs, except
+// the caller, who tells the operator. Every access's result goes into
+// ProgramState::portHealth; from a failed access on, the port is left alone (nothing
+// written, read or waited on) until ClaimPort. Nothing here allocates or logs, except
 // CheckPort's reason.
 #pragma once
 
@@ -48,13 +50,23 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
+// True once an access to the port has failed (an error other than an interrupted call)
+// since the port was last claimed.
+bool PortFailed(const Context& ctx);
+// True once a signal interrupted an access since the port was last claimed.
+bool PortInterrupted(const Context& ctx);
+
 // Whether a programmer port answers at portBase; when not, why in a few words ("no such
-// port", "permission denied (group lp)").
+// port", "permission denied (group lp)"). A port whose access has failed counts as not
+// available, with the system's error text, and is not asked.
 struct PortCheck {
   bool available = false;
   std::string reason;
 };
 PortCheck CheckPort(Context& ctx);
+// For a device command: forgets how the port's accesses went, then CheckPort, so a
+// port that failed is tried afresh.
+PortCheck ClaimPort(Context& ctx);
 // Puts the programmer into its idle state when a port answers at portBase; nothing
 // otherwise.
 void IdleProgrammerIfPresent(Context& ctx);

@@ -1,16 +1,10 @@
-// Time, tone and memory on Linux: the millisecond delay and clock, the 18.2 Hz tick
-// count, the terminal bell as the tone, and the bytes that can still be allocated.
+// Time on Linux: the millisecond delay and clock, and the 18.2 Hz tick count.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
-#include <string_view>
 
 #include "platform/clock.h"
 #include "linux/realtime.h"
-#include "platform/terminal_renderer.h"
-#include "platform/tone.h"
-#include "platform/memory.h"
 
 // Nanoseconds of CLOCK_MONOTONIC.
 uint64_t MonotonicNs();
@@ -63,37 +57,4 @@ class LinuxTickSource : public TickSource {
  private:
   uint64_t startNs_;
   uint32_t lastTicks_ = 0;
-};
-
-// The terminal has one tone: its bell, rung in order with the screen's output. It
-// cannot be held, so StopTone has nothing to do.
-class TerminalTone : public Tone {
- public:
-  explicit TerminalTone(TerminalRenderer& renderer) : renderer_(renderer) {}
-  void StartTone(int hertz) override;
-  void StopTone() override {}
-
- private:
-  TerminalRenderer& renderer_;
-};
-
-// What limits the memory the process can still allocate; -1 for a figure not known or
-// a limit not set.
-struct MemoryFacts {
-  int64_t memAvailable = -1;   // MemAvailable of /proc/meminfo
-  int64_t addressLimit = -1;   // RLIMIT_AS
-  int64_t addressUsed = 0;     // VmSize of /proc/self/status
-  int64_t dataLimit = -1;      // RLIMIT_DATA
-  int64_t dataUsed = 0;        // VmData of /proc/self/status
-};
-
-// The smallest of the figures that apply (never below 0); very large when none does.
-int64_t AvailableFromFacts(const MemoryFacts& facts);
-// The value of a "Key:  123 kB" line of /proc/meminfo or /proc/self/status in bytes,
-// or -1 when the key is missing.
-int64_t ProcKilobytesField(std::string_view text, std::string_view key);
-
-class LinuxMemory : public Memory {
- public:
-  int64_t AvailableBytes() override;
 };

@@ -38,7 +38,9 @@
 
 #include "platform/console.h"
 #include "linux/linux_clock.h"
+#include "linux/linux_memory.h"
 #include "linux/terminal_keyboard.h"
+#include "linux/terminal_tone.h"
 #include "platform/terminal_renderer.h"
 
 // The terminal through ncursesw. Only this and LinuxTerminal touch ncurses.

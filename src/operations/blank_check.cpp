@@ -14,7 +14,7 @@ bool BlankCheck(Context& ctx) {
   AnnounceStep(ctx, Step::BlankCheck);
   WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t address, BufferPosition) {
     const uint8_t read = ReadDeviceByte(ctx);
-    if (read == 0xFF) return true;
+    if (read == 0xFF || PortFailed(ctx)) return true;
     NoteFailedByte(ctx.state.lastOutcome, {address, 0xFF, read});
     return false;
   });
@@ -27,9 +27,12 @@ bool BlankCheck(Context& ctx) {
       FinishOperation(ctx, OutcomeKind::Stopped, "Device is blank up to Last Address.",
                       outcome.address, EndBeep::Beep);
       return false;
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
-  FinishOperation(ctx, OutcomeKind::Done, "Device is BLANK", ctx.state.endAddress, EndBeep::Beep);
-  return true;
+  return FinishOperation(ctx, OutcomeKind::Done, "Device is BLANK", ctx.state.endAddress,
+                         EndBeep::Beep);
 }

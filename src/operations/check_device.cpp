@@ -46,6 +46,10 @@ ComparisonReport CheckDevice(Context& ctx) {
       return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
                               std::move(findings));
     }
+    case WalkEnd::PortFailed: {
+      const int32_t address = findings.walk.address;
+      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
+    }
     case WalkEnd::Complete:
       break;
   }

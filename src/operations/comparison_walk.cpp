@@ -42,7 +42,9 @@ ComparisonFindings RunComparisonWalk(Context& ctx, const ComparisonWalk& walk) {
                               .listedBytes = walk.listed};
   findings.walk = WalkAddresses(ctx, [&](int32_t address, BufferPosition position) {
     const uint8_t read = ReadDeviceByte(ctx);
-    CountComparedByte(findings, {address, BufferByte(ctx.state, position), read});
+    if (!PortFailed(ctx)) {
+      CountComparedByte(findings, {address, BufferByte(ctx.state, position), read});
+    }
     return true;
   });
   if (findings.walk.end == WalkEnd::Complete) ResetProgrammer(ctx);
@@ -60,5 +62,6 @@ ComparisonReport FinishComparison(Context& ctx, OutcomeKind what, std::string_vi
   outcome.comparison = findings.counts;
   outcome.listed = findings.listed;
   outcome.listedBytes = findings.listedBytes;
-  return {.what = what, .counts = findings.counts, .listed = std::move(findings.listed)};
+  // A port that failed is the end, whatever the walk found before it.
+  return {.what = outcome.what, .counts = findings.counts, .listed = std::move(findings.listed)};
 }

@@ -61,6 +61,7 @@ struct ComparisonReport {
 ComparisonReport RefusedComparison(const Context& ctx);
 
 // Ends a comparing operation: FinishOperation with what, message and address, then the
-// findings recorded in the outcome; returns them as the report.
+// findings recorded in the outcome; returns them as the report, whose kind is
+// PortFailed when the port failed.
 ComparisonReport FinishComparison(Context& ctx, OutcomeKind what, std::string_view message,
                                   int32_t address, ComparisonFindings findings);

@@ -54,6 +54,10 @@ ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list) {
       return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
                               std::move(findings));
     }
+    case WalkEnd::PortFailed: {
+      const int32_t address = findings.walk.address;
+      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
+    }
     case WalkEnd::Complete:
       break;
   }

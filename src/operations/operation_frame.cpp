@@ -2,7 +2,10 @@
 // progress, the stop test, the set-up and the outcome.
 #include "operations/operation_frame.h"
 
+#include <cstring>
+
 #include "screen/status_panel.h"
+#include "hardware/emergency_idle.h"
 #include "hardware/socket_config.h"
 #include "platform/keyboard.h"
 #include "screen/screen_primitives.h"
@@ -32,7 +35,33 @@ void NoteOperationPoint(Context& ctx, OperationPoint point) {
   if (point != OperationPoint::Start) NotePortOperation(ctx, point);
 }
 
+// The longest message the status panel's line and the batch outcome line take whole.
+constexpr size_t kMessageLimit = 59;
+
+// The idle state written as the crash handler writes it: without waits and through
+// the emergency path, since the ordinary accesses are failing.
+void AttemptIdleAtFailedPort(Context& ctx) {
+  WriteEmergencyIdle(ctx.port, ctx.state.portBase, ctx.state.signalShadow,
+                     ctx.state.socketShadow);
+}
+
 }  // namespace
+
+std::string PortFailureMessage(const ProgramState& state) {
+  const std::string lead = "Port " + HexString(state.portBase, 3) + " failed: ";
+  std::string reason = std::strerror(state.portHealth.error);
+  const size_t room = kMessageLimit - lead.size() - 1;
+  if (reason.size() > room) reason.resize(room);
+  return lead + reason + ".";
+}
+
+void ReportPortFailure(Context& ctx) {
+  AttemptIdleAtFailedPort(ctx);
+  ctx.state.lastMessage = PortFailureMessage(ctx.state);
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortFailed, ctx.state.lastAddress);
+  Beep(ctx);
+  FlushPortRecords(ctx);
+}
 
 void NoteBetweenBytes(Context& ctx) {
   ctx.keyboard.ShowScreenIfDue();
@@ -40,7 +69,7 @@ void NoteBetweenBytes(Context& ctx) {
 }
 
 bool RequirePort(Context& ctx) {
-  const PortCheck check = CheckPort(ctx);
+  const PortCheck check = ClaimPort(ctx);
   if (check.available) return true;
   ctx.state.lastMessage =
       "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
@@ -74,7 +103,12 @@ void ShowProgress(Context& ctx, int32_t address) {
   ReportProgress(ctx, address);
 }
 
+bool WindDownRequested(Context& ctx) {
+  return ctx.keyboard.QuitRequested() || PortInterrupted(ctx);
+}
+
 bool StopRequested(Context& ctx) {
+  if (PortInterrupted(ctx)) return true;
   if (!ctx.keyboard.KeyPressedBetweenBytes()) return false;
   return ctx.keyboard.ReadKey().Is(KeyCode::Esc);
 }
@@ -94,15 +128,22 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   if (!setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
 }
 
-void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
+bool FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
                      EndBeep beep) {
   NoteOperationPoint(ctx, OperationPoint::End);
-  ctx.state.lastOutcome.what = what;
+  const bool failed = PortFailed(ctx);
+  if (failed) AttemptIdleAtFailedPort(ctx);
+  ctx.state.lastOutcome.what = failed ? OutcomeKind::PortFailed : what;
   ctx.state.lastOutcome.address = address;
-  ctx.state.lastMessage = message;
+  ctx.state.lastMessage = failed ? PortFailureMessage(ctx.state) : std::string(message);
   ctx.state.lastAddress = address;
   ShowMessage(ctx, "");
-  if (beep == EndBeep::Beep) Beep(ctx);
+  if (failed || beep == EndBeep::Beep) Beep(ctx);
   FlushPortRecords(ctx);
   ctx.signals.ReleaseStops();
+  return !failed;
+}
+
+void FinishAtFailedPort(Context& ctx, int32_t address) {
+  FinishOperation(ctx, OutcomeKind::PortFailed, "", address, EndBeep::Beep);
 }

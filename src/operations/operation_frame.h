@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "buffer/data_buffer.h"
@@ -14,10 +15,19 @@
 #include "screen/answer_key.h"
 #include "screen/screen_questions.h"  // the questions and the progress of the operations
 
-// For the device operations, before they touch the hardware: true when a port answers
-// at portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", the
-// outcome PortNotAvailable, a beep, and false. Draws nothing.
+// For the device operations, before they touch the hardware: claims the port afresh
+// (a port that failed before is tried again) and is true when one answers at
+// portBase. Otherwise lastMessage := "Port 378 not available: <reason>.", the outcome
+// PortNotAvailable, a beep, and false. Draws nothing.
 bool RequirePort(Context& ctx);
+
+// "Port 378 failed: <the system's error text>.", cut to fit a message line.
+std::string PortFailureMessage(const ProgramState& state);
+
+// After an access failed outside a device operation (an idle state written between
+// commands): the emergency idle attempted, lastMessage := PortFailureMessage, the
+// outcome PortFailed at lastAddress, a beep, the port's records written out.
+void ReportPortFailure(Context& ctx);
 
 // True when a device type is selected; otherwise lastMessage := "No device type
 // selected.", the outcome NoDeviceType, a beep, and false. Draws nothing.
@@ -34,9 +44,14 @@ bool RequireBufferRange(Context& ctx);
 // Address" value, in the colors in effect).
 void ShowProgress(Context& ctx, int32_t address);
 
-// The stop test between bytes: one key-waiting test; the key waiting is read (an
-// extended key whole), one per call in the order typed, and true is returned only for
-// Esc. An Esc still undecided (it may yet be an Alt key) is decided here.
+// True once the operation must wind down as at a request to end the program: such a
+// request, or a signal that interrupted a port access.
+bool WindDownRequested(Context& ctx);
+
+// The stop test between bytes: true after an interrupted port access; otherwise one
+// key-waiting test; the key waiting is read (an extended key whole), one per call in
+// the order typed, and true is returned only for Esc. An Esc still undecided (it may
+// yet be an Alt key) is decided here.
 bool StopRequested(Context& ctx);
 
 enum class SocketUse { Read, Program };
@@ -63,10 +78,15 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp);
 // The end of an operation: the clock and the port told so, what happened and the
 // address in the outcome (its failed bytes kept), lastMessage and lastAddress, the
 // message row cleared, the beep unless the operation ends quietly, the port's records
-// (the trace) written out, and job-control stops let through again.
+// (the trace) written out, and job-control stops let through again. When an access to
+// the port has failed, that is the outcome whatever the operation found: the emergency
+// idle is attempted first, and the end is PortFailed with PortFailureMessage and a
+// beep. True unless the port failed.
 enum class EndBeep { Beep, Quiet };
-void FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
+bool FinishOperation(Context& ctx, OutcomeKind what, std::string_view message, int32_t address,
                      EndBeep beep);
+// The end at a failed port access, reached at address: FinishOperation's failed end.
+void FinishAtFailedPort(Context& ctx, int32_t address);
 
 // Where a worked address's byte sits in the DataBuffer: block and offset, advanced
 // only at worked addresses.
@@ -86,8 +106,9 @@ inline uint8_t& BufferByte(ProgramState& state, BufferPosition position) {
   return (*state.DataBuffer[position.block])[position.offset];
 }
 
-// How a walk ended: run to its end, ended by the work at a byte, or stopped with Esc.
-enum class WalkEnd { Complete, Failed, Stopped };
+// How a walk ended: run to its end, ended by the work at a byte, stopped with Esc, or
+// ended at once by a failed port access.
+enum class WalkEnd { Complete, Failed, Stopped, PortFailed };
 
 struct WalkOutcome {
   WalkEnd end;
@@ -100,25 +121,31 @@ struct WalkOutcome {
 // byte that passed comes the stop test. On the way to startAddress, where no byte is
 // worked and a key waits for the first worked address, a request to end the program
 // stops the walk at once: the clock-up of a large device would otherwise keep a quit
-// signal waiting for seconds. work is a callable bool(int32_t address,
-// BufferPosition position).
+// signal waiting for seconds. A failed port access (in the set-up, the work or the
+// clock) ends the walk at once at the address reached, whatever the work said of its
+// byte. work is a callable bool(int32_t address, BufferPosition position); it need not
+// judge a byte read from a failed port, which counts for nothing.
 template <typename Work>
 WalkOutcome WalkAddresses(Context& ctx, Work&& work) {
   ctx.state.progressDivider = 0;
   const int32_t start = ctx.state.startAddress;
   const int32_t end = ctx.state.endAddress;
   BufferPosition position;
+  if (PortFailed(ctx)) return {WalkEnd::PortFailed, 0};
   if (end < 0) return {WalkEnd::Complete, end};
   for (int32_t address = 0;; ++address) {
     ShowProgress(ctx, address);
     NoteBetweenBytes(ctx);
-    if (address < start && ctx.keyboard.QuitRequested()) return {WalkEnd::Stopped, address};
+    if (address < start && WindDownRequested(ctx)) return {WalkEnd::Stopped, address};
     if (address >= start) {
-      if (!work(address, position)) return {WalkEnd::Failed, address};
+      const bool passed = work(address, position);
+      if (PortFailed(ctx)) return {WalkEnd::PortFailed, address};
+      if (!passed) return {WalkEnd::Failed, address};
       if (StopRequested(ctx)) return {WalkEnd::Stopped, address};
       position.Advance();
     }
     ClockAddress(ctx);
+    if (PortFailed(ctx)) return {WalkEnd::PortFailed, address};
     if (address == end) return {WalkEnd::Complete, end};
   }
 }

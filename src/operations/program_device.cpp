@@ -29,14 +29,14 @@ void WaitPulseMs(Context& ctx, int64_t ms) {
     const int64_t piece = left < kWaitPieceMs ? left : kWaitPieceMs;
     WaitProgrammerMs(ctx, static_cast<int>(piece));
     left -= piece;
-    if (ctx.keyboard.QuitRequested()) return;
+    if (WindDownRequested(ctx)) return;
   }
 }
 
 // The wait of a pulse of widths calibrated 0.1 ms waits, ended early by a quit.
 void WaitPulseWidths(Context& ctx, int32_t widths) {
   for (int32_t i = 0; i < widths; ++i) {
-    if (i > 0 && ctx.keyboard.QuitRequested()) return;
+    if (i > 0 && WindDownRequested(ctx)) return;
     PulseDelay(ctx);
   }
 }
@@ -54,6 +54,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetWriteMode(ctx, true);
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
+  if (PortFailed(ctx)) return;  // no pulse to time on a port that has failed
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
@@ -113,15 +114,18 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
   for (int32_t attempt = 1; attempt <= attempts; ++attempt) {
     if (pulsed) GivePulse(ctx, 1);
     // After a quit request no more pulses: one read-back says whether the byte took
-    // (a cut pulse may have been too short), and the run's end follows at once.
+    // (a cut pulse may have been too short), and the run's end follows at once. A
+    // failed port ends the byte at once: what it reads back counts for nothing.
     readBack = ReadDeviceByte(ctx);
-    if (ctx.keyboard.QuitRequested()) return readBack == data;
+    if (PortFailed(ctx)) return false;
+    if (WindDownRequested(ctx)) return readBack == data;
     if (readBack != data) continue;
     if (pulsed && device.finalPulseFactor > 0) {
       GivePulse(ctx, device.finalPulseFactor * attempt);
-      if (ctx.keyboard.QuitRequested()) {
+      if (PortFailed(ctx)) return false;
+      if (WindDownRequested(ctx)) {
         readBack = ReadDeviceByte(ctx);
-        return readBack == data;
+        return readBack == data && !PortFailed(ctx);
       }
     }
     return true;
@@ -134,11 +138,12 @@ bool ProgramByteReadingBack(Context& ctx, uint8_t data, uint8_t& readBack) {
 bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wanted) {
   uint8_t readBack = 0;
   if (ProgramByteReadingBack(ctx, wanted, readBack)) return true;
+  if (PortFailed(ctx)) return true;  // the walk ends at the failure; nothing to ask
   OperationOutcome& outcome = ctx.state.lastOutcome;
   NoteFailedByte(outcome, {address, wanted, readBack});
   // A byte cut short by a quit that did not read back right is not asked about: it
   // counts as failed, and the stop test ends the run at it.
-  if (ctx.keyboard.QuitRequested()) {
+  if (WindDownRequested(ctx)) {
     failures.errorSeen = true;
     return true;
   }
@@ -186,15 +191,19 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
                           : "Device programmed correctly up to Last Address.",
                       outcome.address, EndBeep::Quiet);
       return false;
+    case WalkEnd::PortFailed:
+      EndRun(ctx);
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
   EndRun(ctx);
   // A run that passed over failed bytes still returns true, so that the auto program
   // goes on to its compare, but it does not claim that the device programmed OK.
-  FinishOperation(ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
-                  failures.errorSeen ? "Device programmed, but some bytes FAILED."
-                                     : "Device has been programmed OK.",
-                  ctx.state.endAddress, EndBeep::Beep);
-  return true;
+  return FinishOperation(
+      ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
+      failures.errorSeen ? "Device programmed, but some bytes FAILED."
+                         : "Device has been programmed OK.",
+      ctx.state.endAddress, EndBeep::Beep);
 }

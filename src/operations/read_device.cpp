@@ -21,7 +21,8 @@ void ReadDevice(Context& ctx) {
   SetUpProgrammer(ctx, {.socket = SocketUse::Read, .socketBeforeEnable = true});
   AnnounceStep(ctx, Step::Read);
   WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t, BufferPosition position) {
-    BufferByte(ctx.state, position) = ReadDeviceByte(ctx);
+    const uint8_t read = ReadDeviceByte(ctx);
+    if (!PortFailed(ctx)) BufferByte(ctx.state, position) = read;
     return true;
   });
   switch (outcome.end) {
@@ -29,6 +30,9 @@ void ReadDevice(Context& ctx) {
     case WalkEnd::Stopped:
       FinishOperation(ctx, OutcomeKind::Stopped, "Read operation stopped at Last Address.",
                       outcome.address, EndBeep::Beep);
+      return;
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
       return;
     case WalkEnd::Complete:
       break;

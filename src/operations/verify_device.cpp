@@ -19,7 +19,7 @@ bool VerifyDevice(Context& ctx, VerifyMode mode) {
   WalkOutcome outcome = WalkAddresses(ctx, [&ctx](int32_t address, BufferPosition position) {
     const uint8_t read = ReadDeviceByte(ctx);
     const uint8_t wanted = BufferByte(ctx.state, position);
-    if (read == wanted) return true;
+    if (read == wanted || PortFailed(ctx)) return true;
     NoteFailedByte(ctx.state.lastOutcome, {address, wanted, read});
     return false;
   });
@@ -32,11 +32,13 @@ bool VerifyDevice(Context& ctx, VerifyMode mode) {
       FinishOperation(ctx, OutcomeKind::Stopped, kComparesUpToMessage,
                       outcome.address, EndBeep::Beep);
       return false;
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
+      return false;
     case WalkEnd::Complete:
       break;
   }
   ResetProgrammer(ctx);
-  FinishOperation(ctx, OutcomeKind::Done, kComparesOkMessage, ctx.state.endAddress,
-                  EndBeep::Beep);
-  return true;
+  return FinishOperation(ctx, OutcomeKind::Done, kComparesOkMessage, ctx.state.endAddress,
+                         EndBeep::Beep);
 }

@@ -41,9 +41,6 @@ bool ReadBaseAddress(const std::filesystem::path& file, unsigned long& base) {
   return errno == 0 && end != first.c_str() && *end == '\0';
 }
 
-// The result of an ioctl that returns 0 on success and -1 with errno on failure.
-PortResult IoctlResult(int returned) { return {returned == 0 ? 0 : errno}; }
-
 }  // namespace
 
 std::string FindParportDevice(const PpdevPaths& paths, uint16_t base) {
@@ -93,6 +90,7 @@ void PpdevPort::Release() {
 void PpdevPort::Open(uint16_t base) {
   Release();
   tried_ = true;
+  failed_ = false;
   base_ = base;
   reason_.clear();
   std::string device = FindParportDevice(paths_, base);
@@ -121,16 +119,23 @@ bool PpdevPort::Reach(uint16_t base) {
   return fd_ >= 0;
 }
 
+PortResult PpdevPort::Kept(int returned) {
+  if (returned == 0) return {};
+  const int error = errno;
+  if (error != EINTR) failed_ = true;
+  return {error};
+}
+
 PortResult PpdevPort::WriteData(uint16_t base, uint8_t value) {
   if (!Reach(base)) return {};
-  return IoctlResult(ioctl(fd_, PPWDATA, &value));
+  return Kept(ioctl(fd_, PPWDATA, &value));
 }
 
 PortRead PpdevPort::ReadStatus(uint16_t base) {
   if (!Reach(base)) return {kFloatingStatus, 0};
   unsigned char value = kFloatingStatus;
-  if (ioctl(fd_, PPRSTATUS, &value) != 0) return {kFloatingStatus, errno};
-  return {value, 0};
+  const PortResult result = Kept(ioctl(fd_, PPRSTATUS, &value));
+  return {result.Ok() ? value : kFloatingStatus, result.error};
 }
 
 PortRead PpdevPort::ReadControl(uint16_t base) {
@@ -143,13 +148,13 @@ PortResult PpdevPort::WriteControl(uint16_t base, uint8_t value) {
   control_ = value & kWritableControl;
   if (!reached) return {};
   ppdev_frob_struct frob{kWritableControl, control_};
-  return IoctlResult(ioctl(fd_, PPFCONTROL, &frob));
+  return Kept(ioctl(fd_, PPFCONTROL, &frob));
 }
 
 void PpdevPort::WaitMs(int ms) { clock_.DelayMs(ms); }
 
 bool PpdevPort::Available(uint16_t base, std::string& reason) {
-  if (fd_ < 0 || base != base_) Open(base);
+  if (fd_ < 0 || failed_ || base != base_) Open(base);
   reason = reason_;
   return fd_ >= 0;
 }

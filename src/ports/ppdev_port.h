@@ -7,7 +7,8 @@
 // data lines around), and control reads return the copy of what was last written.
 // When no port has the base, or it cannot be opened or claimed, Available says why and
 // every access does nothing: status reads 0x78, control reads the cached value. An
-// access whose ioctl fails reports the system's error number.
+// access whose ioctl fails reports the system's error number; the port is then opened
+// and claimed afresh at the next Available (the device may have come back).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,9 @@ class PpdevPort : public PortIo {
  private:
   // True when the port of base is open and claimed; opens it when base is new.
   bool Reach(uint16_t base);
+  // Keeps the result of an ioctl: 0, or the error number, which (but for EINTR, an
+  // access not made) marks the port as failed.
+  PortResult Kept(int returned);
   void Open(uint16_t base);
   void Release();
 
@@ -71,4 +75,5 @@ class PpdevPort : public PortIo {
   uint16_t base_ = 0;
   std::string reason_;
   uint8_t control_ = 0x0C;
+  bool failed_ = false;  // an access failed: Available opens the port afresh
 };

@@ -233,8 +233,13 @@ void SimPort::CheckProgramEnd() {
 }
 
 // The same check after the emergency idle, counted and passed to the emergency sink
-// with nothing allocated (the list, which allocates, does not get it).
+// with nothing allocated (the list, which allocates, does not get it). Should the
+// program go on (the idle written after a failed port access), the rules hold again
+// from here, and the settle waits the idle skipped by design are not owed.
 void SimPort::EmergencyIdleWritten() {
+  emergency_ = false;
+  socketSettling_ = false;
+  enableSettling_ = false;
   char wrong[128];
   const size_t length = DescribeNotIdle(wrong, sizeof wrong);
   if (!portWritten_ || length == 0) return;

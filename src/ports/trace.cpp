@@ -214,6 +214,11 @@ void TracePort::EmergencyFlush() {
   ForwardingPort::EmergencyFlush();
 }
 
+void TracePort::EmergencyIdleWritten() {
+  sink_->EmergencyOver();
+  ForwardingPort::EmergencyIdleWritten();
+}
+
 void TracePort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   sink_->EmergencyRegister('w', static_cast<uint16_t>(base + offset), value);
   ForwardingPort::EmergencyWrite(base, offset, value);

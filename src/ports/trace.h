@@ -77,6 +77,9 @@ class TraceSink {
   void EmergencyRegister(char kind, uint16_t address, uint8_t value);
   // prefix, text and a newline, with write() alone.
   void EmergencyLine(std::string_view prefix, std::string_view text);
+  // The emergency idle is written: should the program go on (after a failed port
+  // access), the lines buffered from now on are written out by a later emergency too.
+  void EmergencyOver() { emergencyFlushed_ = false; }
 
  private:
   void MaybeFlush();
@@ -109,6 +112,7 @@ class TracePort : public ForwardingPort {
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override;
 
   bool Flush() { return sink_->Flush(); }
 

@@ -282,4 +282,9 @@ void VcdPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {
   ForwardingPort::EmergencyWrite(base, offset, value);
 }
 
+void VcdPort::EmergencyIdleWritten() {
+  sink_->EmergencyOver();
+  ForwardingPort::EmergencyIdleWritten();
+}
+
 void VcdPort::Violation() { WriteChanges(Output::Buffered, true); }

@@ -53,6 +53,7 @@ class VcdPort : public ForwardingPort {
   void FlushRecords() override;
   void EmergencyFlush() override;
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
+  void EmergencyIdleWritten() override;
 
   // A violation of the hardware's rules: its event.
   void Violation();

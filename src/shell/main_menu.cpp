@@ -87,14 +87,20 @@ void DrawMenuScreen(Context& ctx, bool clear) {
 }
 
 // Keeps the programmer idle until a key is waiting: the read socket for the device once,
-// then the idle state again and again (at least once per pass). With no port there is
-// nothing to keep idle, and the key read that follows simply waits.
+// then the idle state again and again (at least once per pass). With no port, or one
+// that has failed, there is nothing to keep idle, and the key read that follows simply
+// waits. A port that fails here is reported on the status panel at once and left
+// alone until the next device command claims it afresh.
 void IdleUntilKey(Context& ctx) {
   if (!CheckPort(ctx).available) return;
   ConfigureReadSocket(ctx);
   do {
     ResetProgrammer(ctx);
-  } while (!ctx.keyboard.KeyPressed());
+  } while (!PortFailed(ctx) && !ctx.keyboard.KeyPressed());
+  if (!PortFailed(ctx)) return;
+  ReportPortFailure(ctx);
+  ShowStatusPanel(ctx);
+  ctx.keyboard.ShowScreen();
 }
 
 // What the menu does after a command that ran: recompute the checksum (the image or

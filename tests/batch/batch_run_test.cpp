@@ -12,6 +12,7 @@
 
 #include "batch/batch_questions.h"
 #include "batch/headless_keyboard.h"
+#include "testing/failing_port.h"
 #include "testing/memory_file_system.h"
 #include "ports/sim_port.h"
 #include "testing/test_platform.h"
@@ -28,7 +29,8 @@ TEST(BatchRun, ExitStatusPrecedence) {
   };
   const Case cases[] = {
       {0, 0, 0, 0},  {1, 0, 0, 1},   {2, 0, 0, 2},   {0, 4, 0, 3},
-      {1, 1, 0, 3},  {2, 1, 0, 2},   {0, 0, 15, 143}, {1, 2, 2, 130},
+      {1, 1, 0, 3},  {2, 1, 0, 3},   {0, 0, 15, 143}, {1, 2, 2, 130},
+      {2, 0, 1, 129},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CombineExitStatus(c.run, c.violations, c.signal), c.status)
@@ -160,6 +162,46 @@ TEST(BatchRun, AStoredTypeBeyondTheLibraryIsNoType) {
   EXPECT_EQ(rig.Run({"blank"}), 2);
   EXPECT_EQ(rig.output.standardError, "velkor-batch: No device type selected.\n");
   EXPECT_EQ(rig.Run({"--type", "1", "blank"}), 0);
+}
+
+// A port that fails during the device work, in the walk or in the idle state a run
+// ends with: status 2, the failure as the outcome line, nothing saved, the programmer
+// left idle by the emergency idle.
+TEST(BatchRun, APortThatFailsEndsTheRunWithStatusTwo) {
+  struct Case {
+    int64_t failAt;  // > 0: that access; <= 0: that many before the last of a whole run
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {600, {"--type", "1", "blank"}},
+      {600, {"--type", "1", "read", "image.bin"}},
+      {-3, {"--type", "1", "--end", "1f", "read", "image.bin"}},  // the idle at the end
+  };
+  for (const Case& c : cases) {
+    int64_t failAt = c.failAt;
+    if (failAt <= 0) {
+      BatchRig dry;
+      auto& port = dry.platform->port;
+      auto counting = std::make_unique<FailingPort>(std::move(port), INT64_MAX);
+      FailingPort& counted = *counting;
+      port = std::move(counting);
+      EXPECT_EQ(dry.Run(c.args), 0);
+      failAt += counted.Accesses();
+    }
+    BatchRig rig;
+    auto& port = rig.platform->port;
+    port = std::make_unique<FailingPort>(std::move(port), failAt);
+    const int status = rig.Run(c.args);
+    EXPECT_EQ(status, 2) << failAt;
+    EXPECT_EQ(CombineExitStatus(status, 0, 0), 2);
+    EXPECT_EQ(rig.output.standardOutput.rfind("Port 378 failed: Input/output error.\tlast=", 0),
+              0u)
+        << rig.output.standardOutput;
+    EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::PortFailed);
+    EXPECT_EQ(rig.files->File("image.bin"), nullptr);
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+    EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
+  }
 }
 
 TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {

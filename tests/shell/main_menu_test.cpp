@@ -6,6 +6,7 @@
 
 #include "buffer/crc.h"
 #include "devicetypes/type_library.h"
+#include "testing/failing_port.h"
 #include "testing/recording_port.h"
 #include "testing/test_platform.h"
 #include "shell/startup.h"
@@ -247,6 +248,23 @@ TEST(MainMenu, ChecksumFollowsTheCommandsThatMayChangeTheImage) {
     EXPECT_EQ(run.t.keyboard.Pending(), 0u) << c.keys;
     EXPECT_FALSE(run.t.keyboard.Exhausted()) << c.keys;
   }
+}
+
+// A port that fails in the idle loop is reported at once, then left alone: the next
+// passes write nothing to it.
+TEST(MainMenu, APortThatFailsInTheIdleLoopIsReportedAndLeftAlone) {
+  auto failingPort = std::make_unique<FailingPort>(std::make_unique<RecordingPort>(), 10);
+  const FailingPort& failing = *failingPort;
+  TestPlatform t(nullptr, std::move(failingPort));
+  t.StartUpState();
+  t.keyboard.Type("iiq");
+  MainMenu(t.ctx);
+  EXPECT_EQ(t.state.lastMessage, "Port 378 failed: Input/output error.");
+  EXPECT_EQ(t.state.lastOutcome.what, OutcomeKind::PortFailed);
+  EXPECT_EQ(t.Text(20, 22, 36), "Port 378 failed: Input/output error.");
+  EXPECT_EQ(t.tone.beeps, 1);
+  EXPECT_EQ(failing.Failures(), 1);
+  EXPECT_EQ(failing.Accesses(), 10);
 }
 
 TEST(MainMenu, QuitRequestEndsTheMenu) {

@@ -203,6 +203,7 @@ class SimPort : public PortIo {
   std::vector<WeakCell> weak_;
   int chipFd_;
   bool dirty_ = false;
+  int chipWriteError_ = 0;  // a programmed byte the chip file refused, until reported
   bool heldElsewhere_ = false;
   std::string heldFile_;
 

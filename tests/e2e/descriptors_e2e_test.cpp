@@ -85,6 +85,8 @@ const ClosedCase kCases[] = {
     {"DiffNoInput", 0, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
     {"DiffNoOutput", 1, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
     {"DiffNoError", 2, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
+    {"VelkorRefusedNoInput", 0, VELKOR_BINARY, {}, 2},
+    {"VelkorRefusedNoOutput", 1, VELKOR_BINARY, {}, 2},
     {"VelkorRefusedNoError", 2, VELKOR_BINARY, {}, 2},
 };
 

@@ -185,14 +185,18 @@ std::string CheckSums(DataFileFormat format, const uint8_t* data, size_t size) {
   return "";
 }
 
+// Whether the first line that is neither blank nor a comment begins with the form's
+// marker, after a byte-order mark.
 bool StartsWithMarker(DataFileFormat format, const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-  size_t mark = text.size() - WithoutByteOrderMark(text).size();
-  data += mark;
-  size -= mark;
-  const uint8_t* first =
-      std::find_if(data, data + size, [](uint8_t c) { return !IsLeadingBlank(static_cast<char>(c)); });
-  return first != data + size && *first == static_cast<uint8_t>(LeadingMarker(format));
+  std::string_view text = WithoutByteOrderMark(std::string_view(reinterpret_cast<const char*>(data),
+                                                                size));
+  for (;;) {
+    const size_t first = text.find_first_not_of(" \t\r\n\x1A");
+    if (first == std::string_view::npos) return false;
+    text.remove_prefix(first);
+    if (!IsCommentLine(text)) return text[0] == LeadingMarker(format);
+    text.remove_prefix(std::min(text.find('\n'), text.size()));
+  }
 }
 
 // Saves the image in the form, loads it back and compares the bytes a save covers.
@@ -246,9 +250,8 @@ std::string FuzzRecordFile(DataFileFormat format, const uint8_t* data, size_t si
   FillPattern(s);
 
   bool loaded = LoadDataFile(t->ctx, false);
-  if (!StartsWithMarker(format, data, size)) {
-    if (!loaded) return "a raw image under a text name did not load: " + s.lastMessage;
-    return CheckImageHolds(s, data, size);
+  if (!StartsWithMarker(format, data, size) && loaded) {
+    return "a file that does not begin with its name's records loaded";
   }
   if (!loaded) {
     return FirstBroken({CheckRefusal(texts, s.lastMessage, data, size), CheckPattern(s)});

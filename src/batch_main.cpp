@@ -111,13 +111,15 @@ int main(int argc, char** argv) {
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
   InstallCrashHandlers();
-  MonotonicClock clock;
+  LinuxClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
   if (!setup.error.empty()) {
     std::fprintf(stderr, "velkor-batch: %s\n", setup.error.c_str());
     return BatchStatus::kSetUpError;
   }
+  // Device operations run as real-time tasks with locked memory, as velkor's do.
+  clock.UseRealTime(setup.realTime);
 
   Console console;
   auto state = std::make_unique<ProgramState>();

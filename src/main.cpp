@@ -19,7 +19,6 @@
 
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
-#include "core/programmer_wiring.h"
 #include "hardware/programmer_port.h"
 #include "ports/port_settings.h"
 #include "linux/linux_signals.h"
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
               questions};
   ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
-  terminal.keyboard.WatchProgramLine(state->signalShadow, SignalBit::ProgramLine);
+  terminal.keyboard.WatchPulse(state->pulseOn);
   terminal.SetBeforeStop([&ctx] { LeaveProgrammerIdle(ctx); });
   RunOutcome outcome = RunVelkor(ctx, arguments);
 

@@ -47,6 +47,22 @@ class VirtualClock : public Clock, public TickSource {
   uint64_t nowNs_ = 0;
 };
 
+// A virtual clock that jumps once, right after the reading that follows ArmJump: it
+// stands for a busy loop that took time (or was interrupted) after a wait began.
+class JumpingClock : public VirtualClock {
+ public:
+  void ArmJump(uint64_t us) { pendingUs_ = us; }
+  uint64_t NowNs() override {
+    const uint64_t now = VirtualClock::NowNs();
+    AdvanceUs(pendingUs_);
+    pendingUs_ = 0;
+    return now;
+  }
+
+ private:
+  uint64_t pendingUs_ = 0;
+};
+
 // Keys typed ahead, in order. A key may be held back until KeyPressed has been asked a
 // number of times, which stands for a key typed while an operation runs.
 class ScriptedKeyboard : public Keyboard {

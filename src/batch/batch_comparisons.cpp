@@ -26,5 +26,8 @@ void RunDiff(Context& ctx, const BatchOptions& options) {
 
 std::string ListedByteLines(const OperationOutcome& outcome) {
   if (outcome.listedBytes == ListedBytes::Failed) return {};
-  return ListLines(outcome.listed);
+  const std::string_view remedy = outcome.listedBytes == ListedBytes::Differing
+                                      ? "--all lists them"
+                                      : "diff --all lists every differing byte";
+  return ListLines(outcome.listed) + CutListLine(outcome.listed.NotKept(), remedy);
 }

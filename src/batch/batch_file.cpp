@@ -13,6 +13,9 @@ namespace {
 constexpr const char* FormText(DataFileFormat format) {
   return format == DataFileFormat::SRecord ? "S-records" : "Intel HEX";
 }
+constexpr const char* RecordText(DataFileFormat format) {
+  return format == DataFileFormat::SRecord ? "an S-record" : "an Intel HEX record";
+}
 constexpr const char* FormOption(DataFileFormat format) {
   return format == DataFileFormat::SRecord ? "srec" : "hex";
 }
@@ -46,27 +49,22 @@ DataFileFormat FormOfFile(const BatchOptions& options) {
 bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
   const std::string start = FileStart(ctx, *options.file);
   const DataFileFormat form = FormOfFile(options);
-  if (!options.format) {
-    if (form != DataFileFormat::Raw) return true;
-    const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
-    if (!records) return true;
-    error = *options.file + " reads as " + FormText(*records) + " (--format " +
-            FormOption(*records) + " loads its records, --format raw its text)";
+  if (form != DataFileFormat::Raw) {
+    const std::optional<int> line = FirstLineNotARecord(form, start);
+    if (!line) return true;
+    error = *options.file + ": line " + std::to_string(*line) + " is not " + RecordText(form) +
+            " (--format raw loads its bytes)";
     return false;
   }
-  if (form == DataFileFormat::Raw || FirstNonBlankByte(start) == LeadingMarker(form)) {
-    return true;
-  }
-  error = *options.file + " does not begin with " + FormText(form) +
-          " records (--format raw loads its bytes)";
+  if (options.format) return true;
+  const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
+  if (!records) return true;
+  error = *options.file + " reads as " + FormText(*records) + " (--format " +
+          FormOption(*records) + " loads its records, --format raw its text)";
   return false;
 }
 
-bool LoadsAsRaw(Context& ctx, const BatchOptions& options) {
-  const DataFileFormat form = FormOfFile(options);
-  return form == DataFileFormat::Raw ||
-         FirstNonBlankByte(FileStart(ctx, *options.file)) != LeadingMarker(form);
-}
+bool LoadsAsRaw(const BatchOptions& options) { return FormOfFile(options) == DataFileFormat::Raw; }
 
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);

@@ -14,15 +14,14 @@
 // The form FILE is read or written in: --format's, else its name's.
 DataFileFormat FormOfFile(const BatchOptions& options);
 
-// Whether FILE's content is of the form it is to be loaded in: a file taken as raw by
-// its name must not begin with a text record (it would be burnt as its text), and one
-// --format names as a text form must begin with that form's record marker (else the
-// load would take it as raw). False with error otherwise.
+// Whether FILE's content agrees with the form it is read as: a file taken as raw by its
+// name must not begin with a text record (it would be burnt as its text), and one read
+// as a text form (by its name or --format) must begin with a record of that form, after
+// blanks and leading comments. False with error otherwise.
 bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error);
 
-// Whether the load will take FILE as a raw image: its form is raw, or a text form whose
-// marker it does not begin with.
-bool LoadsAsRaw(Context& ctx, const BatchOptions& options);
+// Whether the load will take FILE as a raw image.
+bool LoadsAsRaw(const BatchOptions& options);
 
 // For a raw FILE: false with error when it is longer than the range (unless
 // --ignore-size); a note when it is shorter (the rest of the range is taken as FF).

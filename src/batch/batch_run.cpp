@@ -79,6 +79,28 @@ bool ApplyRange(Context& ctx, const BatchOptions& options, std::string& error) {
   return true;
 }
 
+// Whether a FILE that the image is to be saved to can be made, found before the device
+// is read: its directory must exist, and the name must not be a directory or a special
+// file. False with error otherwise.
+bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
+  // A name without a directory part is made in the current directory, which is there.
+  const size_t slash = name.find_last_of("/\\");
+  const std::string directory = slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
+  const char* why = nullptr;
+  if (slash != std::string::npos && ctx.files.Kind(directory) != EntryKind::Directory) {
+    why = "no such directory";
+  } else {
+    switch (ctx.files.Kind(name)) {
+      case EntryKind::Missing:
+      case EntryKind::File: return true;
+      case EntryKind::Directory: why = "it is a directory"; break;
+      case EntryKind::Other: why = "not a regular file"; break;
+    }
+  }
+  error = "cannot create " + name + ": " + why;
+  return false;
+}
+
 // The data file: a FILE the image is saved to must be new unless --force; one to load
 // is checked against its form (and the range, where the command holds it there), then
 // loaded into the image. A raw FILE shorter than the range leaves a note.
@@ -94,11 +116,11 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
       error = *options.file + ": the file exists (--force replaces it)";
       return false;
     }
-    return true;
+    return CanBeCreated(ctx, *options.file, error);
   }
   if (FileExists(ctx, s.dataFileName)) {
     if (!ContentAgreesWithForm(ctx, options, error)) return false;
-    if (row.checksRange && LoadsAsRaw(ctx, options) &&
+    if (row.checksRange && LoadsAsRaw(options) &&
         !RawFileFitsRange(ctx, options, error, note)) {
       return false;
     }
@@ -122,7 +144,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   if (!type) return false;
   s.deviceIndex = *type;
   if (!RequireDevice(ctx)) {
-    error = s.lastMessage;
+    error = "no device type (--type PART; velkor-batch types lists them)";
     return false;
   }
   SelectDeviceType(ctx, *type);
@@ -220,7 +242,20 @@ std::string FailedByteList(const ProgramState& s, const BatchOptions& options) {
   if (!CountsFailedBytes(options)) return {};
   if (s.lastOutcome.listedBytes != ListedBytes::Failed) return {};
   const auto passedOver = static_cast<size_t>(std::max(s.lastOutcome.bytesPassedOver, 0));
-  return ListLines(s.lastOutcome.listed, passedOver);
+  const size_t shown = std::min(passedOver, s.lastOutcome.listed.size());
+  return ListLines(s.lastOutcome.listed, passedOver) +
+         CutListLine(static_cast<int64_t>(passedOver - shown));
+}
+
+// The remedy of an outcome, a line of its own after the outcome's own lines: a chip
+// that failed the blank check before programming may still take the image over what
+// it holds.
+std::string RemedyLines(const ProgramState& s, const BatchOptions& options) {
+  if (options.command == BatchCommand::Auto && !options.over &&
+      s.lastOutcome.what == OutcomeKind::NotBlank) {
+    return "velkor-batch: (auto --over programs over it when the check allows)\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -248,6 +283,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
     ComputeCrc(ctx);  // crc of a FILE: the image as loaded
   }
   output.standardError += FailedByteList(ctx.state, options);
+  output.standardError += RemedyLines(ctx.state, options);
   output.standardOutput += OutcomeLine(ctx.state, options);
   return status;
 }

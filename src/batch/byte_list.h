@@ -7,12 +7,22 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/bounded_list.h"
 #include "core/operation_outcome.h"
 
 // The line of one byte, ended by '\n'.
 std::string EntryLine(const FailedByte& byte);
+
+// The line that ends a list cut at its limit: "... and N more", with the remedy that
+// lists the rest in parentheses when there is one.
+inline std::string CutListLine(int64_t more, std::string_view remedy = {}) {
+  if (more <= 0) return {};
+  std::string line = "... and " + std::to_string(more) + " more";
+  if (!remedy.empty()) line += " (" + std::string(remedy) + ")";
+  return line + "\n";
+}
 
 // The lines of the first count entries of list (fewer when it keeps fewer), by
 // EntryLine.

@@ -82,11 +82,17 @@ std::optional<int16_t> TypeOfName(const ProgramState& s, std::string_view name,
 
 std::optional<int16_t> TypeOfValue(const ProgramState& s, std::string_view value,
                                    std::string& error) {
-  if (IsIndex(value)) {
-    const int index = std::stoi(std::string(value));
-    if (index >= 1 && index <= s.typeCount) return static_cast<int16_t>(index);
+  if (!IsIndex(value)) return TypeOfName(s, value, error);
+  const int index = std::stoi(std::string(value));
+  if (index >= 1 && index <= s.typeCount) return static_cast<int16_t>(index);
+  // Digits beyond the library are matched as a name, but a user who meant an index
+  // is told first that there is no such index.
+  std::optional<int16_t> named = TypeOfName(s, value, error);
+  if (!named) {
+    error = "no type " + std::string(value) + " (the library holds " +
+            std::to_string(s.typeCount) + "); " + error;
   }
-  return TypeOfName(s, value, error);
+  return named;
 }
 
 std::string TypeLine(const ProgramState& s, int16_t k) {

@@ -85,4 +85,7 @@ struct ProgramState {
   PortHealth portHealth;
   // The real widths of the last programming run's pulses.
   PulseHistogram pulseHistogram;
+  // True from just before a programming pulse's program line falls to just after it
+  // rises: the waits then leave the terminal alone.
+  bool pulseOn = false;
 };

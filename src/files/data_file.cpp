@@ -90,10 +90,7 @@ bool LoadDataFileAs(Context& ctx, DataFileFormat format, bool ask) {
     return false;
   }
   ShowMessage(ctx, "");
-  if (format != DataFileFormat::Raw) {
-    std::optional<bool> loaded = LoadTextDataFile(ctx, format, ask);
-    if (loaded) return *loaded;
-  }
+  if (format != DataFileFormat::Raw) return LoadTextDataFile(ctx, format, ask);
   FillBuffer(s);
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {

@@ -14,7 +14,9 @@ constexpr Extension kExtensions[] = {
     {"HEX", DataFileFormat::IntelHex}, {"IHX", DataFileFormat::IntelHex},
     {"IHEX", DataFileFormat::IntelHex}, {"MCS", DataFileFormat::IntelHex},
     {"S19", DataFileFormat::SRecord},  {"S28", DataFileFormat::SRecord},
-    {"S37", DataFileFormat::SRecord},  {"SREC", DataFileFormat::SRecord},
+    {"S37", DataFileFormat::SRecord},  {"S1", DataFileFormat::SRecord},
+    {"S2", DataFileFormat::SRecord},   {"S3", DataFileFormat::SRecord},
+    {"SX", DataFileFormat::SRecord},   {"SREC", DataFileFormat::SRecord},
     {"MOT", DataFileFormat::SRecord},
 };
 

@@ -2,6 +2,7 @@
 // good (a data, address, count or end record with its checksum right).
 #include "files/record_sniff.h"
 
+#include <algorithm>
 #include <string>
 
 #include "files/intel_hex.h"
@@ -14,28 +15,47 @@ namespace {
 // More than the longest record line (255 data bytes and its fields, as digits).
 constexpr int kStartBytes = 1024;
 
-// The first line that holds more than blanks, without its line end.
-std::string_view FirstLine(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && IsLeadingBlank(text[start])) ++start;
-  const size_t end = text.find_first_of("\r\n", start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+struct NumberedLine {
+  int number = 0;  // from 1; 0 when the text has no such line
+  std::string_view text;
+  bool ended = false;  // false for a last line that the end of the text may have cut
+};
+
+// The first line that is neither blank nor a comment, without its line end and the
+// blanks after its last digit.
+NumberedLine FirstRecordLine(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  int number = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    ++number;
+    std::string_view line = text.substr(start, end - start);
+    const bool ended = end < text.size();
+    start = end + 1;
+    line = line.substr(0, line.find_last_not_of(" \t\r") + 1);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    if (IsCommentLine(line)) continue;
+    return {number, line, ended};
+  }
+  return {};
+}
+
+LineVerdict VerdictOf(DataFileFormat format, std::string_view line) {
+  StagedImage scratch(1, 1);
+  RecordParse parse(scratch);
+  return format == DataFileFormat::SRecord ? ParseSRecordLine(line, parse)
+                                           : ParseIntelHexLine(line, parse);
 }
 
 bool IsRecord(DataFileFormat format, std::string_view line) {
-  StagedImage scratch(1, 1);
-  RecordParse parse(scratch);
-  const LineVerdict verdict = format == DataFileFormat::SRecord ? ParseSRecordLine(line, parse)
-                                                                : ParseIntelHexLine(line, parse);
+  const LineVerdict verdict = VerdictOf(format, line);
   return verdict == LineVerdict::Good || verdict == LineVerdict::End;
 }
 
 }  // namespace
 
 std::optional<DataFileFormat> RecordFormatAtStart(std::string_view text) {
-  const std::string_view line = FirstLine(WithoutByteOrderMark(text));
-  // Trailing blanks after the last digit are not part of the record.
-  const std::string_view record = line.substr(0, line.find_last_not_of(" \t") + 1);
+  const std::string_view record = FirstRecordLine(text).text;
   for (DataFileFormat format : {DataFileFormat::IntelHex, DataFileFormat::SRecord}) {
     if (!record.empty() && record[0] == LeadingMarker(format) && IsRecord(format, record)) {
       return format;
@@ -44,11 +64,13 @@ std::optional<DataFileFormat> RecordFormatAtStart(std::string_view text) {
   return std::nullopt;
 }
 
-char FirstNonBlankByte(std::string_view text) {
-  for (char c : WithoutByteOrderMark(text)) {
-    if (!IsLeadingBlank(c)) return c;
-  }
-  return '\0';
+std::optional<int> FirstLineNotARecord(DataFileFormat format, std::string_view text) {
+  const NumberedLine line = FirstRecordLine(text);
+  if (line.number == 0) return std::nullopt;
+  if (line.text[0] != LeadingMarker(format)) return line.number;
+  // A line the end of the text cut is left to the load, which reads the whole file.
+  if (!line.ended || VerdictOf(format, line.text) != LineVerdict::Bad) return std::nullopt;
+  return line.number;
 }
 
 std::string FileStart(Context& ctx, const std::string& name) {

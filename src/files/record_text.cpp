@@ -97,13 +97,15 @@ void RecordTextReader::Feed(const char* text, size_t size) {
   }
 }
 
-// Counts the line and hands it to its form unless it is blank. A byte-order mark that
-// some editors put at the start of a text file is not part of the first record.
+// Counts the line and hands it to its form unless it is blank, or a comment before the
+// first record. A byte-order mark that some editors put at the start of a text file is
+// not part of the first record.
 void RecordTextReader::TakeLine(std::string_view line) {
   ++lineNumber_;
   if (lineNumber_ == 1) line = WithoutByteOrderMark(line);
   line = Trimmed(line);
-  if (IsBlankLine(line)) return;
+  if (IsBlankLine(line) || (!recordSeen_ && IsCommentLine(line))) return;
+  recordSeen_ = true;
   LineVerdict verdict = format_ == DataFileFormat::SRecord ? ParseSRecordLine(line, parse_)
                                                            : ParseIntelHexLine(line, parse_);
   switch (verdict) {

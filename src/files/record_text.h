@@ -51,6 +51,7 @@ class RecordTextReader {
   std::string partial_;
   int lineNumber_ = 0;
   bool ended_ = false;
+  bool recordSeen_ = false;  // comment lines are skipped only before the first record
   std::string fault_;
   uint64_t base_ = 0;
 };

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kChunk = 8192;
 
-// The first byte that is not a blank, or 0 when there is none.
-char FirstNonBlank(std::string_view text) {
-  for (char c : text) {
-    if (!IsLeadingBlank(c)) return c == '\0' ? '\x01' : c;
-  }
-  return '\0';
-}
-
 // Ends the load with its outcome and message, the message row cleared, and maybe a
 // beep; true when it is Done.
 bool Finish(Context& ctx, OutcomeKind what, const std::string& message, bool beep) {
@@ -67,7 +59,7 @@ std::string LastComponent(const std::string& name) {
 
 }  // namespace
 
-std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask) {
+bool LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask) {
   ProgramState& s = ctx.state;
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(s.dataFileName);
   if (!file) {
@@ -80,24 +72,14 @@ std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool a
                     static_cast<uint64_t>(BufferCapacity(s)));
   RecordTextReader reader(format, image);
   std::vector<char> chunk(kChunk);
-  char first = '\0';
-  for (bool firstPiece = true;; firstPiece = false) {
+  ShowMessage(ctx, kLoadingFileMessage);
+  ctx.keyboard.ShowScreen();
+  for (;;) {
     int got = file->Read(reinterpret_cast<uint8_t*>(chunk.data()), kChunk);
     if (got < 0) return Finish(ctx, OutcomeKind::FileReadFailed, kErrorReadingFileMessage, true);
     if (got == 0) break;
-    if (first == '\0') {
-      // A byte-order mark at the start of the file is no part of the text.
-      std::string_view piece(chunk.data(), static_cast<size_t>(got));
-      first = FirstNonBlank(firstPiece ? WithoutByteOrderMark(piece) : piece);
-      if (first != '\0' && first != LeadingMarker(format)) return std::nullopt;
-      if (first != '\0') {
-        ShowMessage(ctx, kLoadingFileMessage);
-        ctx.keyboard.ShowScreen();
-      }
-    }
     reader.Feed(chunk.data(), static_cast<size_t>(got));
   }
-  if (first == '\0') return std::nullopt;  // nothing but blanks: a raw image
   file.reset();
   std::string fault = reader.Finish();
   if (!fault.empty()) return Finish(ctx, OutcomeKind::FileBadRecords, fault, true);

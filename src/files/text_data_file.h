@@ -10,10 +10,10 @@
 #include "files/data_file_format.h"
 #include "core/context.h"
 
-// Loads dataFileName, named for a text form, once the load's questions are passed.
-// nullopt when the file turns out not to be of that form (it is then a raw image);
-// otherwise whether it loaded, with lastMessage, the message row and the beep set.
-std::optional<bool> LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask);
+// Loads dataFileName, named for a text form, once the load's questions are passed; a
+// file that is not of that form is refused at its first line that is not a record.
+// Whether it loaded, with lastMessage, the message row and the beep set.
+bool LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask);
 // The text that saving the buffer's first length bytes in a text form writes.
 std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length);
 // Writes the text into the file and commits it; false when a write or the commit fails.

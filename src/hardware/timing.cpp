@@ -13,13 +13,16 @@ int32_t RoundCount(double value) {
   return static_cast<int32_t>(std::lround(value));
 }
 
-// The calibrated loop, then the rest of leastNs on the clock if the loop came short.
-void SpendLoop(Context& ctx, int32_t count, int64_t leastNs) {
+// The loop's share of the calibrated count, then the clock to the deadline. Nothing
+// but the clock's reads happens after the loop, so the wait ends within one read of
+// its deadline whatever interrupted the loop before it. The port hears of the loop
+// before the wait's time starts, so the port's own work never shortens the wait.
+void SpendLoop(Context& ctx, int32_t count, int64_t askedNs) {
+  const int32_t loops = LoopShare(count);
+  ctx.port.NoteBusyLoop(loops);
   const uint64_t start = ctx.clock.NowNs();
-  ctx.port.NoteBusyLoop(count > 0 ? count : 0);
-  SpinLoop(count);
-  const int64_t waited = ctx.clock.WaitUntilNs(start + static_cast<uint64_t>(leastNs));
-  if (waited > 0) ctx.port.NoteWaitNs(waited);
+  SpinLoop(loops);
+  ctx.port.NoteWaitNs(ctx.clock.WaitUntilNs(start + static_cast<uint64_t>(askedNs)));
 }
 
 }  // namespace
@@ -30,6 +33,11 @@ void SpendLoop(Context& ctx, int32_t count, int64_t leastNs) {
 [[gnu::noinline]] void SpinLoop(int32_t count) {
   volatile int32_t i = 1;
   while (i <= count) i = i + 1;
+}
+
+int32_t LoopShare(int32_t count) {
+  if (count < 1) return 0;
+  return static_cast<int32_t>(int64_t{count} * kLoopSharePercent / 100);
 }
 
 LoopCounts ComputeLoopCounts(int32_t passes, uint32_t elapsedTicks) {

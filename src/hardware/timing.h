@@ -1,9 +1,12 @@
-// Timing calibration and the two calibrated busy loops: the 0.1 ms programming pulse
+// Timing calibration and the two calibrated waits: the 0.1 ms programming pulse
 // (pulseLoopCount) and the 5 us settle wait (settleLoopCount). The counts are measured
 // once at start-up against the 18.206482 Hz tick source; the loops are real loops that
-// the optimiser can neither remove nor shorten. A loop that ends before its time (the
-// calibration counts its own clock reads as iterations, and a processor may speed up
-// after start-up) is topped up on the clock, so neither wait is ever short.
+// the optimiser can neither remove nor shorten. A wait runs its loop for at most
+// kLoopSharePercent of its calibrated count and ends by polling the monotonic clock to
+// its deadline: an interruption inside the loop is absorbed by the clock's part unless
+// it crosses the deadline, and a loop that came out short (the calibration counts its
+// own clock reads as iterations, a processor may speed up after start-up) is made up
+// too, so neither wait is ever short.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,8 @@ constexpr double kSettleSeconds = 0.000005;
 
 constexpr int64_t kPulseNs = 100000;
 constexpr int64_t kSettleNs = 5000;
+// The part of a calibrated count that a wait spends in its loop; the clock ends it.
+constexpr int64_t kLoopSharePercent = 85;
 
 struct LoopCounts {
   int32_t pulseLoopCount = 0;
@@ -44,8 +49,12 @@ void CalibrateTimerOnClock(Context& ctx);
 constexpr int64_t kQuickCalibrationNs = 20000000;
 constexpr int32_t kQuickCalibrationMaxPasses = 20000;
 
-// A busy loop of pulseLoopCount iterations (none when the count is below 1), then a
-// spin on the clock until 0.1 ms has passed since the loop began.
+// The iterations a wait of a calibrated count spends in its loop: kLoopSharePercent of
+// it, rounded down; none for a count below 1.
+int32_t LoopShare(int32_t count);
+
+// A busy loop of LoopShare(pulseLoopCount) iterations, then a spin on the clock until
+// 0.1 ms has passed since the loop began. The port is told both parts.
 void PulseDelay(Context& ctx);
 // The same with settleLoopCount and 5 us.
 void SettleDelay(Context& ctx);

@@ -124,7 +124,7 @@ Key TerminalKeyboard::TakeKey() {
 }
 
 bool TerminalKeyboard::WaitReadsNothing() const {
-  if (signalLatch_ != nullptr && (*signalLatch_ & programLineBit_) == 0) return true;
+  if (pulseOn_ != nullptr && *pulseOn_) return true;
   // The input's wait does not sleep while a quit or a stop is to be acted on.
   if (quitFlag_ != 0 || (stopFlag_ != nullptr && *stopFlag_ != 0)) return true;
   return closed_ || arrived_ == kArrivalCapacity;

@@ -12,8 +12,8 @@
 // waits (the idle call's, a beep's, an operation's settle waits), keeping each byte with
 // the time it arrived; the next key test hands them to the decoder with those times, so
 // the Esc time runs from the Esc byte's arrival however late it is read. Nothing is
-// decided in a wait. While the programmer's program line is low (a programming pulse)
-// the wait reads nothing.
+// decided in a wait. While a programming pulse is on (the programming operation says
+// when) the wait reads nothing.
 #pragma once
 
 #include <csignal>
@@ -78,12 +78,9 @@ class TerminalKeyboard : public Keyboard, public DelayWatcher {
   void ShowScreen() override { renderer_.Present(); }
   void ShowScreenIfDue() override { renderer_.PresentIfDue(clock_.NowMs()); }
 
-  // The programmer's signal latch as the program last wrote it, and its program line
-  // bit: while that bit is 0 a wait reads nothing. Unset, every wait may read.
-  void WatchProgramLine(const uint8_t& signalLatch, uint8_t programLineBit) {
-    signalLatch_ = &signalLatch;
-    programLineBit_ = programLineBit;
-  }
+  // The flag the programming operation holds true while a pulse is on: a wait then
+  // reads nothing. Unset, every wait may read.
+  void WatchPulse(const bool& pulseOn) { pulseOn_ = &pulseOn; }
   // Reads what the terminal sends until deadlineNs, with each byte's arrival time.
   void WatchUntilNs(uint64_t deadlineNs) override;
   // Bytes read in waits and not yet given to the decoder.
@@ -117,8 +114,7 @@ class TerminalKeyboard : public Keyboard, public DelayWatcher {
   // reported it.
   bool handOver_ = false;
   uint64_t lastPollMs_ = 0;
-  const uint8_t* signalLatch_ = nullptr;
-  uint8_t programLineBit_ = 0;
+  const bool* pulseOn_ = nullptr;
   // What the waits read: the bytes and their arrival times, in order.
   uint8_t arrivedBytes_[kArrivalCapacity] = {};
   uint64_t arrivedMs_[kArrivalCapacity] = {};

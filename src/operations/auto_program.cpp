@@ -39,7 +39,10 @@ void AutoProgram(Context& ctx, AutoFirstStep first) {
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
   if (!RunFirstStep(ctx, first)) return;
   ShowStatusPanel(ctx);
-  if (!ProgramDevice(ctx, ProgramMode::Unattended)) return;
+  // Over a chip's contents, a byte that holds its value already needs no pulse.
+  const HeldBytes held = first == AutoFirstStep::CheckOver ? HeldBytes::SkipHeld
+                                                           : HeldBytes::Program;
+  if (!ProgramDevice(ctx, ProgramMode::Unattended, held)) return;
   const OperationOutcome programmed = ctx.state.lastOutcome;
   ShowStatusPanel(ctx);
   const bool compared = VerifyDevice(ctx, VerifyMode::Compare);

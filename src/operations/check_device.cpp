@@ -65,5 +65,5 @@ bool ProgramDeviceOver(Context& ctx) {
     return false;
   }
   if (!CheckDevice(ctx).Passed()) return false;
-  return ProgramDevice(ctx, ProgramMode::Unattended);
+  return ProgramDevice(ctx, ProgramMode::Unattended, HeldBytes::SkipHeld);
 }

@@ -22,6 +22,7 @@ constexpr size_t kCheckListedBytes = 32;
 ComparisonReport CheckDevice(Context& ctx);
 
 // Asks first, as ProgramDevice does; then CheckDevice, and only when it passes the
-// programming, unattended. Nothing is programmed when the check fails. True only when
-// the programming ran to endAddress.
+// programming, unattended, of the bytes that do not hold their value at 6 V yet.
+// Nothing is programmed when the check fails. True only when the programming ran to
+// endAddress.
 bool ProgramDeviceOver(Context& ctx);

@@ -4,6 +4,8 @@
 #include "operations/program_device.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "screen/status_panel.h"
 #include "hardware/socket_config.h"
@@ -55,6 +57,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   SetSpareSignal(ctx, 0);
   SettleDelay(ctx);
   if (PortFailed(ctx)) return;  // no pulse to time on a port that has failed
+  ctx.state.pulseOn = true;
   SetProgramLine(ctx, 0);
   const uint64_t lowNs = ctx.clock.NowNs();
   if (pulseWidth > 0) {
@@ -64,6 +67,7 @@ void GivePulse(Context& ctx, int32_t widths) {
   }
   SetProgramLine(ctx, 1);
   const uint64_t highNs = ctx.clock.NowNs();
+  ctx.state.pulseOn = false;
   RecordPulse(ctx.state.pulseHistogram, static_cast<int64_t>(highNs - lowNs), askedNs);
   SettleDelay(ctx);
   SetWriteMode(ctx, false);
@@ -152,6 +156,34 @@ bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wa
   return true;
 }
 
+// Which worked bytes (by buffer index) already hold their buffer value read at 6 V, set
+// up as verify is; nothing when Esc or a quit stopped the read, which then has ended as
+// the check's stop does.
+std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
+  std::vector<bool> held;
+  held.reserve(static_cast<size_t>(ctx.state.endAddress - ctx.state.startAddress + 1));
+  SetUpProgrammer(ctx, {.socket = SocketUse::Read, .supply = Supply::SixVolts});
+  AnnounceStep(ctx, Step::Verify);
+  const WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
+    held.push_back(ReadDeviceByte(ctx) == BufferByte(ctx.state, position));
+    return true;
+  });
+  ResetProgrammer(ctx);
+  if (outcome.end == WalkEnd::Stopped) {
+    FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
+                    outcome.address, EndBeep::Beep);
+    return std::nullopt;
+  }
+  return held;
+}
+
+bool HoldsEveryByte(const std::vector<bool>& held) {
+  for (bool byte : held) {
+    if (!byte) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ProgramByte(Context& ctx, uint8_t data) {
@@ -159,7 +191,7 @@ bool ProgramByte(Context& ctx, uint8_t data) {
   return ProgramByteReadingBack(ctx, data, readBack);
 }
 
-bool ProgramDevice(Context& ctx, ProgramMode mode) {
+bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
   if (mode == ProgramMode::AskFirst && Ask(ctx, Question::ProgramDevice) != Answer::Yes) {
     ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, ctx.state.lastAddress);
     return false;
@@ -169,12 +201,28 @@ bool ProgramDevice(Context& ctx, ProgramMode mode) {
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   StartPulseRun(ctx.state.pulseHistogram);
+  std::vector<bool> holds;
+  if (held == HeldBytes::SkipHeld) {
+    std::optional<std::vector<bool>> read = ReadHeldBytes(ctx);
+    if (!read) return false;
+    holds = std::move(*read);
+    if (HoldsEveryByte(holds)) {
+      NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
+      FinishOperation(ctx, OutcomeKind::Done, "Device has been programmed OK.",
+                      ctx.state.endAddress, EndBeep::Beep);
+      return true;
+    }
+    ctx.state.lastAddress = 0;
+    ShowStatusPanel(ctx);
+  }
   SetUpProgrammer(ctx, {.socket = SocketUse::Program,
                         .supply = ctx.state.CurrentDevice.vccVolts == 6 ? Supply::SixVolts
                                                                         : Supply::FiveVolts});
   FailureState failures;
   AnnounceStep(ctx, Step::Program);
   WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t address, BufferPosition position) {
+    const auto index = static_cast<size_t>(address - ctx.state.startAddress);
+    if (index < holds.size() && holds[index]) return true;
     return ProgramAt(ctx, failures, address, BufferByte(ctx.state, position));
   });
   switch (outcome.end) {

@@ -19,8 +19,15 @@ bool ProgramByte(Context& ctx, uint8_t data);
 // starts at once (the auto program, which has asked already).
 enum class ProgramMode { AskFirst, Unattended };
 
+// Whether a byte that already holds its buffer value is programmed all the same
+// (Program, as P and A do) or left alone (SkipHeld, for programming over a chip's
+// contents). SkipHeld first reads the range at 6 V, as verify does, so that a weak cell
+// that reads right at 5 V only is still pulsed; when every byte holds its value, that
+// read is all that runs.
+enum class HeldBytes { Program, SkipHeld };
+
 // Programs startAddress..endAddress from buffer indices 0 onwards, asking first as the
 // mode says. A failed byte asks to continue, go on nonstop, or stop. True only when
 // the walk ran to endAddress. A started run empties state.pulseHistogram first and
-// tells the port its pulse figures at the end.
-bool ProgramDevice(Context& ctx, ProgramMode mode);
+// tells the port its pulse figures at the end; they count the pulses given.
+bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held = HeldBytes::Program);

@@ -185,8 +185,15 @@ void SimPort::WaitMs(int ms) {
   clock_.DelayMs(ms);
 }
 
+// A calibrated wait is a loop and then the clock's part. The wait is credited with
+// what its loop should take plus the clock's part, or with the time the clock saw pass,
+// whichever is longer: a loop that an interruption stretched leaves the clock little to
+// do, and the wait still lasted as long as it really did.
 void SimPort::NoteBusyLoop(int32_t iterations) {
-  if (iterations > 0) nowNs_ += std::llround(iterations * nsPerIteration_);
+  loopCreditNs_ = iterations > 0 ? std::llround(iterations * nsPerIteration_) : 0;
+  loopStartNs_ = clock_.NowNs();
+  loopOpen_ = true;
+  nowNs_ += loopCreditNs_;
 }
 
 void SimPort::NoteLoopCalibration(double nsPerIteration) {
@@ -194,7 +201,13 @@ void SimPort::NoteLoopCalibration(double nsPerIteration) {
 }
 
 void SimPort::NoteWaitNs(int64_t ns) {
-  if (ns > 0) nowNs_ += ns;
+  int64_t credit = ns > 0 ? ns : 0;
+  if (loopOpen_) {
+    loopOpen_ = false;
+    const auto seen = static_cast<int64_t>(clock_.NowNs() - loopStartNs_);
+    credit = std::max(credit, seen - loopCreditNs_);
+  }
+  nowNs_ += credit;
 }
 
 void SimPort::EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) {

@@ -226,6 +226,10 @@ class SimPort : public PortIo {
   int vccVolts_;
   double nsPerIteration_ = 0;
   int64_t nowNs_ = 0;
+  // A calibrated wait under way: its loop's credited time and when it began on the clock.
+  bool loopOpen_ = false;
+  int64_t loopCreditNs_ = 0;
+  uint64_t loopStartNs_ = 0;
   int64_t settingChangedNs_ = 0;  // last change of what a pulse depends on
   int64_t pulseStartNs_ = 0;
   bool pulseSpoilt_ = false;      // a pulse under way that breaks a rule programs nothing

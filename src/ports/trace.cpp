@@ -63,7 +63,15 @@ std::shared_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string&
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_shared<TraceSink>(fd);
+  auto sink = std::make_shared<TraceSink>(fd);
+  if (mode == TraceFileMode::Replace && S_ISREG(info.st_mode)) sink->replacedPath_ = path;
+  return sink;
+}
+
+void TraceSink::Abandon() {
+  buffer_.clear();
+  waiting_ = false;
+  if (!written_ && !replacedPath_.empty()) unlink(replacedPath_.c_str());
 }
 
 TraceSink::~TraceSink() {
@@ -164,6 +172,7 @@ bool TraceSink::Flush() {
   const TransferResult written = WriteWhole(fd_, buffer_.data(), buffer_.size());
   const bool ok = written.bytes == buffer_.size();
   if (!ok && *writeError_ == 0) *writeError_ = written.error != 0 ? written.error : EIO;
+  if (!buffer_.empty()) written_ = true;
   // A file that refuses lines loses them rather than growing the buffer without end.
   buffer_.clear();
   return ok;
@@ -172,6 +181,7 @@ bool TraceSink::Flush() {
 void TraceSink::EmergencyFlush() {
   if (emergencyFlushed_) return;
   emergencyFlushed_ = true;
+  written_ = true;
   WriteWhole(fd_, buffer_.data(), buffer_.size());
   // clear() keeps the storage: nothing is freed here.
   buffer_.clear();

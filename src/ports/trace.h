@@ -70,6 +70,10 @@ class TraceSink {
   void Hold(bool held);
   // Writes the buffer out when it is large.
   void BetweenBytes();
+  // Drops the buffered lines of a run that recorded nothing worth keeping, and removes
+  // the file when it was started afresh by this run and nothing has reached it, so a run
+  // refused before the port was touched leaves no trace file behind.
+  void Abandon();
 
   // For the emergency handler: the buffered lines, once, then register lines one at a
   // time, with write() alone.
@@ -92,6 +96,8 @@ class TraceSink {
   bool held_ = false;
   std::shared_ptr<int> writeError_ = std::make_shared<int>(0);
   volatile bool emergencyFlushed_ = false;
+  volatile bool written_ = false;  // some line has reached the file
+  std::string replacedPath_;       // a regular file opened afresh, else empty
 };
 
 class TracePort : public ForwardingPort {

@@ -164,7 +164,11 @@ VcdPort::VcdPort(std::unique_ptr<PortIo> inner, std::shared_ptr<TraceSink> sink,
 }
 
 VcdPort::~VcdPort() {
-  if (!started_) WriteChanges(Output::Buffered);
+  // A run that never reached the port leaves no waveform: its header alone shows nothing.
+  if (!started_) {
+    sink_->Abandon();
+    return;
+  }
   const uint64_t now = clock_.NowNs();
   if (now <= lastNs_) return;
   Batch end;

@@ -185,6 +185,8 @@ TEST(BatchComparisons, DiffListsTheFirst32UnlessAllAreAskedFor) {
       listed += Line(a, Pattern(a), 0xFF);
       ++lines;
     }
+    // The cut list says how many it left out, and how to list them.
+    if (!all) listed += "... and 31 more (--all lists them)\n";
     EXPECT_EQ(rig.output.standardError, listed) << all;
   }
 }

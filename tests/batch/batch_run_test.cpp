@@ -116,6 +116,52 @@ struct BatchRig {
   BatchOutput output;
 };
 
+// Each refusal or failure that has a remedy names it on a line of its own on standard
+// error (the outcome line stays as it is); the refusals come before the device is
+// touched, so the chip and the simulator's clock stay as they were.
+TEST(BatchRun, MessagesNameTheirRemedy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // a run first, on the same chip
+    std::vector<std::string> args;
+    int status;
+    std::string errEnd;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"no type", {}, {"blank"}, 2,
+       "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n"},
+      {"a chip not blank before auto", {"--type", "1", "--quiet", "program", "zero.bin"},
+       {"--type", "1", "--quiet", "auto", "zero.bin"}, 1,
+       "velkor-batch: (auto --over programs over it when the check allows)\n"},
+      {"a FILE in no directory", {}, {"--type", "1", "read", "/nodir/x.bin"}, 2,
+       "velkor-batch: cannot create /nodir/x.bin: no such directory\n"},
+      {"a FILE that is a directory", {}, {"--type", "1", "read", "roms"}, 2,
+       "velkor-batch: roms is a directory\n"},
+      {"a cut list", {}, {"--type", "1", "diff", "zero.bin"}, 1,
+       "00001f 00 ff\n... and 8160 more (--all lists them)\n"},
+      {"digits beyond the library", {}, {"--type", "7", "blank"}, 2,
+       "velkor-batch: no type 7 (the library holds 4); 2 types match \"7\":\n"
+       "1\t27C64\t8\t0.1\t10\n4\t27C040\t512\t0.1\t5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchRig rig;
+    rig.files->SetFile("zero.bin", std::string(8192, '\0'));
+    rig.files->AddDirectory("roms");
+    if (!c.before.empty()) rig.Run(c.before);
+    const std::vector<uint8_t> chip = rig.sim->Chip();
+    const uint64_t clock = rig.simClock.NowNs();
+    EXPECT_EQ(rig.Run(c.args), c.status);
+    EXPECT_TRUE(rig.output.standardError.ends_with(c.errEnd)) << rig.output.standardError;
+    EXPECT_EQ(rig.sim->Chip(), chip);
+    if (c.status == 2) {
+      EXPECT_EQ(rig.simClock.NowNs(), clock) << "the device was touched";
+    } else {
+      EXPECT_GT(rig.simClock.NowNs(), clock) << "the device was not reached";
+    }
+  }
+}
+
 TEST(BatchRun, TypeLinesAndAmbiguousNames) {
   BatchRig rig;
   EXPECT_EQ(rig.Run({"types"}), 0);
@@ -160,7 +206,8 @@ TEST(BatchRun, AStoredTypeBeyondTheLibraryIsNoType) {
   BatchRig rig;
   rig.files->SetFile("CONFIG.VLK", "888\r\n9\r\n\r\n0\r\n");
   EXPECT_EQ(rig.Run({"blank"}), 2);
-  EXPECT_EQ(rig.output.standardError, "velkor-batch: No device type selected.\n");
+  EXPECT_EQ(rig.output.standardError,
+            "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n");
   EXPECT_EQ(rig.Run({"--type", "1", "blank"}), 0);
 }
 
@@ -273,8 +320,9 @@ TEST(BatchRun, ATypeLargerThanTheImageIsASetUpError) {
 
 namespace {
 
-// A file's form against its name and --format, for program: each refused case ends with
-// status 2 before the chip is touched.
+// A file's form against its name and --format, for program: a file named for a text form
+// is read as that form, never as raw bytes; each refused case ends with status 2 before
+// the chip is touched.
 TEST(BatchRun, FileFormsAgainstTheirNames) {
   const std::string hex = ":0100000041BE\r\n:00000001FF\r\n";
   const std::string srec = "S104000041BA\r\nS9030000FC\r\n";
@@ -299,9 +347,24 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
       {{"--format", "srec", "program", "rom.bin"}, "rom.bin", srec, 0, "", "\x41\xFF"},
       {{"--format", "raw", "program", "rom.hex"}, "rom.hex", hex, 0, "", ":0"},
       {{"--format", "hex", "program", "rom.bin"}, "rom.bin", "\x12\x34", 2,
-       "velkor-batch: rom.bin does not begin with Intel HEX records (--format raw loads its "
+       "velkor-batch: rom.bin: line 1 is not an Intel HEX record (--format raw loads its "
        "bytes)\n",
        "\xFF\xFF"},
+      {{"program", "page.hex"}, "page.hex", "<!DOCTYPE html>\n<html></html>\n", 2,
+       "velkor-batch: page.hex: line 1 is not an Intel HEX record (--format raw loads its "
+       "bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "page.s19"}, "page.s19", "\n\n<!DOCTYPE html>\n", 2,
+       "velkor-batch: page.s19: line 3 is not an S-record (--format raw loads its bytes)\n",
+       "\xFF\xFF"},
+      {{"program", "tool.hex"}, "tool.hex", "; written by a tool\r\n" + hex, 0, "", "\x41\xFF"},
+      {{"program", "tool.txt"}, "tool.txt", "# written by a tool\n" + hex, 2,
+       "velkor-batch: tool.txt reads as Intel HEX (--format hex loads its records, --format raw "
+       "its text)\n",
+       "\xFF\xFF"},
+      {{"program", "late.hex"}, "late.hex", ":0100000041BE\r\n; late\r\n:00000001FF\r\n", 2,
+       "velkor-batch: late.hex: Bad HEX record at line 2.\n", "\xFF\xFF"},
+      {{"--format", "raw", "program", "page.hex"}, "page.hex", "<!", 0, "", "<!"},
       {{"program", "rom.bin"}, "rom.bin", "\x12\x34", 0, "", "\x12\x34"},
   };
   for (const Case& c : cases) {
@@ -322,7 +385,8 @@ TEST(BatchRun, FileFormsAgainstTheirNames) {
 namespace {
 
 // Twenty cells that never change: with --continue both program and auto count them all
-// after last= and list the first sixteen, in address order, on standard error.
+// after last= and list the first sixteen, in address order, on standard error, and say how
+// many more there were.
 TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
   std::vector<int32_t> bad;
   for (int32_t i = 0; i < 20; ++i) bad.push_back(0x100 + 0x31 * i);
@@ -330,6 +394,7 @@ TEST(BatchRun, ContinueCountsThePassedOverBytesAndListsTheFirstSixteen) {
   for (int i = 0; i < 16; ++i) {
     expectedList += HexString(bad[static_cast<size_t>(i)], 6) + " 00 ff\n";
   }
+  expectedList += "... and 4 more\n";
   struct Case {
     const char* command;
     std::string out;

@@ -52,7 +52,9 @@ TEST(TypeChoice, IndexesAndNamesAgainstTheShippedLibrary) {
        "9\t27C010 128Kx8 CMOS 0.1ms pulse\t128\t0.1\t25\n"
        "10\t27C020 256Kx8 CMOS 0.1ms pulse\t256\t0.1\t25\n"
        "11\t27C040 512Kx8 CMOS 0.1ms pulse\t512\t0.1\t25"},
-      {"99", false, 0, "no type matches \"99\" (velkor-batch types lists them)"},
+      {"99", false, 0,
+       "no type 99 (the library holds 11); no type matches \"99\" (velkor-batch types lists "
+       "them)"},
       {"2716", false, 0, "no type matches \"2716\" (velkor-batch types lists them)"},
   };
   for (const Case& c : cases) {

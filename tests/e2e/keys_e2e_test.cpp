@@ -91,6 +91,27 @@ TEST(KeysE2e, EscTypedDuringTheIdleWaitsIsEscWhenReadLate) {
   QuitAtTheMainMenu(pty);
 }
 
+// Keys typed the moment the main menu first shows arrive in the first pass's socket
+// waits, before the first idle state is written: those waits read them as they come, so
+// an Esc and an F typed 150 ms later are Esc and F (the F editing the file name), never
+// Alt+F read together after the waits.
+TEST(KeysE2e, EscThenFTypedAsTheMenuAppearsAreTwoKeys) {
+  TempDirectory directory;
+  directory.WriteFile("TYPEFILE.VLK", journey::TypeRecord("27C64", 13, 0));
+  directory.WriteFile("CONFIG.VLK", "888\r\n1\r\n\r\n0\r\n");
+  PtyHarness pty;
+  StartAtTheMainMenu(directory, pty);
+  if (HasFatalFailure()) return;
+  pty.Send("\x1b");
+  usleep(150000);
+  pty.Send("F");
+  usleep(5000);
+  pty.Send("XY\r");
+  ASSERT_TRUE(pty.WaitUntil([&] { return FileNameShown(pty) == "XY          "; }, kStepMs))
+      << pty.ScreenText();
+  QuitAtTheMainMenu(pty);
+}
+
 // Each press lands at another point of the idle loop's 100 ms idle call, and at least
 // 400 ms after the last one took effect, so none falls in the menu's own redraw.
 TEST(KeysE2e, AMainMenuKeyShowsItsEffectAtOnce) {

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Digits beyond the named library's two types are a name, which matches none.
         StartCase{"BatchFindsNoTypeInTheNamedLibrary", VELKOR_BATCH_BINARY,
                   {"--type", "3", "blank"}, false, "lib/NAMED.VLK", {}, false, 2, "",
-                  "velkor-batch: no type matches \"3\" (velkor-batch types lists them)\n"},
+                  "velkor-batch: no type 3 (the library holds 2); no type matches \"3\" "
+                  "(velkor-batch types lists them)\n"},
         StartCase{"BatchRefusesAMissingNamedLibrary", VELKOR_BATCH_BINARY, {"types"}, true,
                   "lib/NONE.VLK", {"VELKOR_PORT=nonsense"}, false, 2, "",
                   "velkor-batch: VELKOR_TYPEFILE: @DIR@/lib/NONE.VLK: no such file\n"},

@@ -1,8 +1,9 @@
-// The README's velkor-batch examples stay true: each "$ velkor-batch ...; echo $?"
-// block of its velkor-batch section runs on the strict simulator with the shipped
-// library, a blank chip of the named type's size at the type's supply, and a data file
-// of that size, and must print the lines shown (standard error, then standard output)
-// and end with the status shown. The examples run at the same time.
+// The README's velkor-batch examples stay true: each "$ [NAME=VALUE ...] velkor-batch
+// ...; echo $?" block runs on the strict simulator with the shipped library, a blank
+// chip of the named type's size at the type's supply, a data file of that size and the
+// example's own settings, and must print the lines shown (standard error, then standard
+// output) and end with the status shown; a waveform it asks for must hold the run's
+// changes. The examples run at the same time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,27 +30,43 @@ std::string ReadWhole(const std::string& path) {
 }
 
 struct Example {
-  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> settings;  // the NAME=VALUE words before the program's name
+  std::vector<std::string> args;      // after the program's name
   std::string shown;              // the lines it prints, each ended by '\n'
   int status = -1;
 };
 
-// The example blocks of the README's velkor-batch section.
-std::vector<Example> ReadmeExamples() {
-  const std::string readme = ReadWhole(std::string(VELKOR_SOURCE_DIR) + "/README.md");
-  const size_t start = readme.find("\n## velkor-batch");
-  const size_t end = readme.find("\n## ", start + 1);
-  std::istringstream section(readme.substr(start, end - start));
-  const std::string prompt = "    $ velkor-batch ";
+// The words of a "$ [NAME=VALUE ...] velkor-batch ARGS; echo $?" line, if it is one.
+std::optional<Example> ExampleCommand(const std::string& line) {
+  const std::string prompt = "    $ ";
   const std::string echo = "; echo $?";
+  if (line.rfind(prompt, 0) != 0 || !line.ends_with(echo)) return std::nullopt;
+  std::istringstream words(line.substr(prompt.size(), line.size() - prompt.size() -
+                                                          echo.size()));
+  Example example;
+  std::string word;
+  while (words >> word && word.find('=') != std::string::npos) example.settings.push_back(word);
+  if (word != "velkor-batch") return std::nullopt;
+  while (words >> word) example.args.push_back(word);
+  return example;
+}
+
+// The value an example's own NAME=VALUE gives NAME.
+std::optional<std::string> SettingOf(const Example& example, const std::string& name) {
+  for (const std::string& setting : example.settings) {
+    if (setting.rfind(name + "=", 0) == 0) return setting.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// The example blocks of the README.
+std::vector<Example> ReadmeExamples() {
+  std::istringstream readme(ReadWhole(std::string(VELKOR_SOURCE_DIR) + "/README.md"));
   std::vector<Example> examples;
   std::vector<std::string> block;
-  for (std::string line; std::getline(section, line);) {
-    if (line.rfind(prompt, 0) == 0 && line.ends_with(echo)) {
-      examples.emplace_back();
-      std::istringstream words(line.substr(prompt.size(), line.size() - prompt.size() -
-                                                              echo.size()));
-      for (std::string word; words >> word;) examples.back().args.push_back(word);
+  for (std::string line; std::getline(readme, line);) {
+    if (std::optional<Example> command = ExampleCommand(line)) {
+      examples.push_back(*command);
       block.clear();
       continue;
     }
@@ -101,11 +118,16 @@ TEST(ReadmeExamplesE2e, EveryVelkorBatchExampleRunsAsShown) {
     dirs.push_back(std::make_unique<TempDirectory>());
     dirs.back()->WriteFile("TYPEFILE.VLK", ReadWhole(VELKOR_TYPE_FILE));
     dirs.back()->WriteFile("rom.bin", journey::Image(bytes));
-    const std::vector<std::string> environment = {
-        "VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
-        "VELKOR_SIM_SIZE=" + std::to_string(bytes / 1024) + "K",
-        "VELKOR_SIM_VCC=" + std::to_string(type && record.vccVolts == 6 ? 6 : 5),
-        "VELKOR_SIM_STRICT=1"};
+    std::vector<std::string> environment = example.settings;
+    for (const std::string& setting :
+         {std::string("VELKOR_PORT=sim"), std::string("VELKOR_SIM_CHIP=chip.bin"),
+          "VELKOR_SIM_SIZE=" + std::to_string(bytes / 1024) + "K",
+          "VELKOR_SIM_VCC=" + std::to_string(type && record.vccVolts == 6 ? 6 : 5),
+          std::string("VELKOR_SIM_STRICT=1")}) {
+      if (!SettingOf(example, setting.substr(0, setting.find('=')))) {
+        environment.push_back(setting);
+      }
+    }
     runs.push_back(std::async(std::launch::async, [&example, environment,
                                                    path = dirs.back()->Path()] {
       return RunBatchProgram(example.args, environment, path);
@@ -118,6 +140,13 @@ TEST(ReadmeExamplesE2e, EveryVelkorBatchExampleRunsAsShown) {
     const BatchRunResult result = runs[i].get();
     EXPECT_EQ(result.err + result.out, examples[i].shown);
     EXPECT_EQ(result.exitCode, examples[i].status);
+    const std::optional<std::string> trace = SettingOf(examples[i], "VELKOR_TRACE");
+    if (trace && trace->ends_with(".vcd")) {
+      const std::string dump = ReadWhole(dirs[i]->Path() + "/" + *trace);
+      const size_t changes = dump.find("$dumpvars");
+      EXPECT_NE(changes, std::string::npos) << "the waveform holds no change";
+      EXPECT_NE(dump.find("\n#", changes), std::string::npos) << "the waveform has one time";
+    }
   }
 }
 

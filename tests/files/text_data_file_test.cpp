@@ -62,6 +62,9 @@ TEST(DataFileFormat, TheExtensionProposesTheForm) {
       {"D.MCS", DataFileFormat::IntelHex},   {"E.S19", DataFileFormat::SRecord},
       {"e.s28", DataFileFormat::SRecord},    {"F.S37", DataFileFormat::SRecord},
       {"G.SREC", DataFileFormat::SRecord},   {"h.mot", DataFileFormat::SRecord},
+      {"I.S1", DataFileFormat::SRecord},     {"j.s2", DataFileFormat::SRecord},
+      {"K.S3", DataFileFormat::SRecord},     {"l.sx", DataFileFormat::SRecord},
+      {"A.S4", DataFileFormat::Raw},
       {"ROMS\\X.HEX", DataFileFormat::IntelHex}, {"A.BIN", DataFileFormat::Raw},
       {"HEX", DataFileFormat::Raw},          {"A.HEX.BIN", DataFileFormat::Raw},
       {"HEX.D\\IMAGE", DataFileFormat::Raw}, {"A.HEXX", DataFileFormat::Raw},
@@ -176,30 +179,41 @@ TEST_F(TextDataFileTest, AFaultyFileLeavesTheBufferAsItWas) {
   }
 }
 
-TEST_F(TextDataFileTest, ARawImageUnderATextNameLoadsRaw) {
+// A file is the form its name says: content that is not is refused at its first line
+// that is not a record, with the image as it was; only a raw name loads raw bytes.
+// Comments are skipped before the first record only.
+TEST_F(TextDataFileTest, AFileNamedForATextFormIsReadAsThatFormOnly) {
   struct Case {
     const char* name;
-    std::string raw;  // every byte of it lands in the image, a byte-order mark too
+    std::string content;
+    const char* message;
+    std::string imageStart;  // the image's first bytes afterwards
   };
+  const std::string untouched(2, '\0');
+  const std::string html = "<!DOCTYPE html>\n<html><body>rom</body></html>\n";
   const Case cases[] = {
-      {"RAW.HEX", "\x01\x02:"},
-      {"RAW.HEX", "  \r\nS1"},
-      {"RAW.HEX", ""},
-      {"RAW.HEX", "\n\n"},
-      {"RAW.HEX", "\xEF\xBB\xBF\x01:"},
-      {"RAW.HEX", "\xEF\xBB\xBF\r\n"},
-      {"RAW.S19", "\xEF\xBB\xBF:00000001FF\r\n"},
-      {"RAW.BIN", "\xEF\xBB\xBF:00000001FF\r\n"},
+      {"PAGE.HEX", html, "Bad HEX record at line 1.", untouched},
+      {"PAGE.S19", html, "Bad S-record at line 1.", untouched},
+      {"RAW.HEX", "\x01\x02:", "Bad HEX record at line 1.", untouched},
+      {"RAW.HEX", "  \r\nS1", "Bad HEX record at line 2.", untouched},
+      {"RAW.HEX", "", "HEX file has no end record.", untouched},
+      {"RAW.S19", "\xEF\xBB\xBF:00000001FF\r\n", "Bad S-record at line 1.", untouched},
+      {"TOOL.HEX", "; written by a tool\r\n# and dated\r\n:0100000041BE\r\n:00000001FF\r\n",
+       "File loaded OK.", "\x41\xFF"},
+      {"TOOL.S19", "\xEF\xBB\xBF; a comment\r\nS104000041BA\r\nS9030000FC\r\n",
+       "File loaded OK.", "\x41\xFF"},
+      {"LATE.HEX", ":0100000041BE\r\n; too late\r\n:00000001FF\r\n", "Bad HEX record at line 2.",
+       untouched},
+      {"PAGE.BIN", html, "File loaded OK.", "<!"},
+      {"RAW.BIN", "\xEF\xBB\xBF:00000001FF\r\n", "File loaded OK.", "\xEF\xBB"},
   };
   for (const auto& c : cases) {
-    memory->SetFile(c.name, c.raw);
+    memory->SetFile(c.name, c.content);
     FillWith(0x00);
-    ASSERT_TRUE(Load(c.name)) << c.raw;
-    EXPECT_EQ(t.state.lastMessage, "File loaded OK.");
-    for (size_t p = 0; p < 16; ++p) {
-      EXPECT_EQ(At(static_cast<int64_t>(p)), p < c.raw.size() ? uint8_t(c.raw[p]) : 0xFF)
-          << c.raw;
-    }
+    const bool loaded = Load(c.name);
+    EXPECT_EQ(loaded, std::string(c.message) == "File loaded OK.") << c.name << c.content;
+    EXPECT_EQ(t.state.lastMessage, c.message) << c.content;
+    EXPECT_EQ(std::string({char(At(0)), char(At(1))}), c.imageStart) << c.content;
   }
 }
 

@@ -85,7 +85,7 @@ TEST(CalibrateTimer, RunsUntilMoreThanFiftyFourTicksHavePassed) {
   }
 }
 
-TEST(Delays, SpendTheirOwnCountAndTellThePort) {
+TEST(Delays, SpendTheirLoopShareAndTellThePort) {
   RecordingPlatform p;
   p.state().pulseLoopCount = 99;
   p.state().settleLoopCount = 5;
@@ -95,18 +95,29 @@ TEST(Delays, SpendTheirOwnCountAndTellThePort) {
   p.state().settleLoopCount = -3;
   PulseDelay(p.ctx);
   SettleDelay(p.ctx);
-  EXPECT_EQ(p.port.Log(), "loop 99\nloop 5\nloop 0\nloop 0\n");
+  EXPECT_EQ(p.port.Log(), "loop 84\nloop 4\nloop 0\nloop 0\n");
 }
 
-// A port over the virtual clock on which a busy loop takes nsPerIteration for each
-// iteration; it keeps the top-ups and the calibration it is told of.
+TEST(LoopShare, IsAtMostEightyFivePercentOfTheCount) {
+  const std::pair<int32_t, int32_t> cases[] = {{100, 85},  {99, 84},   {7, 5}, {5, 4}, {1, 0},
+                                               {0, 0},     {-3, 0},
+                                               {2147483647, 1825361099}};
+  for (const auto& [count, loops] : cases) EXPECT_EQ(LoopShare(count), loops) << count;
+}
+
+// A port on which a busy loop takes nsPerIteration for each iteration, plus an
+// interruption of interruptUs: the jumping clock moves on by that much right after the
+// wait's first reading, inside the loop. It keeps the clock's parts and the
+// calibration it is told of.
 class LoopTimePort : public RecordingPort {
  public:
-  LoopTimePort(VirtualClock& clock, double nsPerIteration)
-      : clock_(clock), nsPerIteration_(nsPerIteration) {}
+  explicit LoopTimePort(double nsPerIteration = 0, JumpingClock* clock = nullptr,
+                        uint64_t interruptUs = 0)
+      : clock_(clock), nsPerIteration_(nsPerIteration), interruptUs_(interruptUs) {}
   void NoteBusyLoop(int32_t iterations) override {
     RecordingPort::NoteBusyLoop(iterations);
-    clock_.AdvanceUs(static_cast<uint64_t>(iterations * nsPerIteration_ / 1000.0));
+    const auto loopUs = static_cast<uint64_t>(iterations * nsPerIteration_ / 1000.0);
+    if (clock_ != nullptr) clock_->ArmJump(loopUs + interruptUs_);
   }
   void NoteWaitNs(int64_t ns) override { waits.push_back(ns); }
   void NoteLoopCalibration(double nsPerIteration) override { calibration.push_back(nsPerIteration); }
@@ -114,41 +125,82 @@ class LoopTimePort : public RecordingPort {
   std::vector<double> calibration;
 
  private:
-  VirtualClock& clock_;
+  JumpingClock* clock_;
   double nsPerIteration_;
+  uint64_t interruptUs_;
 };
 
-TEST(Delays, ALoopThatEndsEarlyIsToppedUpToTheFullTime) {
+// One calibrated wait on the loop clock: how long it lasted, the clock's part, and
+// what the port heard of the loop.
+struct WaitSeen {
+  uint64_t lastsNs;
+  std::vector<int64_t> clockParts;
+  int64_t clockWaits;
+  std::string log;
+};
+
+WaitSeen RunDelay(bool pulse, int32_t count, double nsPerIteration, uint64_t interruptUs) {
+  TestPlatform t;
+  JumpingClock clock;
+  LoopTimePort port(nsPerIteration, &clock, interruptUs);
+  Context ctx{t.state, t.console, t.keyboard, clock, clock, t.tone, t.memory, *t.files, port, t.signals,
+              t.questions};
+  t.state.pulseLoopCount = count;
+  t.state.settleLoopCount = count;
+  const uint64_t before = clock.NowNs();
+  pulse ? PulseDelay(ctx) : SettleDelay(ctx);
+  return {clock.NowNs() - before, port.waits, clock.topUps, port.Log()};
+}
+
+// The loop runs its share of the count and the clock takes the wait to its deadline,
+// whatever the loop's real speed: a short loop is made up, a slow one is not cut.
+TEST(Delays, TheLoopRunsItsShareAndTheClockEndsTheWait) {
   struct Case {
     bool pulse;
     int32_t count;
     double nsPerIteration;
     uint64_t lastsNs;
-    std::vector<int64_t> topUps;
+    int64_t clockPart;
+    int32_t loops;
   };
   const Case cases[] = {
-      {true, 92, 1000, 100000, {8000}},   // the calibration's short count
-      {true, 100, 1000, 100000, {}},      // exactly on time: no top-up
-      {true, 120, 1000, 120000, {}},      // a slow loop is not cut
-      {true, 0, 1000, 100000, {100000}},  // no loop at all
-      {true, 100, 600, 100000, {40000}},  // the processor sped up after calibration
-      {false, 3, 1000, 5000, {2000}},
-      {false, -3, 1000, 5000, {5000}},
-      {false, 5, 1000, 5000, {}},
+      {true, 100, 1000, 100000, 15000, 85},   // on calibration: 15 % on the clock
+      {true, 92, 1000, 100000, 22000, 78},    // the calibration's short count
+      {true, 120, 1000, 102000, 0, 102},      // a slow loop is not cut
+      {true, 0, 1000, 100000, 100000, 0},     // no loop at all
+      {true, 100, 600, 100000, 49000, 85},    // the processor sped up after calibration
+      {false, 5, 1000, 5000, 1000, 4},
+      {false, 3, 1000, 5000, 3000, 2},
+      {false, -3, 1000, 5000, 5000, 0},
   };
   for (const Case& c : cases) {
-    TestPlatform t;
-    LoopTimePort port(t.clock, c.nsPerIteration);
-    Context ctx{t.state, t.console, t.keyboard, t.clock, t.clock, t.tone, t.memory, *t.files, port,
-                t.signals, t.questions};
-    t.state.pulseLoopCount = c.count;
-    t.state.settleLoopCount = c.count;
-    const uint64_t before = t.clock.NowNs();
-    c.pulse ? PulseDelay(ctx) : SettleDelay(ctx);
-    EXPECT_EQ(t.clock.NowNs() - before, c.lastsNs) << c.count;
-    EXPECT_EQ(port.waits, c.topUps) << c.count;
-    EXPECT_EQ(t.clock.topUps, static_cast<int64_t>(c.topUps.size())) << c.count;
-    EXPECT_EQ(port.Log(), "loop " + std::to_string(c.count > 0 ? c.count : 0) + "\n");
+    const WaitSeen seen = RunDelay(c.pulse, c.count, c.nsPerIteration, 0);
+    EXPECT_EQ(seen.lastsNs, c.lastsNs) << c.count;
+    EXPECT_EQ(seen.clockParts, std::vector<int64_t>{c.clockPart}) << c.count;
+    EXPECT_EQ(seen.clockWaits, c.clockPart > 0 ? 1 : 0) << c.count;
+    EXPECT_EQ(seen.log, "loop " + std::to_string(c.loops) + "\n") << c.count;
+  }
+}
+
+// An interruption inside the loop is absorbed by the clock's part: the wait still ends
+// at its deadline, never before; one that crosses the deadline makes the wait as long
+// as the loop and the interruption.
+TEST(Delays, AnInterruptionInsideTheLoopIsAbsorbedUnlessItCrossesTheDeadline) {
+  struct Case {
+    bool pulse;
+    uint64_t interruptUs;
+    uint64_t lastsNs;
+    int64_t clockPart;
+  };
+  const Case cases[] = {
+      {true, 0, 100000, 15000},     {true, 10, 100000, 5000}, {true, 15, 100000, 0},
+      {true, 40, 125000, 0},        {true, 5000, 5085000, 0}, {false, 1, 5000, 0},
+      {false, 3, 7000, 0},
+  };
+  for (const Case& c : cases) {
+    const WaitSeen seen = RunDelay(c.pulse, c.pulse ? 100 : 5, 1000, c.interruptUs);
+    EXPECT_EQ(seen.lastsNs, c.lastsNs) << c.interruptUs;
+    EXPECT_EQ(seen.clockParts, std::vector<int64_t>{c.clockPart}) << c.interruptUs;
   }
 }
 
@@ -173,7 +225,7 @@ TEST(Delays, OnTheRealClockNeitherWaitIsShort) {
 
 TEST(CalibrateTimer, TellsThePortTheTimeOfOneIteration) {
   TestPlatform t;
-  LoopTimePort port(t.clock, 0);
+  LoopTimePort port;
   ScriptedTicks ticks(t, 0, 0, 3000, 55);
   Context ctx{t.state, t.console, t.keyboard, t.clock, ticks, t.tone, t.memory, *t.files, port,
               t.signals, t.questions};
@@ -214,9 +266,9 @@ TEST(CalibrateTimerOnClock, MeasuresTheLoopOnTheClockInTwentyMilliseconds) {
   for (const Case& c : cases) {
     TestPlatform t;
     SteppingClock clock(c.stepNs);
-    LoopTimePort port(clock, 0);
-    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port,
-              t.signals, t.questions};
+    LoopTimePort port;
+    Context ctx{t.state, t.console, t.keyboard, clock, t.clock, t.tone, t.memory, *t.files, port, t.signals,
+              t.questions};
     CalibrateTimerOnClock(ctx);
     EXPECT_EQ(t.state.pulseLoopCount, c.pulse) << c.stepNs;
     EXPECT_EQ(t.state.settleLoopCount, c.settle) << c.stepNs;

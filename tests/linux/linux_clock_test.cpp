@@ -174,7 +174,7 @@ TEST(LinuxClock, WaitsInsideAPulseReadNoKeys) {
   PulseNotingInput input(*rig.sim);
   volatile std::sig_atomic_t quitFlag = 0;
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
-  keyboard.WatchProgramLine(rig.state().signalShadow, SignalBit::ProgramLine);
+  keyboard.WatchPulse(rig.state().pulseOn);
   clock.WatchDelays(&keyboard);
   RealWaitPort port(rig.ctx().port, clock);
   Context& c = rig.ctx();

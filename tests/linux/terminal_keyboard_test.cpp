@@ -267,24 +267,24 @@ TEST(TerminalKeyboard, BytesArrivingDuringAWaitKeepTheirArrivalTimes) {
   }
 }
 
-// A wait reads only what it may: nothing while the program line is low (a programming
-// pulse), nothing once a quit is asked for; otherwise it wakes for each arrival.
+// A wait reads only what it may: nothing while a programming pulse is on, nothing once a
+// quit is asked for; otherwise it wakes for each arrival.
 TEST(TerminalKeyboard, AWaitReadsNothingInAPulseOrAfterAQuit) {
   struct Case {
     const char* name;
-    uint8_t signalLatch;
+    bool pulseOn;
     std::sig_atomic_t quit;
     int arrived;
   };
   const Case cases[] = {
-      {"program line high", 0x81, 0, 2},
-      {"program line low", 0x40, 0, 0},
-      {"a quit to act on", 0x81, SIGTERM, 0},
+      {"no pulse", false, 0, 2},
+      {"a pulse on", true, 0, 0},
+      {"a quit to act on", false, SIGTERM, 0},
   };
   for (const Case& c : cases) {
     KeyboardRig rig;
-    uint8_t signalLatch = c.signalLatch;
-    rig.keyboard.WatchProgramLine(signalLatch, 0x01);
+    bool pulseOn = c.pulseOn;
+    rig.keyboard.WatchPulse(pulseOn);
     rig.quitFlag = c.quit;
     rig.input.Arrive(10, "a");
     rig.input.Arrive(30, "b");

@@ -9,12 +9,14 @@
 
 #include "operation_rig.h"
 #include "operations/auto_program.h"
+#include "operations/verify_device.h"
 
 namespace {
 
 // An 8 KiB chip whose buffer holds the pattern.
 struct CheckRig : OperationRig {
-  explicit CheckRig(std::vector<uint8_t> chip) : OperationRig(std::move(chip)) {
+  explicit CheckRig(std::vector<uint8_t> chip, SimSettings settings = {})
+      : OperationRig(std::move(chip), std::move(settings)) {
     for (int32_t p = 0; p < 8192; ++p) Buffer(p) = PatternByte(p);
   }
 };
@@ -192,6 +194,43 @@ TEST(AutoProgramOver, ADeviceThatNeedsErasingIsNotProgrammed) {
             "Device needs erasing: 2 bytes need a 0 turned to 1, first at 000123.");
   EXPECT_EQ(rig.sim->PulsesGiven(), 0);
   EXPECT_EQ(rig.sim->Chip(), ChipOf(TwoImpossibleBytes));
+}
+
+// Over a chip's contents only the bytes that do not hold their value read at 6 V are
+// pulsed (one pulse each here), the pulse figures count those pulses, and a chip that
+// holds the image already gets none. A weak cell, right at 5 V only, is still pulsed.
+TEST(ProgramOver, PulsesOnlyTheBytesThatDoNotHoldTheirValueAtSixVolts) {
+  struct Case {
+    const char* name;
+    uint8_t (*chip)(int32_t);
+    std::vector<int32_t> weakCells;
+    int64_t pulses;
+  };
+  const Case cases[] = {
+      {"holds the image", Same, {}, 0},
+      {"holds some of its 0s", SubsetOfZeros, {}, Differing(ChipOf(SubsetOfZeros))},
+      {"holds the image, two cells weak", Same, {0x10, 0x1ff0}, 2},
+  };
+  for (const Case& c : cases) {
+    for (bool automatic : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (automatic ? ", auto --over" : ", program --over"));
+      SimSettings settings;
+      settings.weakCells = c.weakCells;
+      CheckRig rig(ChipOf(c.chip), settings);
+      if (automatic) {
+        AutoProgram(rig.ctx(), AutoFirstStep::CheckOver);
+        EXPECT_EQ(rig.state().lastMessage, "Device checked, Programmed and Compared OK");
+      } else {
+        rig.Answers("Y");
+        EXPECT_TRUE(ProgramDeviceOver(rig.ctx()));
+        EXPECT_EQ(rig.state().lastMessage, "Device has been programmed OK.");
+      }
+      EXPECT_EQ(rig.sim->PulsesGiven(), c.pulses);
+      EXPECT_EQ(SummarizePulses(rig.state().pulseHistogram).count, c.pulses);
+      EXPECT_EQ(rig.sim->Chip(), ChipOf(Same));
+      EXPECT_TRUE(VerifyDevice(rig.ctx(), VerifyMode::Verify)) << rig.state().lastMessage;
+    }
+  }
 }
 
 }  // namespace

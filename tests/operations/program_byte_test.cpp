@@ -63,8 +63,8 @@ TEST(ProgramByte, TheExactHardwareSequence) {
   port.SetControl(0x04);  // programmer enabled
   port.QueueStatus({0x78, 0x78, 0x80, 0x80});  // reads 0xff, then 0x00
   EXPECT_TRUE(ProgramByte(t.ctx, 0x00));
-  const std::vector<std::string> pulse = {"signal c1", "socket 54", "signal c1", "loop 7",
-                                          "signal c0", "ms 2",      "signal c1", "loop 7",
+  const std::vector<std::string> pulse = {"signal c1", "socket 54", "signal c1", "loop 5",
+                                          "signal c0", "ms 2",      "signal c1", "loop 5",
                                           "socket 44"};
   const std::vector<std::string> readBack = {"signal c5", "status", "signal c1", "status"};
   std::vector<std::string> finalPulse = pulse;
@@ -105,7 +105,7 @@ TEST(ProgramByte, PulseWidthZeroIsTheCalibratedLoopAndOtherwiseAPlatformWait) {
     int16_t pulseWidth;
     std::vector<std::string> inPulse;
   };
-  const Case cases[] = {{0, {"loop 133"}}, {-5, {"loop 133"}}, {2, {"ms 2"}}, {1, {"ms 1"}}};
+  const Case cases[] = {{0, {"loop 113"}}, {-5, {"loop 113"}}, {2, {"ms 2"}}, {1, {"ms 1"}}};
   for (const Case& c : cases) {
     ByteRig rig(NeedingPulses(1));
     rig.state().pulseLoopCount = 133;
@@ -129,7 +129,7 @@ TEST(ProgramByte, TheFinalPulseIsFactorTimesThePulsesUsed) {
   const Case cases[] = {
       {"factor 3", 1, 3, false, {{"ms 1"}, {"ms 1"}, {"ms 6"}}},
       {"factor 3, 0.1 ms", 0, 3, false,
-       {{"loop 133"}, {"loop 133"}, std::vector<std::string>(6, "loop 133")}},
+       {{"loop 113"}, {"loop 113"}, std::vector<std::string>(6, "loop 113")}},
       {"no factor", 1, 0, false, {{"ms 1"}, {"ms 1"}}},
       // Up to 99 ms a pulse is one wait; a longer one is slept in pieces of 99 ms.
       {"198 ms final", 33, 3, false, {{"ms 33"}, {"ms 33"}, {"ms 99", "ms 99"}}},

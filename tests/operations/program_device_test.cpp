@@ -122,8 +122,8 @@ TEST(ProgramDevice, SetUpByteAndEndInHardwareOrder) {
     std::vector<std::string> expected = Join(
         {ResetSteps(0x00, 0x00), c.supply, {"enable on", "ms 50", "socket 00", signal(0x01)},
          programSocket,
-         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 5", signal(0x40),
-          "ms 1", signal(0x41), "loop 5", "socket 84", signal(0x45), "status", signal(0x41),
+         {signal(0x01), data, signal(0x41), "socket 94", signal(0x41), "loop 4", signal(0x40),
+          "ms 1", signal(0x41), "loop 4", "socket 84", signal(0x45), "status", signal(0x41),
           "status", signal(0x41), signal(0x61), signal(0x41)},
          readSocket, ResetSteps(c.vcc | 0x41, 0x04)});
     EXPECT_TRUE(ProgramDevice(rig.ctx(), ProgramMode::Unattended)) << int{c.vccVolts};
@@ -351,7 +351,7 @@ TEST(ProgramDevice, AQuitEndsALongPulseWithinAPieceAndTheRunAtOnce) {
   EXPECT_EQ(rig.state().lastMessage, "Device programmed correctly up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0);
   const std::vector<std::string> tail =
-      Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 5", "socket 84"},
+      Join({{"signal c0", "ms 99", "ms 99", "signal c1", "loop 4", "socket 84"},
             {"signal c5", "status", "signal c1", "status"}, ReadSocket32K(),
             ResetSteps(0xC1, 0x04)});
   const std::vector<std::string> steps = rig.Steps();
@@ -451,6 +451,69 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
   ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
   EXPECT_EQ(port.reported.back(),
             "pulses 10 median_us 1000.000 p99_us 1000.000 max_us 1000.000 over2x 0");
+}
+
+// Passes everything on to the rig's port; the loop of the calibrated wait inside the
+// chosen pulses is interrupted for the given microseconds on the jumping clock (and on
+// the simulator's).
+class InterruptingPort : public ForwardingPort {
+ public:
+  InterruptingPort(OperationRig& rig, JumpingClock& clock,
+                   std::vector<std::pair<int, uint64_t>> interruptUsByPulse)
+      : ForwardingPort(rig.ctx().port),
+        rig_(rig),
+        clock_(clock),
+        jumps_(std::move(interruptUsByPulse)) {}
+
+  PortResult WriteControl(uint16_t base, uint8_t value) override {
+    const PortResult result = ForwardingPort::WriteControl(base, value);
+    const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
+    if (low && !low_) ++pulses_;
+    low_ = low;
+    return result;
+  }
+  void NoteBusyLoop(int32_t iterations) override {
+    ForwardingPort::NoteBusyLoop(iterations);
+    for (const auto& [pulse, us] : jumps_) {
+      if (!low_ || pulse != pulses_) continue;
+      // The machine stops for all: the simulator's clock sees the interruption too.
+      clock_.ArmJump(us);
+      rig_.simClock.AdvanceUs(us);
+    }
+  }
+  void NotePulses(const PulseFigures& figures) override {
+    reported.push_back(PulseFiguresLine(figures));
+  }
+
+  std::vector<std::string> reported;
+
+ private:
+  OperationRig& rig_;
+  JumpingClock& clock_;
+  std::vector<std::pair<int, uint64_t>> jumps_;
+  int pulses_ = 0;
+  bool low_ = true;
+};
+
+// 100 calibrated 0.1 ms pulses on the jumping clock: an interruption of 10 us inside
+// the 30th pulse's loop is absorbed by the wait's clock part; one of 5 ms inside the
+// 60th crosses the deadline, and that pulse lasts as long as the interruption.
+TEST(ProgramDevice, AnInterruptionInsideACalibratedPulseCountsOnlyWhenItCrossesItsEnd) {
+  ProgramRig rig;
+  rig.state().endAddress = 99;
+  rig.state().CurrentDevice.pulseWidth = 0;
+  rig.state().CurrentDevice.finalPulseFactor = 0;
+  rig.state().pulseLoopCount = 100;
+  rig.state().settleLoopCount = 5;
+  JumpingClock clock;
+  InterruptingPort port(rig, clock, {{30, 10}, {60, 5000}});
+  Context& k = rig.ctx();
+  Context ctx{k.state, k.console, k.keyboard, clock,     k.ticks,    k.tone,
+              k.memory, k.files,  port,       k.signals, k.questions};
+  ASSERT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
+  EXPECT_EQ(port.reported, (std::vector<std::string>{
+                               "pulses 100 median_us 100.000 p99_us 100.000 max_us "
+                               "5000.000 over2x 1"}));
 }
 
 // The same with a final pulse of 1275 calibrated 0.1 ms widths (127.5 ms): it ends at

@@ -28,6 +28,34 @@ TEST(SimPort, StartsAsAFreshlyClaimedPort) {
   EXPECT_EQ(sim.ReadStatus(0x378).value, 0x78);
 }
 
+// A calibrated wait is credited with its loop's calibrated time and the clock's part,
+// or with what the clock saw pass from the loop to the clock's part when that is more
+// (an interruption stretched the loop); a clock's part alone counts as itself.
+TEST(SimPort, CreditsACalibratedWaitWithTheTimeTheClockSaw) {
+  struct Case {
+    const char* name;
+    int32_t loops;        // -1: no loop noted
+    uint64_t clockSeesUs; // passes between the loop's notice and the clock's part
+    int64_t clockPartNs;
+    int64_t creditedNs;
+  };
+  const Case cases[] = {
+      {"on calibration", 85, 15, 15000, 100000},
+      {"an interruption inside the loop", 85, 100, 0, 100000},
+      {"one past the deadline", 85, 5000, 0, 5000000},
+      {"a clock's part alone", -1, 7, 5000, 5000},
+  };
+  for (const Case& c : cases) {
+    VirtualClock clock;
+    SimPort sim(clock, {}, std::vector<uint8_t>(8192, 0xFF));
+    sim.NoteLoopCalibration(1000.0);
+    if (c.loops >= 0) sim.NoteBusyLoop(c.loops);
+    clock.AdvanceUs(c.clockSeesUs);
+    sim.NoteWaitNs(c.clockPartNs);
+    EXPECT_EQ(sim.CreditedNs(), c.creditedNs) << c.name;
+  }
+}
+
 TEST(SimPort, StatusFloatsWhileTheProgrammerIsDisabled) {
   SimPlatform p(std::vector<uint8_t>(8192, 0x00));
   ResetProgrammer(p.ctx);

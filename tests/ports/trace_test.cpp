@@ -68,7 +68,7 @@ TEST_F(TraceFile, WritesOneLinePerEventAndPassesEachOn) {
       "r 27a 0c\nw 27a 04\nms 50\n"
       "w 278 04\nr 27a 04\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 c0\n"
       "w 278 00\nr 27a 06\nw 27a 06\nr 27a 06\nw 27a 04\nr 27a 04\nw 27a 06\nr 279 00\n"
-      "loop 99\n"
+      "loop 84\n"
       "us 100.000\n"  // the virtual clock spends no time in the loop
       "beep\n";
   EXPECT_EQ(Contents(), expected);

@@ -101,7 +101,15 @@ class Waveform : public ::testing::Test {
   std::unique_ptr<PortIo> port_;
 };
 
+// A run that never reaches the port (one refused before the device is touched) leaves
+// no dump: a header alone shows nothing.
+TEST_F(Waveform, ARunThatNeverReachesThePortLeavesNoDump) {
+  Finish();
+  EXPECT_FALSE(std::filesystem::exists(vcdPath_));
+}
+
 TEST_F(Waveform, DeclaresEveryLineInItsScopeOnOneBitWires) {
+  port_->ReadControl(0x378);
   Finish();
   VcdDump dump = ReadDump();
   EXPECT_EQ(dump.timescale, "1ns");
@@ -125,8 +133,8 @@ TEST_F(Waveform, DeclaresEveryLineInItsScopeOnOneBitWires) {
     EXPECT_EQ(variable.type, variable.name == "programmer.violation" ? "event" : "wire");
   }
   EXPECT_EQ(names, expected);
-  // Without an access nothing is known.
-  ASSERT_EQ(dump.times.size(), 1u);
+  // Before the first access is decoded nothing is known.
+  ASSERT_EQ(dump.times.size(), 2u);
   for (const auto& [name, level] : dump.ValuesAt(dump.times[0])) EXPECT_EQ(level, "x") << name;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -79,48 +80,49 @@ BatchOnPort RunBatch(TempDirectory& dir, int32_t chipBytes, const std::vector<st
   return run;
 }
 
-struct ChipCase {
-  int32_t bytes;
-  const char* type;  // in the standard type library
-  const char* name;
-};
-
-class BatchOnThePort : public testing::TestWithParam<ChipCase> {};
-
-TEST_P(BatchOnThePort, AutoProgramsReadsAndVerifiesAChip) {
-  const ChipCase chip = GetParam();
-  TempDirectory dir;
-  const std::string image = Image(chip.bytes);
-  const std::string last = "last=" + Hex(static_cast<uint32_t>(chip.bytes - 1), 6);
-  dir.WriteFile("data.bin", image);
-  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
-
-  BatchOnPort autoRun =
-      RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "auto", "data.bin"});
-  EXPECT_EQ(autoRun.result.exitCode, 0) << autoRun.result.err;
-  EXPECT_EQ(autoRun.result.out, "Device Blank checked, Programmed and Compared OK\t" + last + "\n");
-  ExpectIdle(autoRun.state);
-  EXPECT_GE(autoRun.state.pulses, chip.bytes);
-  EXPECT_TRUE(dir.ReadFile("chip.bin") == image) << "the chip differs from the data file";
-
-  BatchOnPort read = RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "read", "out.bin"});
-  EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
-  EXPECT_EQ(read.result.out,
-            "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
-  ExpectIdle(read.state);
-  EXPECT_TRUE(dir.ReadFile("out.bin") == image) << "the file read differs from the chip";
-
-  BatchOnPort verify =
-      RunBatch(dir, chip.bytes, {"--type", chip.type, "--quiet", "verify", "data.bin"});
-  EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
-  EXPECT_EQ(verify.result.out, "Device compares with memory OK.\t" + last + "\n");
-  ExpectIdle(verify.state);
+// The arguments of one run: the type, quiet, the range when one is given, then the
+// command and its file.
+std::vector<std::string> Args(const char* type, const std::vector<std::string>& range,
+                              const char* command, const char* file) {
+  std::vector<std::string> args = {"--type", type, "--quiet"};
+  args.insert(args.end(), range.begin(), range.end());
+  args.insert(args.end(), {command, file});
+  return args;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, BatchOnThePort,
-                         testing::Values(ChipCase{8192, "1", "Chip8K"},
-                                         ChipCase{65536, "7", "Chip64K"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+// The 64 KiB chip proves the upper address lines: a read of the whole chip, which holds
+// an image but for its last 256 bytes, then a program of those 256 at the top, and a
+// verify of them. Every address line is driven both ways by the read; the program
+// drives the top ones with the programming socket's lines.
+TEST(BatchOnThePort, ReadsAWholeChipAndProgramsItsTop) {
+  constexpr int32_t kBytes = 65536;
+  const std::string image = Image(kBytes);
+  std::string chip = image;
+  std::fill(chip.end() - 256, chip.end(), '\xff');
+  TempDirectory dir;
+  dir.WriteFile("chip.bin", chip);
+  dir.WriteFile("data.bin", image.substr(kBytes - 256));
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+
+  BatchOnPort read = RunBatch(dir, kBytes, Args("7", {}, "read", "out.bin"));
+  EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
+  EXPECT_EQ(read.result.out,
+            "Device contents read OK.\tlast=00ffff\tcrc=" + Hex(Xmodem(chip), 4) + "\n");
+  ExpectIdle(read.state);
+  EXPECT_TRUE(dir.ReadFile("out.bin") == chip) << "the file read differs from the chip";
+
+  const std::vector<std::string> top = {"--start", "ff00", "--end", "ffff"};
+  BatchOnPort program = RunBatch(dir, kBytes, Args("7", top, "program", "data.bin"));
+  EXPECT_EQ(program.result.exitCode, 0) << program.result.err;
+  ExpectIdle(program.state);
+  EXPECT_GE(program.state.pulses, 256);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == image) << "the top of the chip differs";
+
+  BatchOnPort verify = RunBatch(dir, kBytes, Args("7", top, "verify", "data.bin"));
+  EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
+  EXPECT_EQ(verify.result.out, "Device compares with memory OK.\tlast=00ffff\n");
+  ExpectIdle(verify.state);
+}
 
 // The register accesses, one per line, that reach a port: writes and status reads. The
 // ppdev backend answers control reads from its copy of the register, so those of the
@@ -142,9 +144,23 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
          (k < b.size() ? b[k] : "(end)");
 }
 
+// The 8 KiB journey's range: the whole chip, or under the sanitizers its first 256
+// bytes (the same backend code at a fraction of the ioctls).
+#ifdef VELKOR_SMALL_JOURNEYS
+constexpr int32_t kWorkedBytes = 256;
+const std::vector<std::string> kWorkedRange = {"--start", "0", "--end", "ff"};
+#else
+constexpr int32_t kWorkedBytes = 8192;
+const std::vector<std::string> kWorkedRange = {};
+#endif
+
+// One auto program of the 8 KiB chip on each: the same register accesses in the same
+// order and the same chip; then the port reads the chip back and verifies it.
 TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrder) {
-  const std::string image = Image(8192);
-  std::vector<std::string> args = {"--type", "1", "--quiet", "auto", "data.bin"};
+  const std::string image = Image(kWorkedBytes);
+  std::string chip = image + std::string(8192 - kWorkedBytes, '\xff');
+  const std::vector<std::string> args = Args("1", kWorkedRange, "auto", "data.bin");
+  const std::string last = "last=" + Hex(static_cast<uint32_t>(kWorkedBytes - 1), 6);
 
   TempDirectory simDir;
   simDir.WriteFile("data.bin", image);
@@ -161,8 +177,10 @@ TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrde
   portDir.WriteFile("TYPEFILE.VLK", StandardTypes());
   BatchOnPort onPort = RunBatch(portDir, 8192, args, {"VELKOR_TRACE=port.trace"});
   ASSERT_EQ(onPort.result.exitCode, 0) << onPort.result.err;
+  EXPECT_EQ(onPort.result.out, "Device Blank checked, Programmed and Compared OK\t" + last + "\n");
   EXPECT_EQ(onPort.result.out, onSim.out);
   ExpectIdle(onPort.state);
+  EXPECT_GE(onPort.state.pulses, kWorkedBytes);
 
   // ppdev's claim puts the control lines of a new claimant, 0c, on the port, and the
   // backend sets the same right after; then come the simulator's accesses, one by one.
@@ -174,6 +192,19 @@ TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrde
   EXPECT_EQ(seen.size(), expected.size());
   EXPECT_TRUE(seen == expected) << FirstDifference(seen, expected);
   EXPECT_EQ(portDir.ReadFile("chip.bin"), simDir.ReadFile("chip.bin"));
+  EXPECT_TRUE(portDir.ReadFile("chip.bin") == chip) << "the chip differs from the data file";
+
+  BatchOnPort read = RunBatch(portDir, 8192, Args("1", kWorkedRange, "read", "out.bin"));
+  EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
+  EXPECT_EQ(read.result.out,
+            "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
+  ExpectIdle(read.state);
+  EXPECT_TRUE(portDir.ReadFile("out.bin") == image) << "the file read differs from the chip";
+
+  BatchOnPort verify = RunBatch(portDir, 8192, Args("1", kWorkedRange, "verify", "data.bin"));
+  EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
+  EXPECT_EQ(verify.result.out, "Device compares with memory OK.\t" + last + "\n");
+  ExpectIdle(verify.state);
 }
 
 // velkor on the pseudo-terminal with a stand-in of its own; an 8 KiB device whose

@@ -19,9 +19,11 @@
 #include "batch/progress_line.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
+#include "hardware/programmer_port.h"
 #include "linux/linux_clock.h"
 #include "linux/linux_memory.h"
 #include "linux/linux_signals.h"
+#include "ports/parport_facts.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
@@ -134,8 +136,16 @@ int main(int argc, char** argv) {
   LinuxTickSource ticks;
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
+  // --parport names the port whatever its base; the simulator has no devices.
+  if (options.parport && setup.ppdev == nullptr) {
+    std::fprintf(stderr, "velkor-batch: --parport needs the parallel port (VELKOR_PORT unset)\n");
+    return BatchStatus::kSetUpError;
+  }
+  if (options.parport) setup.ppdev->UseDevice(ParportDeviceName(PpdevPaths{}, *options.parport));
   Context ctx{*state, console, keyboard, clock,       ticks,  *setup.tone,
               memory, files,   *setup.port, signals, questions};
+  ProcMachinePorts machinePorts(PpdevPaths{}, setup.ppdev);
+  ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(ctx);
 
   // A chip file that another program holds is named on the line that refuses the port.
@@ -146,8 +156,17 @@ int main(int argc, char** argv) {
   BatchOutput output;
   const int runStatus = RunBatch(ctx, options, output, portName,
                                  [&progress] { progress.ShowCalibrating(); });
+  // The port parked once, at the very end of a run that reached it. A test build leaves
+  // it out to show what the next start does without it.
+#ifndef VELKOR_NO_PARKING
+  if (output.deviceReached) ParkPort(ctx);
+#endif
   progress.Clear();
   writeError(output.standardError);
+  // What to do about a port that refused, on a line of its own.
+  if (output.portUnavailable && setup.ppdev && !setup.ppdev->Diagnosis().remedy.empty()) {
+    writeError("velkor-batch: " + setup.ppdev->Diagnosis().remedy + "\n");
+  }
   if (output.portUnavailable && setup.sim == nullptr) {
     writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");
   }

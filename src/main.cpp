@@ -20,6 +20,7 @@
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
+#include "ports/parport_facts.h"
 #include "ports/port_settings.h"
 #include "linux/linux_signals.h"
 #include "linux/posix_file_system.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
   Context ctx{*state,      console,         terminal.keyboard, terminal.clock, terminal.ticks,
               *setup.tone, terminal.memory, files,             *setup.port,    signals,
               questions};
+  // H goes on from the three classic bases to this machine's own.
+  ProcMachinePorts machinePorts;
+  ctx.machinePorts = &machinePorts;
   ArmEmergencyIdle(ctx);
   // A wait inside a programming pulse leaves the terminal alone.
   terminal.keyboard.WatchPulse(state->pulseOn);

@@ -11,6 +11,9 @@ namespace {
 
 // The control lines a PC port lets a program drive: STROBE, AUTO FEED, INIT, SELECT IN.
 constexpr uint8_t kWritableControl = 0x0F;
+// The three clock lines (STROBE, AUTO FEED, INIT), and those inverted at the connector.
+constexpr uint8_t kClockLines = 0x07;
+constexpr uint8_t kInvertedClocks = 0x03;
 
 }  // namespace
 
@@ -24,7 +27,10 @@ uint64_t PpdevStandIn::Open() {
 }
 
 void PpdevStandIn::Close(uint64_t handle) {
-  if (holder_ == handle) holder_ = 0;
+  if (holder_ == handle) {
+    Violation("closed without PPRELEASE");
+    holder_ = 0;
+  }
   files_.erase(handle);
 }
 
@@ -40,6 +46,7 @@ int PpdevStandIn::Ioctl(uint64_t handle, unsigned int command, const void* in, v
     case PPRELEASE:
       return Release(handle, file);
     case PPWDATA:
+    case PPRDATA:
     case PPRSTATUS:
     case PPRCONTROL:
     case PPWCONTROL:
@@ -55,6 +62,7 @@ int PpdevStandIn::Ioctl(uint64_t handle, unsigned int command, const void* in, v
 int PpdevStandIn::Claim(uint64_t handle, File& file) {
   if (holder_ == handle) return -EINVAL;
   if (!file.registered) {
+    if (otherDriver_ && file.exclusive) return -ENXIO;
     for (const auto& [other, registrant] : files_) {
       if (other == handle || !registrant.registered) continue;
       if (file.exclusive || registrant.exclusive) return -ENXIO;
@@ -63,6 +71,10 @@ int PpdevStandIn::Claim(uint64_t handle, File& file) {
   }
   if (holder_ != 0) return -EAGAIN;
   holder_ = handle;
+  // STROBE and AUTO FEED rise at the connector when their bit clears, INIT when it sets.
+  const uint8_t before = control_ ^ kInvertedClocks;
+  const uint8_t after = file.savedControl ^ kInvertedClocks;
+  if (~before & after & kClockLines) Violation("latch clocked outside a latch write");
   WriteControl(kWritableControl, file.savedControl);
   return 0;
 }
@@ -87,7 +99,13 @@ int PpdevStandIn::Access(unsigned int command, const void* in, void* out) {
     case PPWDATA:
       std::memcpy(&byte, in, 1);
       if (beforeAccess_) beforeAccess_();
+      data_ = byte;
       registers_.WriteData(base_, byte);
+      return 0;
+    case PPRDATA:
+      if (beforeAccess_) beforeAccess_();
+      byte = drivesData_ ? data_ : 0xFF;
+      std::memcpy(out, &byte, 1);
       return 0;
     case PPRSTATUS:
       if (beforeAccess_) beforeAccess_();

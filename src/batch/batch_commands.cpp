@@ -7,6 +7,7 @@
 
 #include "batch/batch_comparisons.h"
 #include "batch/batch_options.h"
+#include "batch/batch_ports.h"
 #include "batch/batch_run.h"
 #include "batch/type_choice.h"
 #include "operations/blank_check.h"
@@ -101,6 +102,14 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .checksRange = true,
      .enablesBeforeSocket = true,
      .help = "count and list every byte where the device differs from FILE"},
+    {.name = "ports",
+     .command = BatchCommand::Ports,
+     .alone = ListParallelPorts,
+     .help = "list this machine's parallel ports and the one velkor would use"},
+    {.name = "porttest",
+     .command = BatchCommand::PortTest,
+     .alone = TestPort,
+     .help = "does the port drive its data lines, and how fast is it? (no type)"},
 }};
 
 // Each row stands at its command's place and runs exactly one kind of routine.

@@ -14,7 +14,7 @@ struct BatchOutput;
 struct Context;
 
 enum class BatchCommand {
-  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff,
+  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff, Ports, PortTest,
   Count  // the number of commands, not one: a new command goes above, with its row
 };
 

@@ -41,12 +41,25 @@ bool ParseFormat(const std::string& text, DataFileFormat& format) {
   return false;
 }
 
-// The three port bases the programmer can hang on, any case.
+// A port base of one to four hexadecimal digits, any case, 001..ffff: a card's port sits
+// wherever its BAR puts it. Base 0 names no port; such a port is reached by device.
 bool ParsePort(const std::string& text, uint16_t& value) {
   int32_t base = 0;
-  if (text.size() != 3 || !ParseAddress(text, base)) return false;
-  if (base != 0x378 && base != 0x278 && base != 0x3BC) return false;
+  if (text.size() > 4 || !ParseAddress(text, base) || base == 0) return false;
   value = static_cast<uint16_t>(base);
+  return true;
+}
+
+// A parallel port's device as other bit-banging tools take it: /dev/parportN or
+// parportN.
+bool ParseParport(const std::string& text) {
+  const std::string name = text.rfind("/dev/", 0) == 0 ? text.substr(5) : text;
+  const std::string prefix = "parport";
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 3) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
   return true;
 }
 
@@ -72,6 +85,9 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
     uint16_t port = 0;
     ok = ParsePort(value, port);
     if (ok) options.port = port;
+  } else if (name == "--parport") {
+    ok = ParseParport(value);
+    if (ok) options.parport = value;
   }
   if (!ok) error = "bad value for " + name + ": \"" + value + "\"";
   return ok;
@@ -87,6 +103,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
     {"--end", "hex"},   {"--port", "378 278 3BC"}, {"--format", "raw hex srec"},
+    {"--parport", "/dev/parport0 /dev/parport1"},
 };
 
 bool TakesValue(const std::string& name) {
@@ -252,7 +269,9 @@ std::string BatchUsage() {
          "  --type-name NAME  the same, NAME always a name\n"
          "  --start HEX     first address of the range\n"
          "  --end HEX       last address of the range\n"
-         "  --port 378|278|3BC  the parallel port's base address\n"
+         "  --port HEX      the parallel port's base address (378, 278, 3BC, dc00...)\n"
+         "  --parport DEV   the parallel port /dev/parportN (or parportN), whatever its\n"
+         "                  base; the only way to a port registered at base 0\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
          "  --continue      go on past a byte that will not program; the line ends\n"

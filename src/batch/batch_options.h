@@ -19,7 +19,8 @@ struct BatchOptions {
   std::optional<DataFileFormat> format; // --format raw|hex|srec, over the name's extension
   std::optional<int32_t> start;         // --start HEX
   std::optional<int32_t> end;           // --end HEX
-  std::optional<uint16_t> port;         // --port 378|278|3BC
+  std::optional<uint16_t> port;         // --port HEX, 001..ffff
+  std::optional<std::string> parport;   // --parport DEV: /dev/parportN or parportN
   bool ignoreSize = false;              // --ignore-size: a FILE longer than the range
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force

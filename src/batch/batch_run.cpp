@@ -140,6 +140,7 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
+  s.portDevice = options.parport.value_or("");
   std::optional<int16_t> type = ChosenType(ctx, options, config, error);
   if (!type) return false;
   s.deviceIndex = *type;
@@ -276,6 +277,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       if (calibrating) calibrating();
       CalibrateTimerOnClock(ctx);
     }
+    output.deviceReached = true;
     status = RunOnDevice(ctx, options);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);

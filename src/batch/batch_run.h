@@ -27,6 +27,7 @@ struct BatchOutput {
   std::string standardOutput;
   std::string standardError;
   bool portUnavailable = false;  // the run ended because the port did not answer
+  bool deviceReached = false;    // the operation ran on the device (the port is to park)
 };
 
 // Runs the command of options on ctx (whose questions are answered by the options) and

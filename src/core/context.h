@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
+#include "core/machine_ports.h"
 #include "core/port_io.h"
 #include "core/program_state.h"
 #include "core/questions.h"
@@ -26,4 +27,6 @@ struct Context {
   PortIo& port;
   Signals& signals;
   Questions& questions;
+  // The machine's own port bases; left null, H cycles the three classic bases only.
+  MachinePorts* machinePorts = nullptr;
 };

@@ -12,3 +12,5 @@ std::string HexString(int32_t value, int width) {
   if (width > 8) width = 8;
   return digits.substr(8 - width);
 }
+
+std::string PortBaseText(uint16_t base) { return HexString(base, base > 0xFFF ? 4 : 3); }

@@ -45,6 +45,9 @@ struct ProgramState {
   int16_t deviceIndex = 0;
   std::string dataFileName;
   bool idCheck = false;
+  // The device file velkor-batch's --parport named, which messages then name instead
+  // of portBase; empty: the port at portBase.
+  std::string portDevice;
 
   // Device types.
   std::array<DeviceType, kTypeLibrarySlots> TypeLibrary{};

@@ -18,6 +18,16 @@ class PlanBuilder {
     Control(second);
     Control(first);
   }
+  // As ParkPort: each latch re-takes its idle byte on a rising clock line, and the
+  // control register ends at the level the next claim writes (the lines start low here).
+  void Park(uint8_t socket, uint8_t signal) {
+    Add(kDataRegister, socket);
+    Control(static_cast<uint8_t>(control_ & ~ControlBit::SocketClock));
+    Add(kDataRegister, signal);
+    Control(static_cast<uint8_t>(control_ & ~ControlBit::SignalClock));
+    Add(kDataRegister, 0);
+    Control(static_cast<uint8_t>(control_ | ControlBit::DataClock));
+  }
   void Control(uint8_t value) {
     control_ = value;
     Add(kControlRegister, value);
@@ -60,6 +70,7 @@ EmergencyIdlePlan PlanEmergencyIdle(uint8_t signalShadow, uint8_t socketShadow, 
   SocketLatch(b, socket);
   b.Control(static_cast<uint8_t>(b.control() | ControlBit::ProgrammerOff));
   b.Latch(ControlBit::DataClock, false, 0);
+  b.Park(socket, signal);
   return b.plan;
 }
 

@@ -22,7 +22,8 @@ struct RegisterWrite {
 // register: program line high (ending a pulse), nibbleSelect and counterClock low where
 // a crash left them high, then 5 V, programming voltage off, counter reset, spare signal
 // 0, write mode off, program line high, socket line 0 off, programmer enable off, data
-// latch 0. Each latch write is the data register then the three-step clock pulse.
+// latch 0, and then the port parked as ParkPort parks it. Each latch write is the data
+// register then the three-step clock pulse.
 struct EmergencyIdlePlan {
   static constexpr int kMaxWrites = 64;
   std::array<RegisterWrite, kMaxWrites> writes{};

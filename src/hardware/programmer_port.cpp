@@ -185,6 +185,35 @@ void ResetProgrammer(Context& ctx) {
   WriteDataLatch(ctx, 0);
 }
 
+namespace {
+
+// One rising edge at the connector of a clock line, from whatever level it has.
+void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
+  const bool high = (ctx.port.ReadControl(ctx.state.portBase).value & mask) ? !inverted : inverted;
+  if (high) SetControlBit(ctx, mask, inverted);
+  SetControlBit(ctx, mask, !inverted);
+}
+
+}  // namespace
+
+void ParkPort(Context& ctx) {
+  if (!CheckPort(ctx).available) return;
+  if (!(ctx.port.ReadControl(ctx.state.portBase).value & ControlBit::ProgrammerOff)) return;
+  ctx.port.WriteData(ctx.state.portBase, ctx.state.socketShadow);
+  RaiseClockLine(ctx, ControlBit::SocketClock, true);
+  ctx.port.WriteData(ctx.state.portBase, ctx.state.signalShadow);
+  RaiseClockLine(ctx, ControlBit::SignalClock, true);
+  ctx.port.WriteData(ctx.state.portBase, 0);
+  RaiseClockLine(ctx, ControlBit::DataClock, false);
+}
+
+int64_t MeasureAccessNs(Context& ctx) {
+  constexpr int kAccesses = 16;
+  const uint64_t start = ctx.clock.NowNs();
+  for (int i = 0; i < kAccesses; ++i) ctx.port.WriteData(ctx.state.portBase, 0);
+  return static_cast<int64_t>(ctx.clock.NowNs() - start) / kAccesses;
+}
+
 bool PortFailed(const Context& ctx) { return ctx.state.portHealth.error != 0; }
 
 bool PortInterrupted(const Context& ctx) { return ctx.state.portHealth.interrupted; }

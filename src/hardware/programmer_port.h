@@ -50,6 +50,22 @@ uint8_t ReadDeviceByte(Context& ctx);
 // 5..7 keep the last socket configuration.
 void ResetProgrammer(Context& ctx);
 
+// The last writes before the program lets the port go, with the programmer idle and
+// off: each latch re-takes its own idle byte (the socket latch socketShadow on STROBE
+// rising, the signal latch signalShadow on AUTO FEED, the data latch 0 on INIT), which
+// leaves the control register at 0x0C. That is the value the next claim of the port
+// writes, so the next start makes no clock edge; from the idle 0x0B it would raise all
+// three clock lines at once and latch whatever the data lines hold. Nothing is written
+// when the programmer is not off or no port answers.
+void ParkPort(Context& ctx);
+
+// The mean time of one register access in nanoseconds, from timed writes of the data
+// register's idle 0: with every latch idle they move no line the programmer takes.
+int64_t MeasureAccessNs(Context& ctx);
+// The slowest register access that still times a 0.1 ms pulse: through a USB cable each
+// access is a transfer of about a millisecond, on a PCIe or on-board port 1-2 us.
+constexpr int64_t kSlowestProgrammingAccessNs = 250'000;
+
 // True once an access to the port has failed (an error other than an interrupted call)
 // since the port was last claimed.
 bool PortFailed(const Context& ctx);

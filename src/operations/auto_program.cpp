@@ -36,7 +36,7 @@ void AutoProgram(Context& ctx) { AutoProgram(ctx, AutoFirstStep::BlankCheck); }
 
 void AutoProgram(Context& ctx, AutoFirstStep first) {
   if (!RequireDevice(ctx)) return;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx) || !RequireFastPort(ctx)) return;
   if (!RunFirstStep(ctx, first)) return;
   ShowStatusPanel(ctx);
   // Over a chip's contents, a byte that holds its value already needs no pulse.

@@ -64,6 +64,11 @@ bool ProgramDeviceOver(Context& ctx) {
     ctx.state.lastOutcome = OutcomeOf(OutcomeKind::Declined, ctx.state.lastAddress);
     return false;
   }
+  // A port too slow to program is refused before the check, not after it.
+  if (!RequireDevice(ctx) || !RequirePort(ctx) || !RequireBufferRange(ctx) ||
+      !RequireFastPort(ctx)) {
+    return false;
+  }
   if (!CheckDevice(ctx).Passed()) return false;
   return ProgramDevice(ctx, ProgramMode::Unattended, HeldBytes::SkipHeld);
 }

@@ -68,11 +68,24 @@ void NoteBetweenBytes(Context& ctx) {
   NoteOperationPoint(ctx, OperationPoint::BetweenBytes);
 }
 
+std::string PortName(const ProgramState& state) {
+  return state.portDevice.empty() ? PortBaseText(state.portBase) : state.portDevice;
+}
+
 bool RequirePort(Context& ctx) {
   const PortCheck check = ClaimPort(ctx);
   if (check.available) return true;
-  ctx.state.lastMessage =
-      "Port " + HexString(ctx.state.portBase, 3) + " not available: " + check.reason + ".";
+  ctx.state.lastMessage = "Port " + PortName(ctx.state) + " not available: " + check.reason + ".";
+  ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
+  Beep(ctx);
+  return false;
+}
+
+bool RequireFastPort(Context& ctx) {
+  const int64_t accessNs = MeasureAccessNs(ctx);
+  if (accessNs <= kSlowestProgrammingAccessNs) return true;
+  ctx.state.lastMessage = "Port " + PortName(ctx.state) + " too slow to program: " +
+                          std::to_string(accessNs / 1000) + " us an access.";
   ctx.state.lastOutcome = OutcomeOf(OutcomeKind::PortNotAvailable, ctx.state.lastAddress);
   Beep(ctx);
   return false;

@@ -21,6 +21,15 @@
 // PortNotAvailable, a beep, and false. Draws nothing.
 bool RequirePort(Context& ctx);
 
+// For programming, whose 0.1 ms pulse a slow port would stretch to milliseconds: true
+// when a register access takes at most kSlowestProgrammingAccessNs. Otherwise
+// lastMessage := "Port 378 too slow to program: N us an access.", the outcome
+// PortNotAvailable, a beep, and false. Call after RequirePort.
+bool RequireFastPort(Context& ctx);
+
+// The port as messages name it: "378", "dc00", or the device velkor-batch was given.
+std::string PortName(const ProgramState& state);
+
 // "Port 378 failed: <the system's error text>.", cut to fit a message line.
 std::string PortFailureMessage(const ProgramState& state);
 

@@ -197,7 +197,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     return false;
   }
   if (!RequireDevice(ctx)) return false;
-  if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return false;
+  if (!RequirePort(ctx) || !RequireBufferRange(ctx) || !RequireFastPort(ctx)) return false;
   ctx.state.lastAddress = 0;
   ShowStatusPanel(ctx);
   StartPulseRun(ctx.state.pulseHistogram);

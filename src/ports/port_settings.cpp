@@ -171,6 +171,14 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
     }
     settings.strict = *strict == "1";
   }
+  if (auto start = Setting(environment, "VELKOR_SIM_START"); start) {
+    uint32_t value = 0;
+    if (!ParseHexValue(*start, 0x0F, value)) {
+      error = Bad("VELKOR_SIM_START", *start, "is not a control register level 0..F (0C, 0B)");
+      return false;
+    }
+    settings.startControl = static_cast<uint8_t>(value);
+  }
   if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip) settings.chipFile = *chip;
   return true;
 }
@@ -227,7 +235,9 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
   std::string kind = Setting(environment, "VELKOR_PORT").value_or("parport");
   std::unique_ptr<PortIo> port;
   if (kind == "parport") {
-    port = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    auto ppdev = std::make_unique<PpdevPort>(clock, ppdevPaths);
+    setup.ppdev = ppdev.get();
+    port = std::move(ppdev);
     setup.realTime = true;
   } else if (kind == "sim") {
     setup.realTime = Setting(environment, "VELKOR_RT").value_or("") == "1";

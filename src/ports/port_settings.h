@@ -64,6 +64,7 @@ struct PortSetup {
   // demonstrations never busy-wait as real-time tasks.
   bool realTime = false;
   SimPort* sim = nullptr;        // the simulator inside port, when it is one
+  PpdevPort* ppdev = nullptr;    // the parallel port inside port, when it is one
   bool strict = false;           // VELKOR_SIM_STRICT=1
   // VELKOR_TRACE as given, and how the trace's writes went, to be told once port and
   // tone, which hold the trace file, are gone.

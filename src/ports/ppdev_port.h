@@ -1,34 +1,28 @@
 // PpdevPort: the machine's parallel port through Linux's ppdev driver. The port used is
 // the /dev/parportN whose base address (the first number in
-// /proc/sys/dev/parport/parportN/base-addr) equals the base of the access. It is opened
-// and claimed exclusively at the first access at that base, not when created, and
-// released when an access names another base. ppdev takes PC register values, so
-// values pass unchanged; only control bits 0..3 are ever written (bit 5 would turn the
-// data lines around), and control reads return the copy of what was last written.
-// When no port has the base, or it cannot be opened or claimed, Available says why and
-// every access does nothing: status reads 0x78, control reads the cached value. An
-// access whose ioctl fails reports the system's error number; the port is then opened
-// and claimed afresh at the next Available (the device may have come back).
+// /proc/sys/dev/parport/parportN/base-addr) equals the base of the access, or, once
+// UseDevice has named one, that device whatever the base. It is opened and claimed
+// exclusively at the first access, not when created, and released (PPRELEASE, then
+// close) when an access names another base or the port is destroyed. ppdev takes PC
+// register values, so values pass unchanged; only control bits 0..3 are ever written
+// (bit 5 would turn the data lines around), and control reads return the copy of what
+// was last written. When the port cannot be used, Available says why (Diagnosis gives
+// the cause and the remedy as values) and every access does nothing: status reads
+// 0x78, control reads the cached value. An access whose ioctl fails reports the
+// system's error number; the port is then opened and claimed afresh at the next
+// Available (the device may have come back).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
 #include "core/port_io.h"
+#include "platform/clock.h"
+#include "ports/parport_facts.h"
 
-// Where ppdev's files live; tests point these at a temporary directory.
-struct PpdevPaths {
-  std::string procRoot = "/proc/sys/dev/parport";
-  std::string devRoot = "/dev";
-};
-
-// The device path (devRoot/parportN) of the port whose base address is base, or an
-// empty string when none is listed with it.
+// The device path (devRoot/parportN) of the lowest numbered port whose base address is
+// base, or an empty string when none is listed with it.
 std::string FindParportDevice(const PpdevPaths& paths, uint16_t base);
-
-// The operator's few words for a failed open (claiming false) or claim (true).
-std::string PortFailureReason(int error, bool claiming);
 
 class PpdevPort : public PortIo {
  public:
@@ -36,6 +30,10 @@ class PpdevPort : public PortIo {
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
+
+  // From now on every access goes to device (devRoot/parportN), whatever its base: the
+  // way to a port registered at base 0 or at a base the operator does not know.
+  void UseDevice(const std::string& device);
 
   PortResult WriteData(uint16_t base, uint8_t value) override;
   PortRead ReadStatus(uint16_t base) override;
@@ -59,6 +57,11 @@ class PpdevPort : public PortIo {
   void EmergencyIdleWritten() override {}
   void FlushRecords() override {}
 
+  // Why the last attempt to reach the port failed (fault None when it did not).
+  const PortDiagnosis& Diagnosis() const { return diagnosis_; }
+  // The data register as the port reads it back (PPRDATA); false when it cannot be.
+  bool ReadData(uint8_t& value);
+
  private:
   // True when the port of base is open and claimed; opens it when base is new.
   bool Reach(uint16_t base);
@@ -70,10 +73,11 @@ class PpdevPort : public PortIo {
 
   Clock& clock_;
   PpdevPaths paths_;
+  std::string device_;  // set by UseDevice: the base is then ignored
   int fd_ = -1;
   bool tried_ = false;
   uint16_t base_ = 0;
-  std::string reason_;
+  PortDiagnosis diagnosis_;
   uint8_t control_ = 0x0C;
   bool failed_ = false;  // an access failed: Available opens the port afresh
 };

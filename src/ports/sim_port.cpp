@@ -79,6 +79,7 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       chipFd_(chipFd),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
+  control_ = settings.startControl;
   for (int32_t address : settings.badCells) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -119,6 +120,7 @@ bool SimPort::InPulse() const {
 
 PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
   if (base != base_) return {};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
@@ -128,6 +130,7 @@ PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
 
 PortRead SimPort::ReadStatus(uint16_t base) {
   if (base != base_) return {kFloatingStatus, 0};
+  ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
   CheckDeviceRead();
@@ -146,6 +149,7 @@ PortRead SimPort::ReadStatus(uint16_t base) {
 
 PortRead SimPort::ReadControl(uint16_t base) {
   if (base != base_) return {strayControl_, 0};
+  ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
   CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
@@ -157,6 +161,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     strayControl_ = value;
     return {};
   }
+  ApplyClaim();
   CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
                     value == (control_ | ControlBit::SocketClock));
   CheckEnableSettle();
@@ -178,6 +183,26 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     CheckVppWithoutEnable();
   }
   return {std::exchange(chipWriteError_, 0)};
+}
+
+// The claim's write of 0x0C before the run's first access. A clock line it raises
+// clocks its latch with whatever the data lines hold, which no latch write of the
+// program asked for.
+void SimPort::ApplyClaim() {
+  if (claimed_) return;
+  claimed_ = true;
+  constexpr uint8_t kClaimControl = 0x0C;
+  constexpr uint8_t kClockLines =
+      ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
+  const uint8_t before = control_ ^ kInvertedControl;
+  const uint8_t after = kClaimControl ^ kInvertedControl;
+  const uint8_t rising = static_cast<uint8_t>(~before & after & kClockLines);
+  control_ = kClaimControl;
+  if (rising == 0) return;
+  Violation("latch clocked outside a latch write (by the port's claim)");
+  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(kClaimControl));
+  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(kClaimControl));
 }
 
 void SimPort::WaitMs(int ms) {

@@ -67,6 +67,10 @@ struct SimSettings {
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
+  // The control register before the run's first access, which then writes the claim's
+  // 0x0C, as the kernel does when a program claims the port: 0x0C is a parked port, the
+  // idle 0x0B one that was not parked (the claim then clocks all three latches).
+  uint8_t startControl = 0x0C;
 };
 
 // The shortest pulse that programs a cell, the shortest settle wait around a pulse, and
@@ -187,6 +191,7 @@ class SimPort : public PortIo {
   void CheckVppWithoutEnable();
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
+  void ApplyClaim();
   uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
 
@@ -209,6 +214,7 @@ class SimPort : public PortIo {
 
   uint8_t data_ = 0;
   uint8_t control_ = 0x0C;
+  bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
   uint8_t socketLatch_ = 0;
   uint8_t signalLatch_ = 0;

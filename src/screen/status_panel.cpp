@@ -96,6 +96,8 @@ void ShowStatusPanel(Context& ctx) {
   ctx.console.ClearToEndOfRow();
 
   SetColors(ctx, scheme[ColorRole::Normal], scheme[ColorRole::Background]);
-  WriteAt(ctx, 21, 19, HexString(ctx.state.portBase, 3));
+  // A four-digit base ends where a three-digit one does, so the menu's columns stay.
+  const std::string base = PortBaseText(ctx.state.portBase);
+  WriteAt(ctx, 24 - static_cast<int>(base.size()), 19, base);
   WriteAt(ctx, 21, 17, ctx.state.idCheck ? "ON " : "OFF");
 }

@@ -3,6 +3,7 @@
 // the next pass.
 #include "shell/main_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -119,6 +120,11 @@ constexpr After kRedrawAndChecksum{true, true};
 // selected; refused, they do nothing, and nothing is done after them.
 enum class Needs { Nothing, Device };
 
+// The bases of the machine's own ports, asked afresh at each H (none without a list).
+std::vector<uint16_t> MachineBases(Context& ctx) {
+  return ctx.machinePorts ? ctx.machinePorts->PortBases() : std::vector<uint16_t>{};
+}
+
 // One command key of the menu.
 struct Command {
   uint8_t key;
@@ -146,7 +152,9 @@ constexpr Command kCommands[] = {
     {'I', [](Context& c) { c.state.idCheck = !c.state.idCheck; }, kNothing},
     {'[', [](Context& c) { EditStartAddress(c); }, kNothing},
     {']', [](Context& c) { EditEndAddress(c); }, kNothing},
-    {'H', [](Context& c) { c.state.portBase = NextPortBase(c.state.portBase); }, kNothing},
+    // Redrawn whole, so a four-digit base leaves no digit behind a three-digit one.
+    {'H', [](Context& c) { c.state.portBase = NextPortBase(c.state.portBase, MachineBases(c)); },
+     kRedraw},
 };
 
 // Runs the command of an upper-cased key; a key not in the table does nothing.
@@ -163,13 +171,20 @@ void RunCommand(Context& ctx, uint8_t key, bool& clear) {
 
 }  // namespace
 
-uint16_t NextPortBase(uint16_t portBase) {
-  switch (portBase) {
-    case 0x378: return 0x278;
-    case 0x278: return 0x3BC;
-    case 0x3BC: return 0x378;
-    default: return 0x278;
+uint16_t NextPortBase(uint16_t portBase, const std::vector<uint16_t>& machineBases) {
+  std::vector<uint16_t> cycle = {0x378, 0x278, 0x3BC};
+  std::vector<uint16_t> others;
+  for (uint16_t base : machineBases) {
+    if (base != 0 && std::find(cycle.begin(), cycle.end(), base) == cycle.end()) {
+      others.push_back(base);
+    }
   }
+  std::sort(others.begin(), others.end());
+  others.erase(std::unique(others.begin(), others.end()), others.end());
+  cycle.insert(cycle.end(), others.begin(), others.end());
+  auto at = std::find(cycle.begin(), cycle.end(), portBase);
+  if (at == cycle.end()) return 0x278;
+  return ++at == cycle.end() ? cycle.front() : *at;
 }
 
 void MainMenu(Context& ctx) {

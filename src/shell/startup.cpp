@@ -76,6 +76,7 @@ RunOutcome RunVelkor(Context& ctx, const std::vector<std::string>& arguments) {
   if (!SaveConfig(ctx)) outcome.farewell = "the settings could not be written to CONFIG.VLK";
   // The programmer idle, whatever the last operation left behind.
   IdleProgrammerIfPresent(ctx);
+  ParkPort(ctx);
   ctx.console.SetCursorShape(11, 12);
   SetColors(ctx, 7, 0);
   ctx.console.ClearScreen();

@@ -6,7 +6,13 @@
 // the port. Time passes for the simulator as it passes here: before each access the
 // stand-in credits it with the real time since the last one. A write() is taken and
 // counted. When unmounted it writes one line of what the programmer and the port were
-// left holding to STATE_FILE.
+// left holding to STATE_FILE; its violations count the simulator's and the stand-in's
+// own (a claim that clocked a latch, a close without PPRELEASE). The port's lines last
+// as long as the stand-in, across the opens of one program run after another. Its own
+// settings:
+//   VELKOR_STAND_IN_HOLDER=lp      another driver is registered on the port
+//   VELKOR_STAND_IN_READBACK=0     the data lines are not driven (PPRDATA reads ff)
+//   VELKOR_STAND_IN_ACCESS_US=N    each register access takes N microseconds more
 //   velkor_ppdev_stand_in STATE_FILE MOUNTPOINT
 #define FUSE_USE_VERSION 35
 
@@ -16,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -40,6 +47,7 @@ struct Server {
   PortSetup setup;
   std::unique_ptr<PpdevStandIn> port;
   uint64_t lastAccessNs = 0;
+  int accessUs = 0;            // VELKOR_STAND_IN_ACCESS_US
   long long bytesWritten = 0;  // by write(): on a real port, strobed onto the data lines
 };
 
@@ -47,6 +55,7 @@ Server& TheServer() { return *static_cast<Server*>(fuse_get_context()->private_d
 
 // The simulator's time catches up with the real time since the last access.
 void CreditElapsedTime(Server& server) {
+  if (server.accessUs > 0) usleep(static_cast<useconds_t>(server.accessUs));
   const uint64_t now = MonotonicNs();
   if (server.lastAccessNs != 0) {
     server.setup.sim->NoteWaitNs(static_cast<int64_t>(now - server.lastAccessNs));
@@ -108,7 +117,9 @@ void WriteState(const Server& server, const char* stateFile) {
                server.port->OpenFiles(), server.port->Claimed() ? 1 : 0, sim.SignalLatch(),
                sim.SocketLatch(), sim.DataLatch(), sim.ProgrammerEnabled() ? "on" : "off",
                static_cast<long long>(sim.PulsesGiven()),
-               static_cast<long long>(sim.ViolationCount()), server.bytesWritten);
+               static_cast<long long>(sim.ViolationCount() +
+                                      static_cast<int64_t>(server.port->Violations().size())),
+               server.bytesWritten);
   std::fclose(out);
 }
 
@@ -131,6 +142,9 @@ bool BuildPort(Server& server) {
   }
   server.port = std::make_unique<PpdevStandIn>(*server.setup.port, settings.base,
                                                [&server] { CreditElapsedTime(server); });
+  if (own("VELKOR_STAND_IN_HOLDER").value_or("") != "") server.port->RegisterOtherDriver();
+  if (own("VELKOR_STAND_IN_READBACK").value_or("1") == "0") server.port->DriveDataLines(false);
+  server.accessUs = std::atoi(own("VELKOR_STAND_IN_ACCESS_US").value_or("0").c_str());
   return true;
 }
 
@@ -158,5 +172,8 @@ int main(int argc, char** argv) {
   const int status = fuse_main(4, fuseArguments, &operations, &server);
   WriteState(server, stateFile.c_str());
   ReportSimViolations(server.setup, stderr, "velkor_ppdev_stand_in");
+  for (const std::string& line : server.port->Violations()) {
+    std::fprintf(stderr, "velkor_ppdev_stand_in: ! %s\n", line.c_str());
+  }
   return status;
 }

@@ -1,5 +1,5 @@
 // The emergency idle writes: the same register writes as ResetProgrammer after the
-// program line goes high, without waits or reads, and the simulated programmer idle
+// program line goes high and ParkPort after it, without waits or reads, and the simulated programmer idle
 // after them from the middle of a pulse.
 #include "hardware/emergency_idle.h"
 
@@ -39,6 +39,7 @@ TEST(EmergencyIdle, WritesResetProgrammersLinesInItsOrderWithoutWaits) {
     expected.state().socketShadow = c.socketShadow;
     SetProgramLine(expected.ctx, 1);
     ResetProgrammer(expected.ctx);
+    ParkPort(expected.ctx);
 
     RecordingPlatform emergency;
     emergency.port.SetControl(c.control);

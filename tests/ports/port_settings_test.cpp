@@ -116,7 +116,7 @@ TEST_F(PortSettings, TheParallelPortIsTheDefault) {
     ASSERT_NE(dynamic_cast<PpdevPort*>(setup.port.get()), nullptr) << value;
     std::string reason;
     EXPECT_FALSE(setup.port->Available(0x378, reason));
-    EXPECT_EQ(reason, "no such port");
+    EXPECT_EQ(reason, "this machine has no parallel port");
     setup.tone->StartTone(800);
   }
   EXPECT_EQ(tone_.beeps, 2);

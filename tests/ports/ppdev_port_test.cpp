@@ -1,5 +1,5 @@
 // The ppdev backend without a real port: finding the device by base address in a
-// stand-in /proc tree, and the reasons a port cannot be used.
+// stand-in /proc tree, by the device named, and the reasons a port cannot be used.
 #include "ports/ppdev_port.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ TEST_F(PpdevTree, AMissingPortDoesNothingAndSaysSo) {
   EXPECT_EQ(port.ReadControl(0x378).value, 0x0E);
   std::string reason;
   EXPECT_FALSE(port.Available(0x378, reason));
-  EXPECT_EQ(reason, "no such port");
+  EXPECT_EQ(reason, "this machine's port is at 278");
 }
 
 // The emergency writes use only the descriptor already open: a port never reached is
@@ -85,12 +85,13 @@ TEST_F(PpdevTree, AnEmergencyOpensNoPortThatWasNeverReached) {
   EXPECT_EQ(port.EmergencyControl(0x378), 0x04);
 }
 
-TEST_F(PpdevTree, AListedPortWithoutItsDeviceIsNoSuchPort) {
+TEST_F(PpdevTree, AListedPortWithoutItsDeviceAsksForPpdev) {
   AddPort(0, "888\n", false);
   PpdevPort port(clock_, paths_);
   std::string reason;
   EXPECT_FALSE(port.Available(0x378, reason));
-  EXPECT_EQ(reason, "no such port");
+  EXPECT_EQ(reason, "load ppdev (sudo modprobe ppdev)");
+  EXPECT_EQ(port.Diagnosis().fault, PortFault::PpdevNotLoaded);
 }
 
 TEST_F(PpdevTree, AFileThatIsNoPpdevDeviceCannotBeClaimed) {
@@ -116,32 +117,26 @@ TEST_F(PpdevTree, AChangedBaseLooksForItsOwnPort) {
   PpdevPort port(clock_, paths_);
   std::string reason;
   EXPECT_FALSE(port.Available(0x378, reason));
-  EXPECT_EQ(reason, "no such port");
+  EXPECT_EQ(reason, "this machine's port is at 278");
   port.ReadStatus(0x278);
   EXPECT_FALSE(port.Available(0x278, reason));
-  EXPECT_EQ(reason, "no such port");
+  EXPECT_EQ(reason, "load ppdev (sudo modprobe ppdev)");
   std::ofstream(root_ / "dev" / "parport1");  // now it is there, but is no ppdev device
   EXPECT_FALSE(port.Available(0x278, reason));
   EXPECT_EQ(reason.rfind("cannot claim it: ", 0), 0u) << reason;
 }
 
-TEST(PortFailureReason, NamesTheUsualCauses) {
-  struct Case {
-    int error;
-    bool claiming;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {ENOENT, false, "no such port"},
-      {ENXIO, false, "no such port"},
-      {ENODEV, true, "no such port"},
-      {ENXIO, true, "busy (another program holds it)"},
-      {EACCES, false, "permission denied (group lp)"},
-      {EPERM, false, "permission denied (group lp)"},
-      {EBUSY, true, "busy (printer driver lp holds it)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(PortFailureReason(c.error, c.claiming), c.reason);
-  EXPECT_EQ(PortFailureReason(EIO, false).rfind("cannot open it: ", 0), 0u);
+TEST_F(PpdevTree, ANamedDeviceIsUsedWhateverTheBase) {
+  AddPort(0, "0\t0\n", false);
+  PpdevPort port(clock_, paths_);
+  port.UseDevice(Device(0));
+  std::string reason;
+  EXPECT_FALSE(port.Available(0x378, reason));
+  EXPECT_EQ(reason, "load ppdev (sudo modprobe ppdev)");
+  EXPECT_EQ(port.Diagnosis().device, Device(0));
+  port.UseDevice(Device(4));
+  EXPECT_FALSE(port.Available(0x378, reason));
+  EXPECT_EQ(reason, "no such port");
 }
 
 TEST(PpdevPort, WaitsThroughItsClock) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "testing/recording_port.h"
 
@@ -155,6 +156,64 @@ TEST(PpdevStandIn, ClosingTheHoldersFileFreesThePort) {
   EXPECT_FALSE(standIn.Claimed());
   EXPECT_EQ(standIn.Ioctl(second, PPCLAIM, nullptr, nullptr), 0);
   EXPECT_EQ(standIn.OpenFiles(), 1);
+}
+
+// One program's run after another on the same port: the lines the first left are what
+// the second's claim starts from, and the programs' two rules are kept or broken.
+TEST(PpdevStandIn, TheLinesLastFromOneOpenToTheNext) {
+  struct Case {
+    const char* name;
+    uint8_t left;       // the control lines the first program leaves
+    bool released;      // it releases before it closes
+    std::vector<std::string> violations;
+  };
+  const Case cases[] = {
+      {"parked", 0x0C, true, {}},
+      {"left idle", 0x0B, true, {"latch clocked outside a latch write"}},
+      {"closed holding the claim", 0x0C, false, {"closed without PPRELEASE"}},
+  };
+  for (const Case& c : cases) {
+    RecordingPort port;
+    PpdevStandIn standIn(port, 0x378);
+    for (int run = 0; run < 2; ++run) {
+      const uint64_t file = standIn.Open();
+      ppdev_frob_struct frob{0x0F, c.left};
+      ASSERT_EQ(standIn.Ioctl(file, PPEXCL, nullptr, nullptr), 0);
+      ASSERT_EQ(standIn.Ioctl(file, PPCLAIM, nullptr, nullptr), 0) << c.name;
+      ASSERT_EQ(standIn.Ioctl(file, PPFCONTROL, &frob, nullptr), 0);
+      if (c.released || run == 1) {
+        ASSERT_EQ(standIn.Ioctl(file, PPRELEASE, nullptr, nullptr), 0);
+      }
+      standIn.Close(file);
+    }
+    EXPECT_EQ(standIn.Violations(), c.violations) << c.name;
+    EXPECT_EQ(standIn.Control(), c.left) << c.name;
+  }
+}
+
+TEST(PpdevStandIn, AnotherDriverOnThePortRefusesTheExclusiveClaim) {
+  RecordingPort port;
+  PpdevStandIn standIn(port, 0x378);
+  standIn.RegisterOtherDriver();
+  const uint64_t file = standIn.Open();
+  ASSERT_EQ(standIn.Ioctl(file, PPEXCL, nullptr, nullptr), 0);
+  EXPECT_EQ(standIn.Ioctl(file, PPCLAIM, nullptr, nullptr), -ENXIO);
+  EXPECT_EQ(port.RegisterAccesses(), 0u);
+}
+
+TEST(PpdevStandIn, TheDataRegisterReadsBackOnlyWhereTheLinesAreDriven) {
+  for (const bool drives : {true, false}) {
+    RecordingPort port;
+    PpdevStandIn standIn(port, 0x378);
+    standIn.DriveDataLines(drives);
+    const uint64_t file = standIn.Open();
+    ASSERT_EQ(standIn.Ioctl(file, PPCLAIM, nullptr, nullptr), 0);
+    unsigned char byte = 0x55;
+    ASSERT_EQ(standIn.Ioctl(file, PPWDATA, &byte, nullptr), 0);
+    byte = 0;
+    ASSERT_EQ(standIn.Ioctl(file, PPRDATA, nullptr, &byte), 0);
+    EXPECT_EQ(byte, drives ? 0x55 : 0xFF);
+  }
 }
 
 }  // namespace

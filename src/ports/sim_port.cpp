@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/programmer_wiring.h"
 #include "linux/whole_transfer.h"
@@ -252,7 +253,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     enableChangedNs_ = nowNs_;
     CheckVppWithoutEnable();
   }
-  return {};
+  return {std::exchange(chipWriteError_, 0)};
 }
 
 // The claim's write of 0x0C before the run's first access. A clock line it raises
@@ -419,7 +420,12 @@ void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
 void SimPort::StoreCell(int32_t address, uint8_t value) {
   image_[address] = value;
   if (chipFd_ < 0) return;
-  if (!WriteAll(chipFd_, &image_[address], 1, address)) dirty_ = true;
+  const TransferResult written = WriteWholeAt(chipFd_, &image_[address], 1, address);
+  if (written.bytes == 1) return;
+  dirty_ = true;
+  // The chip file no longer holds what the chip does: the access fails, as a port's
+  // that went away, rather than let the run report a byte the file lacks.
+  chipWriteError_ = written.error != 0 ? written.error : EIO;
 }
 
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,

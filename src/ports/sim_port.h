@@ -240,6 +240,7 @@ class SimPort : public PortIo {
   int32_t typeBytes_ = 0;         // the size of the last device type named
   std::string typePart_;          // and its part number
   bool dirty_ = false;
+  int chipWriteError_ = 0;  // a programmed byte the chip file refused, until reported
   bool heldElsewhere_ = false;
   std::string heldFile_;
 

@@ -59,7 +59,8 @@ const RefusedCase kCases[] = {
     {"LaneGivenTwice", {"--lane", "0/2", "--lane", "1/2", "--type", "1", "read", "x.bin"}, {},
      "velkor-batch: --lane given twice\nusage: velkor-batch [OPTIONS] COMMAND [FILE]\n"
      "(velkor-batch --help lists the commands and options)\n"},
-    {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {}, "velkor-batch: sub is a directory\n"},
+    {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {},
+     "velkor-batch: sub is a directory\n"},
     {"ReadIntoADirectory", {"--type", "1", "--force", "read", "sub"}, {},
      "velkor-batch: sub is a directory\n"},
     {"VerifyAFifo", {"--type", "1", "verify", "fifo"}, {},

@@ -618,4 +618,17 @@ TEST(SimPort, AFlakyCellReadsDifferentlyAtEachSecondRead) {
   EXPECT_EQ(p.sim.Chip()[1], 0x5A);
 }
 
+// A chip that the type sizes later has its flaky cells too.
+TEST(SimPort, AChipSizedByItsTypeHasItsFlakyCells) {
+  SimSettings settings;
+  settings.flakyCells = {1};
+  SimPlatform p(std::vector<uint8_t>{}, settings);
+  p.sim.NoteDeviceType(8192, "27C64");
+  ASSERT_TRUE(p.sim.Sized());
+  p.StartOperation(false);
+  ClockAddress(p.ctx);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0x7F);
+}
+
 }  // namespace

@@ -1,8 +1,6 @@
 // The lines of sums FILE.
 #include "batch/batch_sums.h"
 
-#include <span>
-
 #include "core/hex_string.h"
 
 std::string SumsFields(const ImageSums& sums) {

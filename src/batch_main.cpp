@@ -4,7 +4,9 @@
 // keyboard, the questions answered by the options, one run, and the exit status.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_bounded_output.h"
 #include "linux/quit_signals.h"
+#include "linux/standard_descriptors.h"
 #include "linux/whole_transfer.h"
 
 namespace {
@@ -39,27 +43,47 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
 }
 
 void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
+
+// Once a quit signal has come, a blocked write of the run's own output gives up.
+bool NoQuitYet() { return QuitSignal() == 0; }
+
+// The run's status once standard output is closed: a write to it that failed (with
+// writeError, or in the stdio buffer) makes it at least 2 (the statuses rank as they
+// count, 128 + n above all), with the reason on standard error.
+int CloseOutput(int status, int writeError = 0) {
+  std::string reason;
+  const bool closed = CloseStandardOutput(reason);
+  if (writeError != 0) reason = std::strerror(writeError);
+  if (closed && writeError == 0) return status;
+  WriteError("velkor-batch: standard output: " + reason + "\n");
+  return std::max(status, int{BatchStatus::kSetUpError});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string error;
+  // Before anything is opened: a closed 1 or 2 would otherwise become the chip or port.
+  if (!OpenClosedStandardDescriptors(error)) {
+    std::fprintf(stderr, "velkor-batch: %s\n", error.c_str());
+    return BatchStatus::kSetUpError;
+  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   BatchOptions options;
-  std::string error;
   if (!ParseBatchOptions(arguments, options, error)) {
     std::fprintf(stderr, "velkor-batch: %s\n%s", error.c_str(), BatchUsageLine().c_str());
     return BatchStatus::kSetUpError;
   }
   if (options.help) {
     std::fputs(BatchUsage().c_str(), stdout);
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
   if (options.version) {
     std::puts("velkor-batch 2.00");
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
   if (options.completionTable) {
     std::fputs(BatchCompletionTable().c_str(), stdout);
-    return BatchStatus::kSuccess;
+    return CloseOutput(BatchStatus::kSuccess);
   }
 
   PosixFileSystem files;
@@ -77,6 +101,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
   }
 
+  // Two settings naming one file would write the one into the other: refused before
+  // either is opened.
+  std::vector<NamedFile> named = PortFiles(ProcessEnvironment());
+  if (options.file) named.push_back({"FILE", files.Resolve(*options.file)});
+  if (const std::string clash = SameFileClash(named); !clash.empty()) {
+    std::fprintf(stderr, "velkor-batch: %s\n", clash.c_str());
+    return BatchStatus::kSetUpError;
+  }
+
   InstallQuitSignals();
   // A crash leaves the programmer idle too; SIGPIPE and SIGXFSZ make writes fail instead.
   InstallCrashHandlers();
@@ -92,7 +125,10 @@ int main(int argc, char** argv) {
 
   Console console;
   auto state = std::make_unique<ProgramState>();
-  ProgressLine progress(*state, clock, WriteError, !options.quiet && isatty(STDERR_FILENO));
+  // Everything the run writes from here on gives way to a quit signal.
+  QuitBoundedOutput own(NoQuitYet);
+  auto writeError = [&own](std::string_view text) { own.Write(STDERR_FILENO, text); };
+  ProgressLine progress(*state, clock, writeError, !options.quiet && isatty(STDERR_FILENO));
   BatchQuestions questions({options.continueAfterFailure, options.force},
                            [&progress](const Progress& value) { progress.Show(value); });
   LinuxSignals signals(QuitSignal());
@@ -126,27 +162,33 @@ int main(int argc, char** argv) {
   if (output.deviceReached) ParkPort(ctx);
 #endif
   progress.Clear();
-  std::fputs(output.standardError.c_str(), stderr);
+  writeError(output.standardError);
   // What to do about a port that refused, on a line of its own.
   if (output.portUnavailable && setup.ppdev && !setup.ppdev->Diagnosis().remedy.empty()) {
-    std::fprintf(stderr, "velkor-batch: %s\n", setup.ppdev->Diagnosis().remedy.c_str());
+    writeError("velkor-batch: " + setup.ppdev->Diagnosis().remedy + "\n");
   }
   if (output.portUnavailable && setup.sim == nullptr) {
-    std::fputs("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n", stderr);
+    writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");
   }
-  std::fputs(output.standardOutput.c_str(), stdout);
-  std::fflush(stdout);
+  const int outError = own.Write(STDOUT_FILENO, output.standardOutput).error;
+  const int outputStatus = CloseOutput(BatchStatus::kSuccess, outError);
 
   // A strict simulator's violations turn the status into 3; without strictness they
   // are only listed.
-  const int64_t listed = ReportSimViolations(setup, stderr, "velkor-batch");
+  std::string violationLines;
+  const int64_t listed = ReportSimViolations(setup, violationLines, "velkor-batch");
+  writeError(violationLines);
   const int64_t violations = setup.strict ? listed : 0;
   // Flushes the simulated chip and the trace.
   DisarmEmergencyIdle(ctx);
   setup.port.reset();
   setup.tone.reset();
+  // A trace that lost lines is not the record it claims to be.
+  const std::string traceFailure = TraceFailure(setup);
+  if (!traceFailure.empty()) writeError("velkor-batch: " + traceFailure + "\n");
+  const int traceStatus = traceFailure.empty() ? BatchStatus::kSuccess : BatchStatus::kSetUpError;
   const int signal = QuitSignal();
   const int status = CombineExitStatus(runStatus, violations, signal);
   if (signal != 0) return EndWithSignal(signal);
-  return status;
+  return std::max({status, outputStatus, traceStatus});
 }

@@ -4,10 +4,14 @@
 //
 // Exit statuses: 0 when the operator quits (or after --help, --version); 2 for a bad
 // setting (VELKOR_TYPEFILE among them), a terminal that cannot be driven, a trace that
-// cannot be opened or a memory image that cannot be allocated;
+// cannot be opened or that could not be written (even after Q), or a memory image that
+// cannot be allocated;
 // 3 when a strict simulated programmer (VELKOR_SIM_STRICT=1) saw a protocol violation;
 // 128 + n after signal n (the process ends by the signal itself, once the programmer is
 // idle, the settings written and the terminal restored), which wins over every other.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,6 +25,8 @@
 #include "linux/linux_signals.h"
 #include "linux/posix_file_system.h"
 #include "linux/process_signals.h"
+#include "linux/quit_bounded_output.h"
+#include "linux/standard_descriptors.h"
 #include "linux/terminal_session.h"
 #include "screen/screen_questions.h"
 #include "shell/information_request.h"
@@ -41,6 +47,9 @@ std::optional<std::string> InstalledTypeFile() {
 #endif
 }
 
+// Once a quit signal has come, a blocked write of the program's own output gives up.
+bool NoQuitYet() { return QuitSignalFlag() == 0; }
+
 // Before a job-control stop: the programmer idle and the trace written out.
 void LeaveProgrammerIdle(Context& ctx) {
   IdleProgrammerIfPresent(ctx);
@@ -50,6 +59,11 @@ void LeaveProgrammerIdle(Context& ctx) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed 1 or 2 would otherwise become the chip or port.
+  if (std::string reason; !OpenClosedStandardDescriptors(reason)) {
+    std::fprintf(stderr, "velkor: %s\n", reason.c_str());
+    return kSetUpError;
+  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (std::optional<std::string> text = InformationRequest(arguments)) {
     std::fputs(text->c_str(), stdout);
@@ -63,6 +77,11 @@ int main(int argc, char** argv) {
     return kSetUpError;
   }
 
+  // A trace naming the chip file would write the one into the other.
+  if (const std::string clash = SameFileClash(PortFiles(ProcessEnvironment())); !clash.empty()) {
+    std::fprintf(stderr, "velkor: %s\n", clash.c_str());
+    return kSetUpError;
+  }
   Console console;
   LinuxTerminal terminal(console);
   // The port comes first: a bad setting stops the program before the screen starts.
@@ -97,16 +116,24 @@ int main(int argc, char** argv) {
 
   FlushPortRecords(ctx);
   terminal.Stop();
-  if (!outcome.farewell.empty()) std::fprintf(stderr, "velkor: %s\n", outcome.farewell.c_str());
-  const bool violated = ReportSimViolations(setup, stderr) > 0;
+  // Standard error may be a pipe nobody reads: a quit signal ends a blocked write.
+  QuitBoundedOutput own(NoQuitYet);
+  if (!outcome.farewell.empty()) own.Write(STDERR_FILENO, "velkor: " + outcome.farewell + "\n");
+  std::string violationLines;
+  const bool violated = ReportSimViolations(setup, violationLines, "velkor") > 0;
+  own.Write(STDERR_FILENO, violationLines);
   const int endingSignal = terminal.EndingSignal();
   DisarmEmergencyIdle(ctx);
   // Flushes the simulated chip and the trace.
   setup.port.reset();
   setup.tone.reset();
+  // A trace that lost lines is not the record it claims to be: status 2, even after Q.
+  const std::string traceFailure = TraceFailure(setup);
+  if (!traceFailure.empty()) own.Write(STDERR_FILENO, "velkor: " + traceFailure + "\n");
   int status = outcome.exitCode;
   // A strict simulator's verdict replaces 0 and 1; a signal's status wins over all.
   if (violated && setup.strict && status < kSetUpError) status = kProtocolViolation;
+  if (!traceFailure.empty()) status = std::max(status, kSetUpError);
   if (endingSignal != 0) status = EndWithSignal(endingSignal);
   return status;
 }

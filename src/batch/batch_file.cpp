@@ -1,5 +1,6 @@
-// The batch run's file checks: a look at the file's first bytes for its form, and a
-// count of its bytes for its size; the load itself is the data file routine's.
+// The batch run's file checks: a look at the file's first bytes for its form, and its
+// size (asked, counted only where the file system cannot tell); the load itself is the
+// data file routine's.
 #include "batch/batch_file.h"
 
 #include <vector>
@@ -25,6 +26,21 @@ std::string RangeText(const ProgramState& s) {
 }
 
 }  // namespace
+
+bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& error) {
+  switch (ctx.files.Kind(name)) {
+    case EntryKind::Missing:
+    case EntryKind::File:
+      return true;
+    case EntryKind::Directory:
+      error = name + " is a directory";
+      return false;
+    case EntryKind::Other:
+      error = name + " is not a regular file";
+      return false;
+  }
+  return true;
+}
 
 DataFileFormat FormOfFile(const BatchOptions& options) {
   return options.format ? *options.format : FormatOfName(options.file.value_or(""));
@@ -53,6 +69,7 @@ bool LoadsAsRaw(const BatchOptions& options) { return FormOfFile(options) == Dat
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
   std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
   if (!file) return std::nullopt;
+  if (const std::optional<int64_t> size = file->Size()) return size;
   std::vector<uint8_t> piece(65536);
   int64_t total = 0;
   for (;;) {

@@ -30,5 +30,9 @@ bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& er
 // After a HEX or S-record FILE has loaded: false with error when its records hold data
 // beyond the range (unless --ignore-size, which leaves that data out).
 bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::string& error);
-// The bytes a file holds, read through; nothing when it cannot be read.
+// False, with error ("FILE is a directory", "FILE is not a regular file"), when name
+// is there but is not a regular file: neither loaded nor replaced, nor "not found".
+bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& error);
+// The bytes a file holds: a regular file's size as the file system gives it, else counted
+// by reading it through; nothing when it cannot be read.
 std::optional<int64_t> FileBytes(Context& ctx, const std::string& name);

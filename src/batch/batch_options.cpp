@@ -3,6 +3,7 @@
 // are made from the same tables, so a new command or option appears in them by itself.
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -193,6 +194,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
                        std::string& error) {
   options = BatchOptions{};
   std::vector<std::string> words;
+  // An option given again would silently replace its first value: refused instead.
+  std::vector<std::string> given;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -207,6 +210,11 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     // --name=value or --name value
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      error = name + " given twice";
+      return false;
+    }
+    given.push_back(name);
     if (TakesValue(name)) {
       std::string value;
       if (equals != std::string::npos) {

@@ -110,6 +110,7 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   s.dataFileName = *options.file;
+  if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
   if (row.file == FileUse::Saved) {
     if (FileExists(ctx, s.dataFileName) && !options.force) {
       error = *options.file + ": the file exists (--force replaces it)";
@@ -178,14 +179,27 @@ bool RunsCalibratedLoops(const ProgramState& s, const BatchCommandRow& row) {
   return row.calibrates && AlgorithmOf(s.CurrentDevice.algorithm) == Algorithm::QuickPulse;
 }
 
+// A quit that came before the operation began (in the idle state before it, or
+// earlier): nothing on the device was done, and no earlier step's message stands.
+void StoppedBeforeTheOperation(ProgramState& s) {
+  s.lastOutcome = OutcomeOf(OutcomeKind::Stopped, 0);
+  s.lastAddress = 0;
+  s.lastMessage = "Stopped before the operation started.";
+}
+
 // The operation, after the idle state where it needs one and before the idle state
-// every run ends with; for a command that saves the image to FILE, it is then saved.
+// every run ends with; for a command that saves the image to FILE, it is then saved
+// unless a quit came first.
 int RunOnDevice(Context& ctx, const BatchOptions& options) {
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
   s.lastOutcome = {};
-  if (!ctx.keyboard.QuitRequested() && !PortFailed(ctx)) row.operation(ctx, options);
+  if (ctx.keyboard.QuitRequested()) {
+    StoppedBeforeTheOperation(s);
+  } else if (!PortFailed(ctx)) {
+    row.operation(ctx, options);
+  }
   if (row.showsCrc) ComputeCrc(ctx);
   LeaveProgrammerIdle(ctx);
   // A port that failed in an idle state around the operation ends the run as one that
@@ -195,8 +209,10 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   // A port refused inside the operation (too slow to program) is no device failure.
   if (s.lastOutcome.what == OutcomeKind::PortNotAvailable) return BatchStatus::kSetUpError;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
-  if (row.file != FileUse::Saved || ctx.keyboard.QuitRequested()) {
-    return BatchStatus::kSuccess;
+  if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
+  if (ctx.keyboard.QuitRequested()) {
+    s.lastMessage = "Device read; " + *options.file + " not saved (stopped).";
+    return BatchStatus::kDeviceFailed;
   }
   const std::string readMessage = s.lastMessage;
   if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;

@@ -43,6 +43,13 @@ class PosixInputFile : public InputFile {
     if (data < 0 && errno == ENXIO) lseek(fd_, 0, SEEK_END);
   }
 
+  // A regular file's size from fstat, so that a huge or sparse file is never read through.
+  std::optional<int64_t> Size() override {
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<int64_t>(info.st_size);
+  }
+
  private:
   int fd_;
 };

@@ -25,8 +25,10 @@ void InstallQuitSignals() {
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    // File reads and writes go on after the handler; the waits sleep on by themselves.
-    action.sa_flags = SA_RESTART;
+    // No restart: a write blocked on a reader that stopped reading returns, so the
+    // program can see the quit. Reads and writes of files go on after the interruption
+    // themselves (whole_transfer.h); the waits sleep on by themselves.
+    action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
   }
 }

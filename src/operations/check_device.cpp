@@ -21,6 +21,13 @@ std::string CheckMessage(const ComparisonCounts& counts) {
          ".";
 }
 
+// The check's message for a stopped walk, with what it found up to the stop.
+std::string StoppedCheckMessage(const ComparisonCounts& counts) {
+  return "Device checked up to Last Address: " + std::to_string(counts.bytesDiffering) +
+         " bytes differ, " + std::to_string(counts.bytesNeedingErase) +
+         " need a 0 turned to 1.";
+}
+
 }  // namespace
 
 ComparisonReport CheckDevice(Context& ctx) {
@@ -35,8 +42,9 @@ ComparisonReport CheckDevice(Context& ctx) {
     case WalkEnd::Failed:  // the comparing walk goes on past every byte
     case WalkEnd::Stopped: {
       const int32_t address = findings.walk.address;
-      return FinishComparison(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
-                              address, std::move(findings));
+      const std::string message = StoppedCheckMessage(findings.counts);
+      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
+                              std::move(findings));
     }
     case WalkEnd::PortFailed: {
       const int32_t address = findings.walk.address;

@@ -17,7 +17,8 @@ constexpr size_t kCheckListedBytes = 32;
 // It passes when no byte needs a 0 turned to 1: "Device can take the image: N bytes to
 // program." (N bytes differ). Otherwise "Device needs erasing: N bytes need a 0 turned
 // to 1, first at xxxxxx.", NeedsErasing, and the first of those bytes listed. Esc
-// stops it.
+// stops it: "Device checked up to Last Address: N bytes differ, E need a 0 turned to
+// 1." with what it found before the stop.
 ComparisonReport CheckDevice(Context& ctx);
 
 // Asks first, as ProgramDevice does; then CheckDevice, and only when it passes the

@@ -12,13 +12,24 @@
 
 namespace {
 
-std::string DiffMessage(const ComparisonCounts& counts) {
-  if (counts.bytesDiffering == 0) return kComparesOkMessage;
+// "Device differs in N bytes (B bits: U 1 where 0 was wanted, E 0 where 1 was wanted)".
+std::string DiffersText(const ComparisonCounts& counts) {
   return "Device differs in " + std::to_string(counts.bytesDiffering) + " bytes (" +
          std::to_string(counts.bitsToProgram + counts.bitsToErase) + " bits: " +
          std::to_string(counts.bitsToProgram) + " 1 where 0 was wanted, " +
-         std::to_string(counts.bitsToErase) + " 0 where 1 was wanted), first at " +
-         HexString(counts.firstDifference, 6) + ".";
+         std::to_string(counts.bitsToErase) + " 0 where 1 was wanted)";
+}
+
+// The message of a walk that went to endAddress.
+std::string DiffMessage(const ComparisonCounts& counts) {
+  if (counts.bytesDiffering == 0) return kComparesOkMessage;
+  return DiffersText(counts) + ", first at " + HexString(counts.firstDifference, 6) + ".";
+}
+
+// The message of a stopped walk: what it found up to where it stopped, never more.
+std::string StoppedDiffMessage(const ComparisonCounts& counts) {
+  if (counts.bytesDiffering == 0) return kComparesUpToMessage;
+  return DiffersText(counts) + " up to Last Address.";
 }
 
 }  // namespace
@@ -39,7 +50,8 @@ ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list) {
     case WalkEnd::Failed:  // the comparing walk goes on past every byte
     case WalkEnd::Stopped: {
       const int32_t address = findings.walk.address;
-      return FinishComparison(ctx, OutcomeKind::Stopped, kComparesUpToMessage, address,
+      const std::string message = StoppedDiffMessage(findings.counts);
+      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
                               std::move(findings));
     }
     case WalkEnd::PortFailed: {

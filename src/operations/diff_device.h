@@ -19,5 +19,7 @@ enum class DiffList { First, All };
 // it found, recorded in the outcome too. It passes when all compared equal: "Device
 // compares with memory OK.". Otherwise "Device differs in N bytes (B bits: U 1 where 0
 // was wanted, E 0 where 1 was wanted), first at xxxxxx.", Differs, and the differing
-// bytes listed (the first kDiffListedBytes, or all). Esc stops it.
+// bytes listed (the first kDiffListedBytes, or all). Esc stops it: "Device differs in N
+// bytes (B bits: ...) up to Last Address." with what it found before the stop, or
+// "Device compares with memory up to Last Address." when nothing differed.
 ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list);

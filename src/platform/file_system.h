@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class InputFile {
   // does not store, which reads as zero bytes), to the next stored data or to the end.
   // Does nothing where there is no hole or the file system cannot tell.
   virtual void SkipHole() {}
+  // The file's size in bytes when the file system knows it without reading (a regular
+  // file); nothing otherwise, and the bytes must be counted.
+  virtual std::optional<int64_t> Size() { return std::nullopt; }
 };
 
 // A file being written. Until Commit succeeds the old file of that name keeps its

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "ports/trace.h"
@@ -182,6 +183,18 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
   return true;
 }
 
+std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment) {
+  std::vector<NamedFile> files;
+  if (auto trace = Setting(environment, "VELKOR_TRACE"); trace) {
+    files.push_back({"VELKOR_TRACE", *trace});
+  }
+  const bool simulated = Setting(environment, "VELKOR_PORT").value_or("") == "sim";
+  if (auto chip = Setting(environment, "VELKOR_SIM_CHIP"); chip && simulated) {
+    files.push_back({"VELKOR_SIM_CHIP", *chip});
+  }
+  return files;
+}
+
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* program) {
   if (!setup.sim) return 0;
   setup.sim->CheckProgramEnd();
@@ -196,6 +209,23 @@ int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* 
                  static_cast<long long>(count - static_cast<int64_t>(listed.size())));
   }
   return count;
+}
+
+int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const char* program) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) return ReportSimViolations(setup, stderr, program);
+  const int64_t count = ReportSimViolations(setup, stream, program);
+  std::fclose(stream);
+  text.assign(buffer, size);
+  std::free(buffer);
+  return count;
+}
+
+std::string TraceFailure(const PortSetup& setup) {
+  if (!setup.traceWriteError || *setup.traceWriteError == 0) return {};
+  return "VELKOR_TRACE: " + setup.tracePath + ": " + std::strerror(*setup.traceWriteError);
 }
 
 PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
@@ -227,6 +257,8 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
     std::shared_ptr<TraceSink> sink = TraceSink::Open(
         *trace, setup.error, waveform ? TraceFileMode::Replace : TraceFileMode::Append);
     if (!sink) return setup;
+    setup.tracePath = *trace;
+    setup.traceWriteError = sink->WriteErrorRecord();
     if (waveform) {
       TraceAsWaveform(setup, std::move(port), clock, realTone, std::move(sink));
       return setup;

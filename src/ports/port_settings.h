@@ -40,7 +40,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "linux/distinct_files.h"
 #include "platform/clock.h"
 #include "core/port_io.h"
 #include "ports/ppdev_port.h"
@@ -64,6 +66,10 @@ struct PortSetup {
   SimPort* sim = nullptr;        // the simulator inside port, when it is one
   PpdevPort* ppdev = nullptr;    // the parallel port inside port, when it is one
   bool strict = false;           // VELKOR_SIM_STRICT=1
+  // VELKOR_TRACE as given, and how the trace's writes went, to be told once port and
+  // tone, which hold the trace file, are gone.
+  std::string tracePath;
+  std::shared_ptr<const int> traceWriteError;
 };
 
 // The port and tone the environment asks for. realTone must outlive the result.
@@ -77,6 +83,18 @@ PortSetup CreatePortFromEnvironment(Clock& clock, Tone& realTone,
 // number makes the exit status 3.
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out,
                             const char* program = "velkor");
+// The same lines into text instead, for a caller that writes them its own way; the
+// number of violations.
+int64_t ReportSimViolations(const PortSetup& setup, std::string& text, const char* program);
+
+// The files the port set-up opens, by the setting that names each: VELKOR_TRACE, and
+// VELKOR_SIM_CHIP on the simulator. Touches no file.
+std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment);
+
+// At the program's end, once port and tone are gone (and the trace file with them):
+// "VELKOR_TRACE: FILE: REASON" when any write to the trace failed, empty when all went
+// through or there is no trace.
+std::string TraceFailure(const PortSetup& setup);
 
 // The VELKOR_SIM_* settings; false and a one-line error naming the setting when one is
 // bad. Touches no file.

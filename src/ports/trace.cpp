@@ -169,7 +169,9 @@ void TraceSink::BetweenBytes() {
 
 bool TraceSink::Flush() {
   EndWait();
-  const bool ok = WriteWhole(fd_, buffer_.data(), buffer_.size()).bytes == buffer_.size();
+  const TransferResult written = WriteWhole(fd_, buffer_.data(), buffer_.size());
+  const bool ok = written.bytes == buffer_.size();
+  if (!ok && *writeError_ == 0) *writeError_ = written.error != 0 ? written.error : EIO;
   if (!buffer_.empty()) written_ = true;
   // A file that refuses lines loses them rather than growing the buffer without end.
   buffer_.clear();

@@ -61,6 +61,11 @@ class TraceSink {
   void Decimal(std::string_view word, double value);
   // Writes out the buffered lines; false when the file refused them.
   bool Flush();
+  // The errno of the first write out that failed (EIO when the file took no byte without
+  // saying why); 0 while every one has gone through.
+  int WriteError() const { return *writeError_; }
+  // The same, kept past the sink's end, whose last write out it includes.
+  std::shared_ptr<const int> WriteErrorRecord() const { return writeError_; }
   // While held, the buffer is written out only by BetweenBytes and Flush.
   void Hold(bool held);
   // Writes the buffer out when it is large.
@@ -89,6 +94,7 @@ class TraceSink {
   int64_t waitMs_ = 0;
   bool waiting_ = false;
   bool held_ = false;
+  std::shared_ptr<int> writeError_ = std::make_shared<int>(0);
   volatile bool emergencyFlushed_ = false;
   volatile bool written_ = false;  // some line has reached the file
   std::string replacedPath_;       // a regular file opened afresh, else empty

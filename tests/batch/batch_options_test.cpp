@@ -124,6 +124,11 @@ TEST(BatchOptions, UsageErrors) {
       {{"--all", "compare", "f"}, "--all does not go with compare"},
       {{"--at-6v", "check", "f"}, "--at-6v does not go with check"},
       {{"--all", "crc"}, "--all does not go with crc"},
+      {{"--type", "1", "--type", "3", "blank"}, "--type given twice"},
+      {{"--format", "hex", "--format=raw", "program", "f"}, "--format given twice"},
+      {{"--start=0", "blank", "--start", "100"}, "--start given twice"},
+      {{"--quiet", "--quiet", "blank"}, "--quiet given twice"},
+      {{"--type-name", "a", "--type-name", "b", "blank"}, "--type-name given twice"},
   };
   for (const Case& c : cases) {
     BatchOptions o;

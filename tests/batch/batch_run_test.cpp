@@ -54,6 +54,25 @@ std::string Records(const std::vector<DeviceType>& types) {
   return bytes;
 }
 
+// The headless keyboard, with a quit signal that arrives as the run asks for the
+// askAt-th time whether one came: a moment between steps, where no key test is.
+class QuitOnAsking : public Keyboard {
+ public:
+  QuitOnAsking(HeadlessKeyboard& inner, TestSignals& signals, int askAt)
+      : inner_(inner), signals_(signals), asksLeft_(askAt) {}
+  bool KeyPressed() override { return inner_.KeyPressed(); }
+  Key ReadKey() override { return inner_.ReadKey(); }
+  bool QuitRequested() override {
+    if (asksLeft_ > 0 && --asksLeft_ == 0) signals_.quitSignal = SIGTERM;
+    return inner_.QuitRequested();
+  }
+
+ private:
+  HeadlessKeyboard& inner_;
+  TestSignals& signals_;
+  int asksLeft_;
+};
+
 // The batch program's parts over fakes: a simulated 8 KiB chip at 0x378.
 struct BatchRig {
   explicit BatchRig(std::vector<int32_t> badCells = {}) {
@@ -79,7 +98,8 @@ struct BatchRig {
     });
     questions = std::make_unique<BatchQuestions>(
         BatchAnswers{options.continueAfterFailure, options.force}, nullptr);
-    Context ctx{t.state, t.console, *keyboard, t.clock, t.clock, t.tone, t.memory, *files,
+    QuitOnAsking asking(*keyboard, t.signals, quitAtAsk);
+    Context ctx{t.state, t.console, asking, t.clock, t.clock, t.tone, t.memory, *files,
                 *t.port,  t.signals, *questions};
     output = {};
     return RunBatch(ctx, options, output);
@@ -92,6 +112,7 @@ struct BatchRig {
   std::unique_ptr<HeadlessKeyboard> keyboard;
   std::unique_ptr<BatchQuestions> questions;
   int quitAfterPolls = 0;
+  int quitAtAsk = 0;  // the quit comes as the run asks for it this time; 0: never
   BatchOutput output;
 };
 
@@ -115,7 +136,7 @@ TEST(BatchRun, MessagesNameTheirRemedy) {
       {"a FILE in no directory", {}, {"--type", "1", "read", "/nodir/x.bin"}, 2,
        "velkor-batch: cannot create /nodir/x.bin: no such directory\n"},
       {"a FILE that is a directory", {}, {"--type", "1", "read", "roms"}, 2,
-       "velkor-batch: cannot create roms: it is a directory\n"},
+       "velkor-batch: roms is a directory\n"},
       {"a cut list", {}, {"--type", "1", "diff", "zero.bin"}, 1,
        "00001f 00 ff\n... and 8160 more (--all lists them)\n"},
       {"digits beyond the library", {}, {"--type", "7", "blank"}, 2,
@@ -243,6 +264,37 @@ TEST(BatchRun, AQuitRequestStopsTheOperationAndLeavesTheProgrammerIdle) {
   EXPECT_EQ(rig.sim->SignalLatch(), 0x81);
   EXPECT_EQ(rig.sim->Chip()[0x63], 0x55);
   EXPECT_EQ(rig.sim->Chip()[0x64], 0xFF);
+}
+
+// A quit before the operation, or between the read and its save: the outcome line says
+// so, never the load's or the read's own message.
+TEST(BatchRun, AQuitOutsideTheOperationSaysWhatWasNotDone) {
+  struct Case {
+    std::vector<std::string> args;
+    int quitAtAsk;  // 0: the quit is there from the start
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--type", "1", "diff", "data.bin"}, 0,
+       "Stopped before the operation started.\tlast=000000\n"},
+      {{"--type", "1", "auto", "data.bin"}, 0,
+       "Stopped before the operation started.\tlast=000000\n"},
+      // Asked before the read, then after it: the second time, the read is whole.
+      {{"--type", "1", "read", "out.bin"}, 2,
+       "Device read; out.bin not saved (stopped).\tlast=001fff\tcrc=3063\n"},
+  };
+  for (const Case& c : cases) {
+    BatchRig rig;
+    rig.files->SetFile("data.bin", std::string(8192, '\x55'));
+    if (c.quitAtAsk == 0) rig.platform->signals.quitSignal = SIGTERM;
+    rig.quitAtAsk = c.quitAtAsk;
+    EXPECT_EQ(rig.Run(c.args), 1) << c.args[2];
+    EXPECT_EQ(rig.output.standardOutput, c.out);
+    EXPECT_NE(rig.platform->signals.quitSignal, 0);
+    EXPECT_EQ(rig.files->File("out.bin"), nullptr);
+    EXPECT_EQ(rig.sim->Chip()[0], 0xFF);
+    EXPECT_FALSE(rig.sim->ProgrammerEnabled());
+  }
 }
 
 TEST(BatchRun, ASaveThatFailsAfterTheReadIsADeviceRunFailure) {

@@ -27,8 +27,13 @@ bool BatchProcess::Start(const std::vector<std::string>& args,
   child_ = fork();
   if (child_ < 0) return false;
   if (child_ == 0) {
-    dup2(outPipe[1], STDOUT_FILENO);
+    const int out = outPath_.empty() ? outPipe[1] : open(outPath_.c_str(), O_WRONLY);
+    dup2(out, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
+    for (const Limit& limit : limits_) {
+      const rlimit value{limit.value, limit.value};
+      setrlimit(limit.resource, &value);
+    }
     if (chdir(directory.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);

@@ -4,6 +4,7 @@
 // at once from different threads (each process calibrates its own timer).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -21,6 +22,10 @@ class BatchProcess {
   // Starts velkor-batch (or program) with args in directory; false when it cannot start.
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
              const std::string& directory, const std::string& program = VELKOR_BATCH_BINARY);
+  // Before Start: standard output goes to path (such as /dev/full) instead of the pipe.
+  void SetStandardOutput(const std::string& path) { outPath_ = path; }
+  // Before Start: the child runs with this resource limit (soft and hard).
+  void SetLimit(int resource, rlim_t value) { limits_.push_back({resource, value}); }
   void Signal(int signal);
   // Reads its output to the end and waits for it.
   BatchRunResult Finish();
@@ -29,6 +34,12 @@ class BatchProcess {
   pid_t child_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
+  std::string outPath_;
+  struct Limit {
+    int resource;
+    rlim_t value;
+  };
+  std::vector<Limit> limits_;
 };
 
 // Starts, finishes and reports one run (of velkor-batch unless program is given).

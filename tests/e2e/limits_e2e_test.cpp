@@ -1,6 +1,7 @@
 // The program against the limits a user's system sets: a file-size limit during a save
 // (the write fails and is reported, the old file stays, the program goes on), and
-// settings files far larger than their four lines, read in bounded memory.
+// settings files far larger than their four lines, read in bounded memory, and a data
+// file of 100 GiB whose size is asked, never read through.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "e2e/batch_runner.h"
 #include "e2e/journey_support.h"
 
 namespace {
@@ -100,6 +102,28 @@ TEST_F(HugeConfigE2e, AFirstLineOfAGibibyteIsSkippedAsItIsRead) {
   EXPECT_EQ(run.pty->Text(21, 19, 3), "378") << run.Screen();
   EXPECT_EQ(IdCheck(run), "ON ") << run.Screen();
   ASSERT_TRUE(run.Quit()) << run.Screen();
+}
+
+// velkor-batch's check of a sparse 100 GiB file: refused for its size, which is asked of
+// the file system; with --ignore-size only the bytes the image takes are read.
+TEST(HugeDataFileE2e, ASparseHundredGibibyteFileIsRefusedOrTakenInPart) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C64", 13, 0));
+  dir.WriteFile("chip.bin", std::string(8192, '\xFF'));
+  WriteSparse(dir.PathOf("huge.bin"), 0, "", 100 * kGiB);
+  const std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
+                                                "VELKOR_SIM_SIZE=8K", "VELKOR_SIM_VCC=5"};
+  BatchRunResult refused = RunBatchProgram({"--type", "1", "check", "huge.bin"}, environment,
+                                           dir.Path());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("huge.bin holds 107374182400 bytes; the range 000000-001fff "
+                             "takes 8192 (--ignore-size takes the first 8192)"),
+            std::string::npos)
+      << refused.err;
+  BatchRunResult taken = RunBatchProgram({"--type", "1", "--ignore-size", "check", "huge.bin"},
+                                         environment, dir.Path());
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(taken.out, "Device can take the image: 8192 bytes to program.\tlast=001fff\n");
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ TEST(PosixFileSystem, OpensOrdinaryFilesOnly) {
   EXPECT_EQ(files.OpenForReading(""), nullptr);
 }
 
+TEST(PosixFileSystem, SizeOfARegularFileIsAskedNotRead) {
+  TempDirectory dir;
+  dir.WriteFile("Sparse.Bin", "");
+  constexpr off_t kHundredGiB = off_t{100} << 30;
+  ASSERT_EQ(truncate(dir.PathOf("Sparse.Bin").c_str(), kHundredGiB), 0);
+  PosixFileSystem files(dir.Path());
+  auto in = files.OpenForReading("SPARSE.BIN");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->Size(), std::optional<int64_t>(kHundredGiB));
+}
+
 TEST(PosixFileSystem, NewFileAppearsOnlyOnCommitWithTheUmaskMode) {
   TempDirectory dir;
   dir.MakeDirectory("Out");

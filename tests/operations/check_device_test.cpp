@@ -123,9 +123,32 @@ TEST(CheckDevice, EscStopsItAtTheByteJustRead) {
   rig.keys().HoldNextFor(0x40);
   rig.keys().Press(KeyCode::Esc);
   EXPECT_FALSE(CheckDevice(rig.ctx()).Passed());
-  EXPECT_EQ(rig.state().lastMessage, "Device checked up to Last Address.");
+  EXPECT_EQ(rig.state().lastMessage,
+            "Device checked up to Last Address: 64 bytes differ, 0 need a 0 turned to 1.");
   EXPECT_EQ(rig.state().lastAddress, 0x40);
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+}
+
+TEST(CheckDevice, EscStopsItWithTheCountsUpToTheStop) {
+  struct Case {
+    uint8_t (*chip)(int32_t);
+    int32_t stopAt;
+    std::string message;
+  };
+  const Case cases[] = {
+      {TwoImpossibleBytes, 0x1000,
+       "Device checked up to Last Address: 2 bytes differ, 2 need a 0 turned to 1."},
+      {TwoImpossibleBytes, 0x122,
+       "Device checked up to Last Address: 0 bytes differ, 0 need a 0 turned to 1."},
+  };
+  for (const Case& c : cases) {
+    CheckRig rig(ChipOf(c.chip));
+    rig.keys().HoldNextFor(c.stopAt);
+    rig.keys().Press(KeyCode::Esc);
+    EXPECT_FALSE(CheckDevice(rig.ctx()).Passed());
+    EXPECT_EQ(rig.state().lastMessage, c.message);
+    EXPECT_EQ(rig.state().lastAddress, c.stopAt);
+  }
 }
 
 TEST(ProgramDeviceOver, RefusesBeforeAnyPulseWhenAByteNeedsErasing) {

@@ -112,11 +112,23 @@ TEST(DiffDevice, EscStopsItWithTheCountsSoFar) {
   rig.keys().HoldNextFor(0x99);
   rig.keys().Press(KeyCode::Esc);
   EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::SixVolts, DiffList::First).Passed());
-  EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
+  EXPECT_EQ(rig.state().lastMessage,
+            "Device differs in 2 bytes (3 bits: 2 1 where 0 was wanted, 1 0 where 1 was "
+            "wanted) up to Last Address.");
   EXPECT_EQ(rig.state().lastAddress, 0x99);
   EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
   EXPECT_EQ(rig.state().lastOutcome.comparison.bytesDiffering, 2);
   EXPECT_EQ(rig.sim->SignalLatch() & SignalBit::VccSelect, 0);  // still at 6 V
+}
+
+TEST(DiffDevice, EscBeforeAnyDifferenceComparesUpToTheStop) {
+  DiffRig rig(kKnown);
+  rig.keys().HoldNextFor(kKnown[0].address - 1);
+  rig.keys().Press(KeyCode::Esc);
+  EXPECT_FALSE(DiffDevice(rig.ctx(), Supply::FiveVolts, DiffList::First).Passed());
+  EXPECT_EQ(rig.state().lastMessage, "Device compares with memory up to Last Address.");
+  EXPECT_EQ(rig.state().lastOutcome.what, OutcomeKind::Stopped);
+  EXPECT_EQ(rig.state().lastOutcome.comparison.bytesDiffering, 0);
 }
 
 TEST(DiffDevice, ComparesFromStartAddressWithBufferIndexZero) {

@@ -194,3 +194,21 @@ TEST_F(TraceFile, EmergencyLinesFollowTheBufferedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trace on a device that is always full: every write out fails, and the first
+// failure's reason is kept for the end of the run.
+TEST(TraceSinkWrites, AFailedWriteOutIsKeptForTheEnd) {
+  std::string error;
+  std::shared_ptr<TraceSink> sink = TraceSink::Open("/dev/full", error);
+  ASSERT_NE(sink, nullptr) << error;
+  EXPECT_EQ(sink->WriteError(), 0);
+  sink->Line("beep");
+  EXPECT_FALSE(sink->Flush());
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
+  EXPECT_TRUE(sink->Flush());  // nothing left to write: the lines are lost, not kept
+  EXPECT_EQ(sink->WriteError(), ENOSPC);
+}
+
+}  // namespace

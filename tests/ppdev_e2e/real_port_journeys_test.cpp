@@ -217,4 +217,38 @@ TEST_F(RealPort, ASlowPortIsRefusedForProgrammingOnly) {
   EXPECT_EQ(blank.exitCode, 0) << blank.err;
 }
 
+// velkor with CONFIG.VLK naming a card's base: the panel shows it in four digits, a
+// blank check runs on it, H goes on to it after the three classic bases, and Q keeps it.
+TEST_F(RealPort, VelkorReachesACardByItsBase) {
+  SetBase("56320\t56328");
+  dir_.WriteFile("CONFIG.VLK", "56320\r\n1\r\n\r\n0\r\n");
+  StandInProcess standIn;
+  ASSERT_TRUE(standIn.Start(dir_.Path(), {"VELKOR_SIM_SIZE=8K", "VELKOR_SIM_STRICT=1"}));
+  PtyHarness pty;
+  ASSERT_TRUE(pty.Start(VELKOR_BINARY, {}, PtyHarness::DefaultEnvironment(dir_.Path()),
+                        dir_.Path()));
+  auto message = [&] { return TrimRight(pty.Text(20, kLastMessageRow, 61)); };
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Row(kLastMessageRow).find("Last Message") == 4; },
+                            kStartMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.Text(5, 19, 19), "Hex Address :  dc00") << pty.ScreenText();
+  pty.Send("b");
+  ASSERT_TRUE(pty.WaitUntil([&] { return message() == "Device is BLANK"; }, kChipMs))
+      << pty.ScreenText();
+  pty.Send("h");  // from the machine's last base back to 378, where it has no port
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Text(5, 19, 19) == "Hex Address :   378"; },
+                            kStepMs)) << pty.ScreenText();
+  pty.Send("b");
+  ASSERT_TRUE(pty.WaitUntil([&] {
+    return message() == "Port 378 not available: this machine's port is at dc00.";
+  }, kStepMs)) << pty.ScreenText();
+  pty.Send("hhh");  // 278, 3bc, dc00
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Text(5, 19, 19) == "Hex Address :  dc00"; },
+                            kStepMs)) << pty.ScreenText();
+  pty.Send("q");
+  ASSERT_TRUE(pty.WaitForExit(kStepMs)) << pty.ScreenText();
+  EXPECT_EQ(pty.ExitCode(), 0);
+  EXPECT_EQ(dir_.ReadFile("CONFIG.VLK").substr(0, 7), "56320\r\n");
+  ExpectReleasedAndIdle(standIn.Stop());
+}
+
 }  // namespace

@@ -119,15 +119,11 @@ class FixedMemory : public Memory {
 class TestSignals : public Signals {
  public:
   int QuitSignal() override { return quitSignal; }
-  void HoldStops() override {
-    ++holds;
-    stopsHeld = true;
-  }
+  void HoldStops() override { stopsHeld = true; }
   void ReleaseStops() override { stopsHeld = false; }
   void SetEmergencyAction(EmergencyAction action) override { emergencyAction = action; }
 
   int quitSignal = 0;
-  int holds = 0;  // HoldStops calls
   bool stopsHeld = false;
   EmergencyAction emergencyAction = nullptr;
 };

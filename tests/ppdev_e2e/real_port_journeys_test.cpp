@@ -41,8 +41,12 @@ class RealPort : public testing::Test {
     fs::remove_all(kPortEntry / "devices", error);
     if (!fs::exists(kDevice)) std::ofstream{kDevice};
   }
-  void SetBase(const std::string& baseAddr) { std::ofstream(kPortEntry / "base-addr") << baseAddr << "\n"; }
-  void RegisterDriver(const std::string& name) { fs::create_directories(kPortEntry / "devices" / name); }
+  void SetBase(const std::string& baseAddr) {
+    std::ofstream(kPortEntry / "base-addr") << baseAddr << "\n";
+  }
+  void RegisterDriver(const std::string& name) {
+    fs::create_directories(kPortEntry / "devices" / name);
+  }
 
   // One run against the stand-in already started (or none).
   BatchRunResult Run(const std::vector<std::string>& args,
@@ -112,7 +116,8 @@ TEST_F(RealPort, TheSecondStartClocksNoLatchOnlyWhenTheFirstParked) {
     const char* program;
     bool flagged;
   };
-  for (const Case& c : {Case{VELKOR_BATCH_BINARY, false}, Case{VELKOR_UNPARKED_BATCH_BINARY, true}}) {
+  for (const Case& c :
+       {Case{VELKOR_BATCH_BINARY, false}, Case{VELKOR_UNPARKED_BATCH_BINARY, true}}) {
     StandInProcess standIn;
     ASSERT_TRUE(standIn.Start(dir_.Path(), {"VELKOR_SIM_SIZE=8K", "VELKOR_SIM_STRICT=1"}));
     for (int run = 0; run < 2; ++run) {
@@ -129,12 +134,6 @@ TEST_F(RealPort, TheSecondStartClocksNoLatchOnlyWhenTheFirstParked) {
     }
   }
 }
-
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string error;  // standard error's first lines
-};
 
 TEST_F(RealPort, EachRefusalSaysWhatToDo) {
   // ppdev not loaded: the kernel lists the port, its device file is missing.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,20 @@ auto Make(Context& ctx, Access access) {
   const auto result = access();
   if (result.Ok()) [[likely]] return result;
   return Unsuccessful(ctx, access, result);
+}
+
+// Writes the data register; false when the port has failed, at this access or before.
+bool WriteDataRegister(Context& ctx, uint8_t value) {
+  if (PortFailed(ctx)) [[unlikely]] return false;
+  return Make(ctx, [&] { return ctx.port.WriteData(ctx.state.portBase, value); }).Ok();
+}
+
+// The control register; nothing once the port has failed.
+std::optional<uint8_t> ReadControlRegister(Context& ctx) {
+  if (PortFailed(ctx)) return std::nullopt;
+  const PortRead read = Make(ctx, [&] { return ctx.port.ReadControl(ctx.state.portBase); });
+  if (!read.Ok()) return std::nullopt;
+  return read.value;
 }
 
 // The status register; 0 once the port has failed (the caller looks at PortFailed).
@@ -88,10 +103,7 @@ void ClockLatch(Context& ctx, Latch latch) {
 }
 
 void WriteLatch(Context& ctx, Latch latch, uint8_t value) {
-  if (PortFailed(ctx)) [[unlikely]] return;
-  const PortResult written =
-      Make(ctx, [&] { return ctx.port.WriteData(ctx.state.portBase, value); });
-  if (written.Ok()) [[likely]] ClockLatch(ctx, latch);
+  if (WriteDataRegister(ctx, value)) [[likely]] ClockLatch(ctx, latch);
 }
 
 void SetSignalBit(Context& ctx, uint8_t mask, bool on) {
@@ -185,9 +197,13 @@ void ResetProgrammer(Context& ctx) {
 
 namespace {
 
-// One rising edge at the connector of a clock line, from whatever level it has.
-void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
-  const bool high = (ctx.port.ReadControl(ctx.state.portBase).value & mask) ? !inverted : inverted;
+// One rising edge at the connector of a clock line, from whatever level it has: the
+// line first brought low when it stands high.
+void RaiseClockLine(Context& ctx, uint8_t mask) {
+  const std::optional<uint8_t> control = ReadControlRegister(ctx);
+  if (!control) return;
+  const bool inverted = (kInvertedControlBits & mask) != 0;
+  const bool high = ((*control & mask) != 0) != inverted;
   if (high) SetControlBit(ctx, mask, inverted);
   SetControlBit(ctx, mask, !inverted);
 }
@@ -196,13 +212,17 @@ void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
 
 void ParkPort(Context& ctx) {
   if (!CheckPort(ctx).available) return;
-  if (!(ctx.port.ReadControl(ctx.state.portBase).value & ControlBit::ProgrammerOff)) return;
-  ctx.port.WriteData(ctx.state.portBase, ctx.state.socketShadow);
-  RaiseClockLine(ctx, ControlBit::SocketClock, true);
-  ctx.port.WriteData(ctx.state.portBase, ctx.state.signalShadow);
-  RaiseClockLine(ctx, ControlBit::SignalClock, true);
-  ctx.port.WriteData(ctx.state.portBase, 0);
-  RaiseClockLine(ctx, ControlBit::DataClock, false);
+  const std::optional<uint8_t> control = ReadControlRegister(ctx);
+  if (!control || !(*control & ControlBit::ProgrammerOff)) return;
+  const struct {
+    uint8_t value;
+    uint8_t clock;
+  } latches[] = {{ctx.state.socketShadow, ControlBit::SocketClock},
+                 {ctx.state.signalShadow, ControlBit::SignalClock},
+                 {0, ControlBit::DataClock}};
+  for (const auto& latch : latches) {
+    if (WriteDataRegister(ctx, latch.value)) RaiseClockLine(ctx, latch.clock);
+  }
 }
 
 int64_t MeasureAccessNs(Context& ctx) {

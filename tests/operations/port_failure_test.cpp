@@ -149,6 +149,8 @@ TEST(PortFailure, EndsTheOperationAtOnceAtTheAddressReached) {
     EXPECT_EQ(rig->sim->ViolationCount(), 0)
         << c.name << ": " << (rig->sim->Violations().empty() ? "" : rig->sim->Violations()[0]);
     EXPECT_GE(rig->platform->tone.beeps, 1) << c.name;
+    // Job-control stops are let through again as at every other end.
+    EXPECT_FALSE(rig->platform->signals.stopsHeld) << c.name;
   }
 }
 

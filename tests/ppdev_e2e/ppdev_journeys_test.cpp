@@ -214,7 +214,8 @@ TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrde
   EXPECT_EQ(read.result.out,
             "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
   ExpectIdle(read.state);
-  EXPECT_TRUE(portDir.ReadFile("out.bin") == image) << "the file read differs from the chip";
+  EXPECT_TRUE(portDir.ReadFile("out.bin").substr(0, kWorkedBytes) == image)
+      << "the file read differs from the chip";
 
   BatchOnPort verify = RunBatch(portDir, 8192, Args("1", kWorkedRange, "verify", "data.bin"));
   EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
@@ -247,12 +248,20 @@ struct VelkorOnPort {
   std::string image;
 };
 
+// The whole device, or under the sanitizers its first 256 bytes, as the 8 KiB batch
+// journey does.
 TEST(VelkorOnThePort, AutoProgramsReadsAndVerifiesAChip) {
   VelkorOnPort v;
   ASSERT_NO_FATAL_FAILURE(v.Start());
+  std::string chip = v.image;
+  if (kWorkedBytes < 8192) {
+    v.run.Type("]FF\r");
+    ASSERT_TRUE(v.run.WaitForText("End     Address : 0000ff")) << v.run.Screen();
+    std::fill(chip.begin() + kWorkedBytes, chip.end(), '\xff');
+  }
   ASSERT_TRUE(v.run.Press("a", "Device Blank checked, Programmed and Compared OK", kChipMs))
       << v.run.Screen();
-  EXPECT_TRUE(v.run.dir.ReadFile("chip.bin") == v.image) << "the chip differs from the image";
+  EXPECT_TRUE(v.run.dir.ReadFile("chip.bin") == chip) << "the chip differs from the image";
 
   v.run.Type("r");
   ASSERT_TRUE(v.run.WaitForText("Read the device using current options, Y/N ?")) << v.run.Screen();
@@ -305,5 +314,50 @@ TEST(VelkorOnThePort, ASecondProgramIsRefusedThePortWithItsReason) {
   ASSERT_TRUE(v.run.Quit()) << v.run.Screen();
   ExpectIdle(v.standIn.Stop());
 }
+
+// velkor-batch started with standard output or error closed: /dev/parport0 must never
+// be opened as that descriptor, where the program's own text would go to the port by
+// write(), a compatibility-mode transfer that strobes the socket latch.
+struct ClosedCase {
+  int fd;
+  const char* command;
+  int exitCode;
+  const char* name;
+};
+
+class ClosedDescriptorOnThePort : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedDescriptorOnThePort, NothingIsWrittenToThePort) {
+  const ClosedCase& c = GetParam();
+  TempDirectory dir;
+  const std::string image = Image(8192);
+  std::string other = image;
+  other[0x456] = '\xFF';
+  dir.WriteFile("chip.bin", image);
+  dir.WriteFile("same.bin", image);
+  dir.WriteFile("other.bin", other);
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  StandInProcess standIn;
+  ASSERT_TRUE(standIn.Start(dir.Path(), ChipSettings(8192)));
+  BatchProcess process;
+  process.CloseDescriptor(c.fd);
+  const std::string file = std::string(c.command) == "verify" ? "same.bin" : "other.bin";
+  ASSERT_TRUE(process.Start({"--type", "1", c.command, file}, ProgramEnvironment(dir.Path()),
+                            dir.Path()));
+  const BatchRunResult result = process.Finish();
+  const StandInState state = standIn.Stop();
+  EXPECT_TRUE(standIn.ExitedCleanly());
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_EQ(state.written, 0) << state.line;
+  ExpectIdle(state);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClosedDescriptorOnThePort,
+                         testing::Values(ClosedCase{1, "verify", 0, "VerifyNoOutput"},
+                                         ClosedCase{2, "verify", 0, "VerifyNoError"},
+                                         ClosedCase{1, "diff", 1, "DiffNoOutput"},
+                                         ClosedCase{2, "diff", 1, "DiffNoError"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the calibrated busy loops and top-up waits, the measured pulses of a programming
 // run, the emergency idle written, and when to write out its records. Only some ports
 // want them (the trace records them, the simulator times itself by them); each port
-// says for itself what it does with each one, so none can be dropped unnoticed.
+// says for itself what it does with each one, so none can be dropped unnoticed. A new
+// notice is forwarded by ForwardingPort and counted by the recording port, whose
+// wrapper table then proves that every wrapper passes it on.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,9 @@
 
 #include "counting_port.h"
 #include "null_output.h"
+#include "linux/fd_key_input.h"
 #include "linux/linux_clock.h"
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 #include "testing/test_platform.h"
 #include "shell/main_menu.h"
 

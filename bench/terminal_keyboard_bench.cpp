@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include "null_output.h"
+#include "linux/fd_key_input.h"
 #include "linux/linux_clock.h"
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 
 namespace {
 

@@ -119,15 +119,11 @@ class FixedMemory : public Memory {
 class TestSignals : public Signals {
  public:
   int QuitSignal() override { return quitSignal; }
-  void HoldStops() override {
-    ++holds;
-    stopsHeld = true;
-  }
+  void HoldStops() override { stopsHeld = true; }
   void ReleaseStops() override { stopsHeld = false; }
   void SetEmergencyAction(EmergencyAction action) override { emergencyAction = action; }
 
   int quitSignal = 0;
-  int holds = 0;  // HoldStops calls
   bool stopsHeld = false;
   EmergencyAction emergencyAction = nullptr;
 };
@@ -164,6 +160,7 @@ class AbsentPort : public PortIo {
   void NoteLoopCalibration(double) override {}
   void NoteWaitNs(int64_t) override {}
   void NoteOperation(OperationPoint) override {}
+  void NoteDeviceType(int32_t, std::string_view) override {}
   void NotePulses(const PulseFigures&) override {}
   void EmergencyIdleWritten() override {}
   void FlushRecords() override {}

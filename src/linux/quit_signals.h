@@ -1,8 +1,8 @@
-// The quit signal handlers of velkor-batch: every signal whose default action would end the
-// process (but the crash signals) only sets a flag, which the headless keyboard reports
-// as a quit request so the operation winds down at its next stop test and the
-// programmer is left idle; then the program ends by the same signal, so the caller sees
-// 128 + n.
+// The quit signal handlers of velkor-batch: every signal whose default action would end
+// the process (but the crash signals) only sets a flag, which the headless keyboard
+// reports (through LinuxSignals) as a quit request, so the operation winds down at its
+// next stop test and the programmer is left idle; then the program ends by the same
+// signal, so the caller sees 128 + n.
 #pragma once
 
 #include <csignal>

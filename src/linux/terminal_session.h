@@ -39,7 +39,7 @@
 #include "platform/console.h"
 #include "linux/linux_clock.h"
 #include "linux/linux_memory.h"
-#include "linux/terminal_keyboard.h"
+#include "linux/fd_key_input.h"
 #include "linux/terminal_tone.h"
 #include "platform/terminal_renderer.h"
 

@@ -11,20 +11,30 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/programmer_wiring.h"
 #include "linux/whole_transfer.h"
 
 namespace {
 
-// Control bits that a PC port inverts on the way to the connector.
-constexpr uint8_t kInvertedControl = 0x0B;
-// Status lines with nothing driving them: all high, BUSY read back inverted.
-constexpr uint8_t kFloatingStatus = 0x78;
+// ERROR (status bit 3) is not driven by the programmer and floats high.
+constexpr uint8_t kFloatingError = 0x08;
 
-// The data bits that appear on status lines 7, 6, 5 and 4, by nibbleSelect.
-constexpr std::array<uint8_t, 4> kUpperLines = {0x40, 0x80, 0x20, 0x10};
-constexpr std::array<uint8_t, 4> kLowerLines = {0x04, 0x08, 0x02, 0x01};
+// The connector as the port leaves it when claimed: every line known, the control
+// register 0x0C, the latches and the counter 0; floating data lines read high.
+ProgrammerLines ClaimedLines() {
+  ProgrammerLines lines;
+  lines.controlKnown = true;
+  lines.control = 0x0C;
+  lines.dataKnown = true;
+  lines.signalLatch = {0, 0xFF};
+  lines.socketLatch = {0, 0xFF};
+  lines.dataLatch = {0, 0xFF};
+  lines.counterKnown = true;
+  lines.floatingData = {0xFF, 0xFF};
+  return lines;
+}
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
   return WriteWholeAt(fd, bytes, count, offset).bytes == count;
@@ -69,29 +79,94 @@ bool IsSimChipSize(int64_t bytes) {
 }
 
 SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
-                 int chipFd)
+                 int chipFd, std::string createdFile)
     : clock_(clock),
       base_(settings.base),
       pulsesToProgram_(settings.pulsesToProgram),
       image_(std::move(image)),
       bad_(image_.size(), false),
       chipFd_(chipFd),
+      createdFile_(std::move(createdFile)),
+      chipFile_(settings.chipFile),
+      sizeGiven_(settings.sizeGiven),
+      badCells_(settings.badCells),
+      weakCells_(settings.weakCells),
+      lines_(ClaimedLines()),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
-  control_ = settings.startControl;
-  for (int32_t address : settings.badCells) {
+  lines_.control = settings.startControl;
+  for (int32_t address : badCells_) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
-  for (int32_t address : settings.weakCells) {
+  for (int32_t address : weakCells_) {
     if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
       weak_.push_back({address, pulsesToProgram_});
     }
   }
+  if (Sized()) createdFile_.clear();
 }
 
 SimPort::~SimPort() {
   Flush();
   if (chipFd_ >= 0) close(chipFd_);
+  // A chip file made by this run that no operation ever sized is left as it was found.
+  if (!Sized() && !createdFile_.empty()) unlink(createdFile_.c_str());
+}
+
+// The chip is put in the socket: blank, of the size given, with the named bad and weak
+// cells, written out to the chip file.
+void SimPort::SizeChip(int32_t bytes) {
+  image_.assign(static_cast<size_t>(bytes), 0xFF);
+  bad_.assign(image_.size(), false);
+  for (int32_t address : badCells_) {
+    if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
+  }
+  weak_.clear();
+  for (int32_t address : weakCells_) {
+    if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
+      weak_.push_back({address, pulsesToProgram_});
+    }
+  }
+  sizeCode_ = SimSizeCode(bytes);
+  createdFile_.clear();
+  if (chipFd_ >= 0 && !WriteAll(chipFd_, image_.data(), image_.size(), 0)) dirty_ = true;
+}
+
+// A device read or a pulse on a chip that no type has sized: the largest chip.
+void SimPort::EnsureSized() {
+  if (!Sized()) SizeChip(kSimChipSizes.back());
+}
+
+void SimPort::NoteDeviceType(int32_t bytes, std::string_view part) {
+  typeBytes_ = bytes;
+  typePart_ = std::string(part);
+  if (!Sized() && !heldElsewhere_ && IsSimChipSize(bytes)) SizeChip(bytes);
+}
+
+std::string SimPort::SizeMismatchLine() const {
+  if (!Sized() || !IsSimChipSize(typeBytes_) || typeBytes_ == static_cast<int32_t>(image_.size())) {
+    return {};
+  }
+  const std::string chip = std::to_string(image_.size() / 1024) + " KiB";
+  const std::string type = std::to_string(typeBytes_ / 1024) + " KiB";
+  const std::string size = SimChipSizeName(typeBytes_);  // for a chip without a file
+  const std::string part = typePart_.empty() ? "device type" : typePart_;
+  if (chipFile_.empty()) {
+    const std::string statement = "the simulated chip is " + chip + " and the " + part +
+                                  " takes " + type + ": its socket lines do not fit it\n";
+    if (!sizeGiven_) return statement + "(start again, and the chip takes the type's size)";
+    return statement + "(set VELKOR_SIM_SIZE=" + size + ", or leave it unset)";
+  }
+  // A chip file keeps its size (a size setting that disagrees is refused), so the remedy
+  // is a chip file made afresh.
+  return "the simulated chip is " + chip + " (" + chipFile_ + ") and the " + part + " takes " +
+         type + ": its socket lines do not fit it\n(remove " + chipFile_ +
+         ", or give VELKOR_SIM_CHIP another file)";
+}
+
+// The count the address counter wraps at: the chip's size, or the largest before it has one.
+uint32_t SimPort::CounterModulus() const {
+  return static_cast<uint32_t>(Sized() ? image_.size() : kSimChipSizes.back());
 }
 
 bool SimPort::Flush() {
@@ -101,20 +176,22 @@ bool SimPort::Flush() {
 }
 
 int32_t SimPort::DeviceAddress() const {
-  return static_cast<int32_t>(counter_ % static_cast<uint32_t>(image_.size()));
+  return static_cast<int32_t>(lines_.counter % CounterModulus());
 }
 
-bool SimPort::ProgrammerEnabled() const { return (control_ & ControlBit::ProgrammerOff) == 0; }
+bool SimPort::ProgrammerEnabled() const {
+  return (lines_.control & ControlBit::ProgrammerOff) == 0;
+}
 
 bool SimPort::PulseConditions() const {
-  return (signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode) &&
+  return (SignalLatch() & SignalBit::VppEnable) && (SocketLatch() & SocketBit::WriteMode) &&
          ProgrammerEnabled();
 }
 
 // programLine low with the programming voltage and write mode on.
 bool SimPort::InPulse() const {
-  return !(signalLatch_ & SignalBit::ProgramLine) && (signalLatch_ & SignalBit::VppEnable) &&
-         (socketLatch_ & SocketBit::WriteMode);
+  return !(SignalLatch() & SignalBit::ProgramLine) && (SignalLatch() & SignalBit::VppEnable) &&
+         (SocketLatch() & SocketBit::WriteMode);
 }
 
 PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
@@ -123,7 +200,7 @@ PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
-  data_ = value;
+  DecodeDataWrite(lines_, value);
   return {};
 }
 
@@ -132,27 +209,23 @@ PortRead SimPort::ReadStatus(uint16_t base) {
   ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
+  if (ProgrammerEnabled()) EnsureSized();
   CheckDeviceRead();
   if (!ProgrammerEnabled()) return {kFloatingStatus, 0};
   uint8_t cell = image_[DeviceAddress()];
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
-  if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
-  const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
-  uint8_t levels = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (cell & lines[i]) levels |= static_cast<uint8_t>(0x80 >> i);
-  }
-  // ERROR (bit 3) is not driven by the programmer and floats high.
-  return {static_cast<uint8_t>((levels ^ 0x80) | 0x08), 0};
+  if (!(SignalLatch() & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
+  const Nibble half = (SignalLatch() & SignalBit::NibbleSelect) ? Nibble::Upper : Nibble::Lower;
+  return {static_cast<uint8_t>(StatusOfByte(cell, half) | kFloatingError), 0};
 }
 
 PortRead SimPort::ReadControl(uint16_t base) {
   if (base != base_) return {strayControl_, 0};
   ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
-  CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
+  CheckSocketSettle((lines_.control & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
-  return {control_, 0};
+  return {lines_.control, 0};
 }
 
 PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
@@ -161,27 +234,26 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     return {};
   }
   ApplyClaim();
-  CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
-                    value == (control_ | ControlBit::SocketClock));
+  CheckSocketSettle(!(lines_.control & ControlBit::SocketClock) &&
+                    value == (lines_.control | ControlBit::SocketClock));
   CheckEnableSettle();
   portWritten_ = true;
-  if ((value ^ control_) & 0xF0) ++controlHighBitChanges_;
-  const bool enableChanges = (value ^ control_) & ControlBit::ProgrammerOff;
+  if ((value ^ lines_.control) & 0xF0) ++controlHighBitChanges_;
+  const bool enableChanges = (value ^ lines_.control) & ControlBit::ProgrammerOff;
   if (enableChanges) NoteSettingChange();
-  uint8_t before = control_ ^ kInvertedControl;
-  uint8_t after = value ^ kInvertedControl;
-  control_ = value;
-  uint8_t rising = static_cast<uint8_t>(~before & after);
-  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(value));
-  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(value));
-  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(value));
+  const ProgrammerLines before = lines_;
+  const uint8_t clocked = DecodeControlWrite(lines_, value);
+  if (clocked != 0 && (value & ControlBit::DataLinesInput)) {
+    Violation("latch written with control bit 5 set");
+  }
+  LatchesClocked(before, clocked);
   CheckPulse();
   if (enableChanges) {
     enableSettling_ = true;
     enableChangedNs_ = nowNs_;
     CheckVppWithoutEnable();
   }
-  return {};
+  return {std::exchange(chipWriteError_, 0)};
 }
 
 // The claim's write of 0x0C before the run's first access. A clock line it raises
@@ -191,17 +263,11 @@ void SimPort::ApplyClaim() {
   if (claimed_) return;
   claimed_ = true;
   constexpr uint8_t kClaimControl = 0x0C;
-  constexpr uint8_t kClockLines =
-      ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
-  const uint8_t before = control_ ^ kInvertedControl;
-  const uint8_t after = kClaimControl ^ kInvertedControl;
-  const uint8_t rising = static_cast<uint8_t>(~before & after & kClockLines);
-  control_ = kClaimControl;
-  if (rising == 0) return;
+  const ProgrammerLines before = lines_;
+  const uint8_t clocked = DecodeControlWrite(lines_, kClaimControl);
+  if (clocked == 0) return;
   Violation("latch clocked outside a latch write (by the port's claim)");
-  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(kClaimControl));
-  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(kClaimControl));
-  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(kClaimControl));
+  LatchesClocked(before, clocked);
 }
 
 void SimPort::WaitMs(int ms) {
@@ -258,64 +324,65 @@ void SimPort::MarkChipHeldElsewhere(const std::string& file) {
   heldFile_ = file;
 }
 
-// The SocketLatch takes a new value; a change of lines 0..3 needs its settle wait.
-void SimPort::SetSocketLatch(uint8_t value) {
-  if (value != socketLatch_) NoteSettingChange();
+void SimPort::LatchesClocked(const ProgrammerLines& before, uint8_t clocked) {
+  if (clocked & ControlBit::SocketClock) SocketLatched(before.socketLatch.value);
+  if (clocked & ControlBit::SignalClock) SignalLatched(before.signalLatch.value, before.counter);
+  if (clocked & ControlBit::DataClock) DataLatched();
+}
+
+// The SocketLatch has taken a new value; a change of lines 0..3 needs its settle wait.
+void SimPort::SocketLatched(uint8_t before) {
+  const uint8_t value = SocketLatch();
+  if (value != before) NoteSettingChange();
   dataSinceSocket_ = false;
-  if ((value ^ socketLatch_) & 0x0F) {
+  if ((value ^ before) & 0x0F) {
     socketSettling_ = true;
     socketChangedNs_ = nowNs_;
   }
-  socketLatch_ = value;
 }
 
-// The SignalLatch takes a new value: the address counter and the programming pulse
-// follow its lines.
-void SimPort::SetSignalLatch(uint8_t value) {
-  uint8_t before = signalLatch_;
-  signalLatch_ = value;
+// The SignalLatch has taken a new value, and the address counter has followed its
+// lines; the programming pulse follows them too.
+void SimPort::SignalLatched(uint8_t before, uint32_t counterBefore) {
+  const uint8_t value = SignalLatch();
   uint8_t rising = static_cast<uint8_t>(~before & value);
   uint8_t falling = static_cast<uint8_t>(before & ~value);
   if ((before ^ value) & (SignalBit::VppEnable | SignalBit::VccSelect)) NoteSettingChange();
-  if (value & SignalBit::CounterReset) {
-    SetCounter(0);
-  } else if (rising & SignalBit::CounterClock) {
-    SetCounter(counter_ + 1);
-  }
+  CounterMoved(counterBefore);
   CheckPulse();
   if (rising & SignalBit::VppEnable) CheckVppWithoutEnable();
   if ((rising & SignalBit::ProgramLine) && pulseArmed_) EndPulse();
   if ((falling & SignalBit::ProgramLine) && PulseConditions()) StartPulse();
 }
 
-void SimPort::SetDataLatch(uint8_t value) {
-  if ((signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode)) {
+void SimPort::DataLatched() {
+  if ((SignalLatch() & SignalBit::VppEnable) && (SocketLatch() & SocketBit::WriteMode)) {
     Violation("data latch written with the programming voltage and write mode on");
   }
   NoteSettingChange();
-  dataLatch_ = value;
   dataSinceSocket_ = true;
 }
 
-void SimPort::SetCounter(uint32_t value) {
-  uint32_t size = static_cast<uint32_t>(image_.size());
-  if (value % size != counter_ % size) {
-    pulsesHere_ = 0;
-    if (InPulse()) Violation("address changed during a pulse");
-    NoteSettingChange();
-  }
-  counter_ = value;
+// The address counter has moved from before: a new address starts its pulse count.
+void SimPort::CounterMoved(uint32_t before) {
+  const uint32_t size = CounterModulus();
+  if (lines_.counter % size == before % size) return;
+  pulsesHere_ = 0;
+  // Reported at the address the pulse was given at.
+  if (InPulse()) Violation("address changed during a pulse", static_cast<int32_t>(before % size));
+  NoteSettingChange();
 }
 
 // A pulse under way is spoilt when a condition drops or its address or data changes.
 void SimPort::CheckPulse() {
   if (!pulseArmed_) return;
-  if (!PulseConditions() || DeviceAddress() != pulseAddress_ || dataLatch_ != pulseData_) {
+  if (!PulseConditions() || DeviceAddress() != pulseAddress_ || DataLatch() != pulseData_) {
     pulseArmed_ = false;
   }
 }
 
 void SimPort::ApplyPulse() {
+  EnsureSized();
   ++pulsesGiven_;
   ++pulsesHere_;
   int32_t address = DeviceAddress();
@@ -324,7 +391,7 @@ void SimPort::ApplyPulse() {
     StrengthenOrWeaken(address, false);
     return;
   }
-  uint8_t value = image_[address] & dataLatch_;
+  uint8_t value = image_[address] & DataLatch();
   const bool changed = value != image_[address];
   if (changed) StoreCell(address, value);
   StrengthenOrWeaken(address, changed);
@@ -353,14 +420,20 @@ void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
 void SimPort::StoreCell(int32_t address, uint8_t value) {
   image_[address] = value;
   if (chipFd_ < 0) return;
-  if (!WriteAll(chipFd_, &image_[address], 1, address)) dirty_ = true;
+  const TransferResult written = WriteWholeAt(chipFd_, &image_[address], 1, address);
+  if (written.bytes == 1) return;
+  dirty_ = true;
+  // The chip file no longer holds what the chip does: the access fails, as a port's
+  // that went away, rather than let the run report a byte the file lacks.
+  chipWriteError_ = written.error != 0 ? written.error : EIO;
 }
 
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
                                        std::string& error) {
+  // Without a size setting the chip is made when a device type gives its size.
+  const size_t givenBytes = settings.sizeGiven ? static_cast<size_t>(settings.chipBytes) : 0;
   if (settings.chipFile.empty()) {
-    std::vector<uint8_t> blank(static_cast<size_t>(settings.chipBytes), 0xFF);
-    return std::make_unique<SimPort>(clock, settings, std::move(blank));
+    return std::make_unique<SimPort>(clock, settings, std::vector<uint8_t>(givenBytes, 0xFF));
   }
   const std::string& file = settings.chipFile;
   int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -382,19 +455,27 @@ std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings
     return sim;
   }
   std::vector<uint8_t> image;
-  if (created) {
-    image.assign(static_cast<size_t>(settings.chipBytes), 0xFF);
+  struct stat info {};
+  // An empty chip file is one not made yet, as a missing one is.
+  const bool empty = created || (fstat(fd, &info) == 0 && info.st_size == 0);
+  if (empty) {
+    image.assign(givenBytes, 0xFF);
     if (!WriteAll(fd, image.data(), image.size(), 0)) {
       error = ChipError(file, "cannot write the blank chip");
       close(fd);
-      unlink(file.c_str());
+      if (created) unlink(file.c_str());
       return nullptr;
     }
   } else {
-    struct stat info {};
     if (fstat(fd, &info) != 0 || !IsSimChipSize(info.st_size)) {
       error = ChipError(file, std::to_string(info.st_size) +
                                   " bytes is not a chip size (8K 16K 32K 64K 128K 256K 512K)");
+      close(fd);
+      return nullptr;
+    }
+    if (settings.sizeGiven && info.st_size != settings.chipBytes) {
+      error = "VELKOR_SIM_SIZE is " + SimChipSizeName(settings.chipBytes) + " but " + file +
+              " holds " + std::to_string(info.st_size) + " bytes";
       close(fd);
       return nullptr;
     }
@@ -405,5 +486,6 @@ std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings
       return nullptr;
     }
   }
-  return std::make_unique<SimPort>(clock, settings, std::move(image), fd);
+  return std::make_unique<SimPort>(clock, settings, std::move(image), fd,
+                                   created ? file : std::string());
 }

@@ -1,10 +1,12 @@
 // SimPort: a simulated programmer with a simulated EPROM in its socket, behind a port
-// that speaks PC register values. It is modelled at the connector: control bits 0, 1
+// that speaks PC register values. It is modelled at the connector, which it keeps as a
+// ProgrammerLines decoded by the wiring of core/programmer_wiring.h: control bits 0, 1
 // and 3 and status bit 7 are inverted there, each latch takes the data register on the
-// rising edge of its clock line, the SignalLatch drives the address counter (counter
-// reset held while counterReset is 1, one step on each rising edge of counterClock),
-// and the read path puts four crossed data bits on the status lines, or lets them
-// float (0x78) while the programmer is disabled.
+// rising edge of its clock line (floating lines, high, while control bit 5 makes them
+// inputs), the SignalLatch drives the address counter (counter reset held while
+// counterReset is 1, one step on each rising edge of counterClock), and the read path
+// puts four crossed data bits on the status lines, or lets them float (0x78) while the
+// programmer is disabled. The chip and the rules stand on top of that connector.
 //
 // A programming pulse is the pulse as a whole: programLine falls while vppEnable,
 // writeMode and programmerEnable are on, and rises again with all three still on and
@@ -16,6 +18,12 @@
 // without enough margin: its 0 bits read as 1 at 6 V (the whole byte reads FF) until
 // it has been given pulsesToProgram more pulses after the one that set its value; at
 // 5 V it reads its value. Named weak cells of the starting chip start so.
+//
+// A chip not made yet (no VELKOR_SIM_SIZE, and a chip file that is missing or empty)
+// takes its size when the program names the device type of its first device operation,
+// as a user puts the right chip in the socket; a device read or a pulse before that
+// (a program that names no type) takes the largest size. A chip file this run created
+// and never sized is removed when the port goes.
 //
 // With a chip file, every cell that changes is written through to the file at once.
 // The file is claimed with an exclusive lock, held until the process ends; a chip file
@@ -49,6 +57,7 @@
 
 #include "platform/clock.h"
 #include "core/port_io.h"
+#include "ports/programmer_lines.h"
 
 // The chip sizes the simulator offers, 8 KiB to 512 KiB.
 constexpr std::array<int32_t, 7> kSimChipSizes = {8192,   16384,  32768, 65536,
@@ -62,6 +71,7 @@ int SimSizeCode(int32_t bytes);
 struct SimSettings {
   std::string chipFile;            // empty: a blank chip that lives only in memory
   int32_t chipBytes = 524288;      // size of a chip that is created blank
+  bool sizeGiven = false;          // chipBytes fixes the size (else the type gives it)
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
   std::vector<int32_t> weakCells;  // device addresses of cells programmed without margin
@@ -87,10 +97,11 @@ constexpr size_t kSimListedViolations = 100;
 
 class SimPort : public PortIo {
  public:
-  // A chip of the image's size (one of kSimChipSizes); chipFd, when not -1, is an open
-  // read-write descriptor of the chip file that the port takes over.
+  // A chip of the image's size (one of kSimChipSizes), or one not made yet for an empty
+  // image; chipFd, when not -1, is an open read-write descriptor of the chip file that
+  // the port takes over (createdFile: the file this run made, removed if never sized).
   SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
-          int chipFd = -1);
+          int chipFd = -1, std::string createdFile = {});
   ~SimPort() override;
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
@@ -119,6 +130,8 @@ class SimPort : public PortIo {
   // The operation's points, its pulse figures and the records are the trace's; the
   // chip file is written through as cells change.
   void NoteOperation(OperationPoint) override {}
+  // A chip not made yet takes the device type's size; the type is kept for the report.
+  void NoteDeviceType(int32_t bytes, std::string_view part) override;
   void NotePulses(const PulseFigures&) override {}
   void FlushRecords() override {}
 
@@ -134,12 +147,17 @@ class SimPort : public PortIo {
 
   // What the simulated hardware holds, for tests.
   const std::vector<uint8_t>& Chip() const { return image_; }
-  uint32_t Counter() const { return counter_; }
+  uint32_t Counter() const { return lines_.counter; }
   int32_t DeviceAddress() const;
-  uint8_t SocketLatch() const { return socketLatch_; }
-  uint8_t SignalLatch() const { return signalLatch_; }
-  uint8_t DataLatch() const { return dataLatch_; }
+  uint8_t SocketLatch() const { return lines_.socketLatch.value; }
+  uint8_t SignalLatch() const { return lines_.signalLatch.value; }
+  uint8_t DataLatch() const { return lines_.dataLatch.value; }
   bool ProgrammerEnabled() const;
+  // Whether the chip has its size yet.
+  bool Sized() const { return !image_.empty(); }
+  // When the chip and the last device type named differ in size: a line that says so
+  // and one with what to do, joined by a newline; else the empty text.
+  std::string SizeMismatchLine() const;
   // Programming pulses that took effect (met every condition), in all.
   int64_t PulsesGiven() const { return pulsesGiven_; }
   // Control writes that changed bits 4..7 (which the layer must never do).
@@ -171,10 +189,14 @@ class SimPort : public PortIo {
  private:
   bool PulseConditions() const;
   bool InPulse() const;
-  void SetSocketLatch(uint8_t value);
-  void SetSignalLatch(uint8_t value);
-  void SetDataLatch(uint8_t value);
-  void SetCounter(uint32_t value);
+  // What follows a latch taking its value (the connector has it already), given the
+  // latch and the counter as they were.
+  void SocketLatched(uint8_t before);
+  void SignalLatched(uint8_t before, uint32_t counterBefore);
+  void DataLatched();
+  void CounterMoved(uint32_t before);
+  // The handlers of the latches that a control write clocked, from the lines before.
+  void LatchesClocked(const ProgrammerLines& before, uint8_t clocked);
   void CheckPulse();
   void StartPulse();
   void EndPulse();
@@ -182,7 +204,9 @@ class SimPort : public PortIo {
   void StoreCell(int32_t address, uint8_t value);
 
   // The checks of sim_port_rules.cpp.
+  // A violation at the current address, or at the address given.
   void Violation(std::string_view what);
+  void Violation(std::string_view what, int32_t at);
   std::string ChipName() const;
   void CheckDeviceRead();
   bool CheckPulseStart();
@@ -193,8 +217,10 @@ class SimPort : public PortIo {
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
   void ApplyClaim();
-  uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
+  void SizeChip(int32_t bytes);
+  void EnsureSized();
+  uint32_t CounterModulus() const;
 
   Clock& clock_;
   uint16_t base_;
@@ -208,18 +234,20 @@ class SimPort : public PortIo {
   };
   std::vector<WeakCell> weak_;
   int chipFd_;
+  std::string createdFile_;       // the chip file this run made, until it is sized
+  std::string chipFile_;          // the chip file's name, for the report
+  bool sizeGiven_;                // the size came from VELKOR_SIM_SIZE
+  std::vector<int32_t> badCells_, weakCells_;  // applied when the chip is sized
+  int32_t typeBytes_ = 0;         // the size of the last device type named
+  std::string typePart_;          // and its part number
   bool dirty_ = false;
+  int chipWriteError_ = 0;  // a programmed byte the chip file refused, until reported
   bool heldElsewhere_ = false;
   std::string heldFile_;
 
-  uint8_t data_ = 0;
-  uint8_t control_ = 0x0C;
+  ProgrammerLines lines_;        // the connector: registers, latches, counter
   bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
-  uint8_t socketLatch_ = 0;
-  uint8_t signalLatch_ = 0;
-  uint8_t dataLatch_ = 0;
-  uint32_t counter_ = 0;
 
   int pulsesHere_ = 0;
   bool pulseArmed_ = false;
@@ -255,9 +283,10 @@ class SimPort : public PortIo {
   bool emergency_ = false;  // the emergency idle is being written
 };
 
-// Builds a simulator from settings: opens and claims the chip file (creating it blank
-// with chipBytes bytes when missing) or makes an in-memory chip. A chip file held by
-// another program gives a port that is not available. On failure returns nullptr and
-// sets error to one line naming VELKOR_SIM_CHIP.
+// Builds a simulator from settings: opens and claims the chip file (creating it when
+// missing: blank with chipBytes bytes when the size is given, else empty, for the first
+// device type to size) or makes an in-memory chip. A chip file held by another program
+// gives a port that is not available. A size given that an existing chip file does not
+// hold is refused. On failure returns nullptr and sets error to one line.
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
                                        std::string& error);

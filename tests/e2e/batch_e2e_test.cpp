@@ -141,6 +141,10 @@ const std::vector<BatchCase>& Cases() {
       {"PortNotAvailable", {"--type", "1", "--port", "378", "blank"}, {{"chip.bin", kImage}},
        {"VELKOR_SIM_BASE=278"}, 2, "", "Port 378 not available: no such port.", {}},
       {"BadOption", {"--type", "1", "--fast", "blank"}, {}, {}, 2, "", "unknown option", {}},
+      {"ParportNeedsTheParallelPort", {"--type", "1", "--parport", "parport0", "blank"},
+       {{"chip.bin", kBlank}}, {}, 2, "", "--parport needs the parallel port", {}},
+      {"PorttestNeedsAPortThatReadsBack", {"porttest"}, {{"chip.bin", kBlank}}, {}, 2, "",
+       "Port 378 cannot read its data register back.", {{"chip.bin", kBlank}}},
       {"OverWithDiff", {"--type", "1", "--over", "diff", "data.bin"}, {}, {}, 2, "",
        "--over does not go with diff", {}},
       {"MissingFile", {"--type", "1", "program"}, {}, {}, 2, "", "program needs a FILE", {}},
@@ -224,6 +228,24 @@ TEST(BatchE2e, EveryCommandAndExitStatus) {
     }
     EXPECT_FALSE(runs[i].dir->Exists("CONFIG.VLK")) << "the settings file was written";
   }
+}
+
+// Without VELKOR_SIM_SIZE a new chip file takes the type's size; a run refused before
+// any device operation (no type) leaves no chip file behind.
+TEST(BatchE2e, ANewChipFileTakesTheTypesSizeAndARefusedRunLeavesNone) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  const std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
+                                                "VELKOR_SIM_STRICT=1"};
+  BatchRunResult refused = RunBatchProgram({"blank"}, environment, dir.Path());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n");
+  EXPECT_FALSE(dir.Exists("chip.bin"));
+  BatchRunResult blank = RunBatchProgram({"--type", "2", "blank"}, environment, dir.Path());
+  EXPECT_EQ(blank.exitCode, 0) << blank.err;
+  EXPECT_EQ(blank.out, "Device is BLANK\tlast=00ffff\n");
+  EXPECT_EQ(dir.ReadFile("chip.bin"), std::string(65536, '\xFF'));
 }
 
 TEST(BatchE2e, TypesListsTheLibraryAndTheSettingsFileIsOnlyRead) {

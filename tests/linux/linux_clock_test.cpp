@@ -8,7 +8,7 @@
 #include "operations/operation_rig.h"
 #include "operations/program_device.h"
 #include "platform/recording_terminal.h"
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "operations/blank_check.h"
 #include "operations/operation_frame.h"
 #include "platform/recording_terminal.h"
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 #include "testing/test_platform.h"
 
 class TimedInput : public KeyInput {

@@ -1,7 +1,7 @@
 // The terminal keyboard over timed key input and a recording terminal: keys one per read,
 // Esc timing, keys typed during operations, small terminals, a quit signal and a closed
 // terminal.
-#include "linux/terminal_keyboard.h"
+#include "platform/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 

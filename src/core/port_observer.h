@@ -20,7 +20,8 @@ class PortObserver {
   virtual void NoteBusyLoop(int32_t iterations) = 0;
   // Once, after calibration: the calibrated time of one busy-loop iteration.
   virtual void NoteLoopCalibration(double nsPerIteration) = 0;
-  // Every microsecond top-up wait, with the nanoseconds actually waited.
+  // The clock's part that ends every calibrated wait, with the nanoseconds it waited
+  // (0 when the loop reached the deadline).
   virtual void NoteWaitNs(int64_t ns) = 0;
   // Where a device operation stands (the trace writes its file between bytes).
   virtual void NoteOperation(OperationPoint point) = 0;

@@ -45,7 +45,8 @@
 // off is a read-back only when the data latch has been written since the socket
 // latch was last written (a programming algorithm that reads back without a pulse).
 // Time is what the program asks for: millisecond waits, busy loops at the calibrated
-// time per iteration, and top-up waits; the checks need no clock of their own.
+// time per iteration, and the clock's part of each calibrated wait (or, when the clock
+// saw a calibrated wait last longer, that); the checks need no clock of their own.
 #pragma once
 
 #include <array>
@@ -125,7 +126,7 @@ class SimPort : public PortIo {
   uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base).value; }
   void EmergencyIdleWritten() override;
   // Time is what the program asks for: the busy loops at the calibrated time per
-  // iteration, and the top-up waits.
+  // iteration, and the clock's part of each calibrated wait.
   void NoteBusyLoop(int32_t iterations) override;
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;

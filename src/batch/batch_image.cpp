@@ -177,8 +177,9 @@ bool RepeatFitsRange(const ProgramState& s, const BatchOptions& options,
   const Placement placement = PlacementOf(s, options);
   // A raw FILE is kept only as far as the range reaches: its size says how far it goes.
   const int64_t width = LaneWidth(options);
-  const int64_t copy = image.form == DataFileFormat::Raw ? (image.fileBytes + width - 1) / width
-                                                         : ImageWordsFromStart(image.bus, placement);
+  const int64_t copy = image.form == DataFileFormat::Raw
+                           ? (image.fileBytes + width - 1) / width
+                           : ImageWordsFromStart(image.bus, placement);
   const int64_t range = RangeBytes(placement);
   if (copy > 0 && range % copy == 0) return true;
   error = FileLabel(options) + " gives " + std::to_string(copy) + " bytes of the chip from " +

@@ -1,4 +1,4 @@
-// Reading FILE whole, taking it as a bus image, and the chip's part of it both ways.
+// Reading FILE as a bus image, piece by piece, and the chip's part of it both ways.
 #include "batch/batch_image.h"
 
 #include <algorithm>

@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
       FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), kInstalledTypeFile);
   if (!library.error.empty()) return refuse(library.error);
   if (library.origin == TypeLibraryOrigin::Nowhere && NeedsTypeLibrary(options)) {
-    return refuse(NoTypeLibraryText(library));
+    const int status = refuse(NoTypeLibraryText(library));
+    std::fputs("velkor-batch: (copy a TYPEFILE.VLK here, or name one: VELKOR_TYPEFILE=FILE)\n",
+               stderr);
+    return status;
   }
   if (library.origin == TypeLibraryOrigin::Installed && !options.quiet) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());

@@ -100,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BatchSelectsNoTypeFromNowhere", VELKOR_BATCH_BINARY,
                   {"--type", "1", "blank"}, false, nullptr, {}, true, 2, "",
                   "velkor-batch: no type library: looked for "},
+        StartCase{"BatchSaysWhereALibraryComesFrom", VELKOR_BATCH_BINARY,
+                  {"--type", "1", "blank"}, false, nullptr, {}, true, 2, "",
+                  "\nvelkor-batch: (copy a TYPEFILE.VLK here, or name one: "
+                  "VELKOR_TYPEFILE=FILE)\n"},
         StartCase{"BatchHintsAtTheSimulator", VELKOR_BATCH_BINARY, {"--type", "1", "blank"},
                   true, nullptr, {"VELKOR_PORT=parport"}, false, 2, "",
                   "\nvelkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n"},

@@ -206,6 +206,8 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   // failed inside it.
   if (PortFailed(ctx) && s.lastOutcome.what != OutcomeKind::PortFailed) ReportPortFailure(ctx);
   if (s.lastOutcome.what == OutcomeKind::PortFailed) return BatchStatus::kPortFailed;
+  // A port refused inside the operation (too slow to program) is no device failure.
+  if (s.lastOutcome.what == OutcomeKind::PortNotAvailable) return BatchStatus::kSetUpError;
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
   if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
   if (ctx.keyboard.QuitRequested()) {

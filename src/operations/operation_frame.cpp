@@ -60,7 +60,7 @@ void AttemptIdleAtFailedPort(Context& ctx) {
 }  // namespace
 
 std::string PortFailureMessage(const ProgramState& state) {
-  const std::string lead = "Port " + HexString(state.portBase, 3) + " failed: ";
+  const std::string lead = "Port " + PortName(state) + " failed: ";
   std::string reason = std::strerror(state.portHealth.error);
   const size_t room = kMessageLimit - lead.size() - 1;
   if (reason.size() > room) reason.resize(room);

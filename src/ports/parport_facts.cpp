@@ -181,7 +181,7 @@ PortDiagnosis DiagnosePort(const std::vector<ParportFacts>& ports, const PortCho
   const ParportFacts* port = ChosenPort(ports, choice);
   if (ports.empty()) {
     return Fault(PortFault::NoParallelPort, nullptr, "this machine has no parallel port",
-                 "(the kernel lists none: velkor-batch ports says what it sees)");
+                 "(an on-board or PCIe card's port needs parport_pc: sudo modprobe parport_pc)");
   }
   if (port == nullptr && choice.device.empty()) {
     return Fault(PortFault::NoPortAtBase, nullptr, OtherBasesCause(ports),

@@ -125,6 +125,13 @@ std::vector<uint16_t> MachineBases(Context& ctx) {
   return ctx.machinePorts ? ctx.machinePorts->PortBases() : std::vector<uint16_t>{};
 }
 
+// H: the port left parked, as at the program's end, since the backend lets it go when
+// the base changes and its next claim must clock no latch; then the next base.
+void ChangePortBase(Context& ctx) {
+  ParkPort(ctx);
+  ctx.state.portBase = NextPortBase(ctx.state.portBase, MachineBases(ctx));
+}
+
 // One command key of the menu.
 struct Command {
   uint8_t key;
@@ -153,8 +160,7 @@ constexpr Command kCommands[] = {
     {'[', [](Context& c) { EditStartAddress(c); }, kNothing},
     {']', [](Context& c) { EditEndAddress(c); }, kNothing},
     // Redrawn whole, so a four-digit base leaves no digit behind a three-digit one.
-    {'H', [](Context& c) { c.state.portBase = NextPortBase(c.state.portBase, MachineBases(c)); },
-     kRedraw},
+    {'H', ChangePortBase, kRedraw},
 };
 
 // Runs the command of an upper-cased key; a key not in the table does nothing.

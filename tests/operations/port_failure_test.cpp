@@ -179,7 +179,12 @@ TEST(PortFailure, TheMessageIsTheSystemsTextCutToTheLine) {
   const std::string message = PortFailureMessage(state);
   EXPECT_LT(message.size(), 60u);
   EXPECT_EQ(message.rfind("Port 278 failed: Cannot send after", 0), 0u) << message;
-  EXPECT_EQ(message.back(), '.');
+  EXPECT_EQ(message.back(), '.');  // A card's four-digit base, and a device named by velkor-batch --parport.
+  state.portBase = 0xDC00;
+  state.portHealth.error = ENODEV;
+  EXPECT_EQ(PortFailureMessage(state), "Port dc00 failed: No such device.");
+  state.portDevice = "/dev/parport1";
+  EXPECT_EQ(PortFailureMessage(state), "Port /dev/parport1 failed: No such device.");
 }
 
 TEST(PortFailure, AnInterruptedAccessIsAStopAndTheByteStaysWhole) {

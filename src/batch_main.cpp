@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "linux/linux_clock.h"
 #include "linux/linux_memory.h"
 #include "linux/linux_signals.h"
+#include "linux/log_append.h"
 #include "ports/parport_facts.h"
 #include "ports/port_settings.h"
 #include "linux/posix_file_system.h"
@@ -43,6 +46,29 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
 }
 
 void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
+
+// Standard input to its end, for FILE "-"; nothing when a read fails.
+std::optional<std::string> ReadStandardInput() {
+  std::string content;
+  char piece[65536];
+  for (;;) {
+    const TransferResult got = ReadWhole(STDIN_FILENO, piece, sizeof piece);
+    if (got.error != 0) return std::nullopt;
+    content.append(piece, got.bytes);
+    if (got.bytes < sizeof piece) return content;
+  }
+}
+
+// Appends the run's line to the --log file; false, the reason on standard error, when
+// it could not be written.
+bool LogRun(const BatchOptions& options, const BenchRecord& record, int status) {
+  if (!options.log) return true;
+  std::string reason;
+  const std::string line = BenchLogLine(LocalTimeText(std::time(nullptr)), record, status);
+  if (AppendLogLine(*options.log, BenchLogHeader(), line, reason)) return true;
+  WriteError("velkor-batch: --log " + *options.log + ": " + reason + "\n");
+  return false;
+}
 
 // Once a quit signal has come, a blocked write of the run's own output gives up.
 bool NoQuitYet() { return QuitSignal() == 0; }
@@ -86,16 +112,22 @@ int main(int argc, char** argv) {
     return CloseOutput(BatchStatus::kSuccess);
   }
 
+  // A run that ends before it starts: its reason on standard error and in the log.
+  const auto refuse = [&options](const std::string& reason) {
+    std::fprintf(stderr, "velkor-batch: %s\n", reason.c_str());
+    BenchRecord record;
+    record.command = BatchCommandName(options.command);
+    record.file = options.file.value_or("");
+    record.message = reason;
+    LogRun(options, record, BatchStatus::kSetUpError);
+    return BatchStatus::kSetUpError;
+  };
   PosixFileSystem files;
   const TypeLibrarySource library =
       FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), kInstalledTypeFile);
-  if (!library.error.empty()) {
-    std::fprintf(stderr, "velkor-batch: %s\n", library.error.c_str());
-    return BatchStatus::kSetUpError;
-  }
+  if (!library.error.empty()) return refuse(library.error);
   if (library.origin == TypeLibraryOrigin::Nowhere && NeedsTypeLibrary(options)) {
-    std::fprintf(stderr, "velkor-batch: %s\n", NoTypeLibraryText(library).c_str());
-    return BatchStatus::kSetUpError;
+    return refuse(NoTypeLibraryText(library));
   }
   if (library.origin == TypeLibraryOrigin::Installed && !options.quiet) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
@@ -104,8 +136,12 @@ int main(int argc, char** argv) {
   // Two settings naming one file would write the one into the other: refused before
   // either is opened.
   std::vector<NamedFile> named = PortFiles(ProcessEnvironment());
-  if (options.file) named.push_back({"FILE", files.Resolve(*options.file)});
+  if (options.file && *options.file != "-") {
+    named.push_back({"FILE", files.Resolve(*options.file)});
+  }
+  if (options.log) named.push_back({"--log", *options.log});
   if (const std::string clash = SameFileClash(named); !clash.empty()) {
+    // Not logged: the log may be the very file it names twice.
     std::fprintf(stderr, "velkor-batch: %s\n", clash.c_str());
     return BatchStatus::kSetUpError;
   }
@@ -116,10 +152,7 @@ int main(int argc, char** argv) {
   LinuxClock clock;
   SilentTone tone;
   PortSetup setup = CreatePortFromEnvironment(clock, tone, ProcessEnvironment());
-  if (!setup.error.empty()) {
-    std::fprintf(stderr, "velkor-batch: %s\n", setup.error.c_str());
-    return BatchStatus::kSetUpError;
-  }
+  if (!setup.error.empty()) return refuse(setup.error);
   // Device operations run as real-time tasks with locked memory, as velkor's do.
   clock.UseRealTime(setup.realTime);
 
@@ -155,7 +188,7 @@ int main(int argc, char** argv) {
   }
   BatchOutput output;
   const int runStatus = RunBatch(ctx, options, output, portName,
-                                 [&progress] { progress.ShowCalibrating(); });
+                                 [&progress] { progress.ShowCalibrating(); }, ReadStandardInput);
   // The port parked once, at the very end of a run that reached it. A test build leaves
   // it out to show what the next start does without it.
 #ifndef VELKOR_NO_PARKING
@@ -170,7 +203,9 @@ int main(int argc, char** argv) {
   if (output.portUnavailable && setup.sim == nullptr) {
     writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");
   }
-  const int outError = own.Write(STDOUT_FILENO, output.standardOutput).error;
+  // read -: the image itself goes to standard output, the outcome line went to error.
+  int outError = own.Write(STDOUT_FILENO, output.data).error;
+  if (outError == 0) outError = own.Write(STDOUT_FILENO, output.standardOutput).error;
   const int outputStatus = CloseOutput(BatchStatus::kSuccess, outError);
 
   // A strict simulator's violations turn the status into 3; without strictness they
@@ -188,7 +223,12 @@ int main(int argc, char** argv) {
   if (!traceFailure.empty()) writeError("velkor-batch: " + traceFailure + "\n");
   const int traceStatus = traceFailure.empty() ? BatchStatus::kSuccess : BatchStatus::kSetUpError;
   const int signal = QuitSignal();
-  const int status = CombineExitStatus(runStatus, violations, signal);
+  const int status =
+      std::max({CombineExitStatus(runStatus, violations, signal), outputStatus, traceStatus});
+  // A log that cannot be written fails the run after the device work; a higher status
+  // stands.
+  const int logStatus =
+      LogRun(options, output.bench, status) ? BatchStatus::kSuccess : BatchStatus::kSetUpError;
   if (signal != 0) return EndWithSignal(signal);
-  return std::max({status, outputStatus, traceStatus});
+  return std::max(status, logStatus);
 }

@@ -138,6 +138,11 @@ void RecordingPort::NotePulses(const PulseFigures& figures) {
   ForwardingPort::NotePulses(figures);
 }
 
+void RecordingPort::NoteDeviceType(int32_t bytes, std::string_view part) {
+  Count(PortCall::NoteDeviceType);
+  ForwardingPort::NoteDeviceType(bytes, part);
+}
+
 void RecordingPort::EmergencyIdleWritten() {
   Count(PortCall::EmergencyIdleWritten);
   ForwardingPort::EmergencyIdleWritten();

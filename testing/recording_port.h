@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/forwarding_port.h"
@@ -27,7 +28,7 @@ struct PortEvent {
 enum class PortCall {
   WriteData, ReadStatus, ReadControl, WriteControl, WaitMs, Available,
   EmergencyFlush, EmergencyWrite, EmergencyControl,
-  NoteBusyLoop, NoteLoopCalibration, NoteWaitNs, NoteOperation, NotePulses,
+  NoteBusyLoop, NoteLoopCalibration, NoteWaitNs, NoteOperation, NotePulses, NoteDeviceType,
   EmergencyIdleWritten, FlushRecords,
 };
 constexpr int kPortCallCount = static_cast<int>(PortCall::FlushRecords) + 1;
@@ -52,6 +53,7 @@ class RecordingPort : public ForwardingPort {
   void NoteWaitNs(int64_t ns) override;
   void NoteOperation(OperationPoint point) override;
   void NotePulses(const PulseFigures& figures) override;
+  void NoteDeviceType(int32_t bytes, std::string_view part) override;
   void EmergencyIdleWritten() override;
   void FlushRecords() override;
 

@@ -9,6 +9,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_ports.h"
 #include "batch/batch_run.h"
+#include "batch/batch_sums.h"
 #include "batch/type_choice.h"
 #include "operations/blank_check.h"
 #include "operations/check_device.h"
@@ -39,8 +40,10 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
     {.name = "read",
      .command = BatchCommand::Read,
      .file = FileUse::Saved,
-     .operation = [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); },
+     .operation = RunRead,
      .showsCrc = true,
+     .takesLane = true,
+     .readsPasses = true,
      .help = "read the device and save the image to FILE"},
     {.name = "verify",
      .command = BatchCommand::Verify,
@@ -48,6 +51,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Verify); },
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "compare the device with FILE at 6 V"},
     {.name = "compare",
      .command = BatchCommand::Compare,
@@ -55,6 +60,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { VerifyDevice(ctx, VerifyMode::Compare); },
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "compare the device with FILE at 5 V"},
     {.name = "program",
      .command = BatchCommand::Program,
@@ -65,6 +72,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .calibrates = true,
      .programs = true,
      .countsFailedBytes = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "program the device from FILE"},
     {.name = "auto",
      .command = BatchCommand::Auto,
@@ -75,6 +84,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .calibrates = true,
      .programs = true,
      .countsFailedBytes = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "blank check, program and compare"},
     {.name = "crc",
      .command = BatchCommand::Crc,
@@ -82,6 +93,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = [](Context& ctx, const BatchOptions&) { ReadDevice(ctx); },
      .fileInsteadOfDevice = true,
      .showsCrc = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "CRC-16 of the range, of FILE or else of the device"},
     {.name = "types",
      .command = BatchCommand::Types,
@@ -94,6 +107,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .file = FileUse::Loaded,
      .operation = [](Context& ctx, const BatchOptions&) { CheckDevice(ctx); },
      .checksRange = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "can the device take FILE without an erase?"},
     {.name = "diff",
      .command = BatchCommand::Diff,
@@ -101,6 +116,8 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .operation = RunDiff,
      .checksRange = true,
      .enablesBeforeSocket = true,
+     .takesLane = true,
+     .repeats = true,
      .help = "count and list every byte where the device differs from FILE"},
     {.name = "ports",
      .command = BatchCommand::Ports,
@@ -110,6 +127,13 @@ constexpr std::array<BatchCommandRow, static_cast<size_t>(BatchCommand::Count)> 
      .command = BatchCommand::PortTest,
      .alone = TestPort,
      .help = "does the port drive its data lines, and how fast is it? (no type)"},
+    {.name = "sums",
+     .command = BatchCommand::Sums,
+     .file = FileUse::Loaded,
+     .report = SumsLines,
+     .takesLane = true,
+     .repeats = true,
+     .help = "CRC-16, CRC-32 and byte sum of FILE as it is and of the range"},
 }};
 
 // Each row stands at its command's place and runs exactly one kind of routine.
@@ -117,7 +141,9 @@ constexpr bool RowsAreWhole() {
   for (size_t i = 0; i < kRows.size(); ++i) {
     const BatchCommandRow& row = kRows[i];
     if (row.command != static_cast<BatchCommand>(i)) return false;
-    if ((row.operation == nullptr) == (row.alone == nullptr)) return false;
+    const int routines = (row.operation != nullptr) + (row.alone != nullptr) +
+                         (row.report != nullptr);
+    if (routines != 1) return false;
     if (row.alone != nullptr && row.file != FileUse::None && row.file != FileUse::TypeText) {
       return false;  // a routine alone loads no file
     }

@@ -10,11 +10,13 @@
 #include <string_view>
 
 struct BatchOptions;
+struct BatchImage;
 struct BatchOutput;
 struct Context;
+struct ProgramState;
 
 enum class BatchCommand {
-  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff, Ports, PortTest,
+  Blank, Read, Verify, Compare, Program, Auto, Crc, Types, Check, Diff, Ports, PortTest, Sums,
   Count  // the number of commands, not one: a new command goes above, with its row
 };
 
@@ -32,14 +34,19 @@ using BatchOperation = void (*)(Context& ctx, const BatchOptions& options);
 // A whole run of a command that neither loads a file nor touches the device: its lines
 // into output, and its status.
 using BatchRoutine = int (*)(Context& ctx, const BatchOptions& options, BatchOutput& output);
+// The lines of a command that loads FILE as the device commands do and reports on it
+// in place of touching the device.
+using BatchReport = std::string (*)(const ProgramState& s, const BatchOptions& options,
+                                    const BatchImage& image);
 
 struct BatchCommandRow {
   const char* name;
   BatchCommand command;
   FileUse file = FileUse::None;
-  // Exactly one of the two is set.
+  // Exactly one of the three is set.
   BatchOperation operation = nullptr;  // run on the device after the set-up
   BatchRoutine alone = nullptr;        // run in place of the set-up and the device
+  BatchReport report = nullptr;        // run after the set-up in place of the device
   // With FILE the device is not touched: the command works on FILE's image.
   bool fileInsteadOfDevice = false;
   bool showsCrc = false;             // the outcome line ends with crc=xxxx
@@ -52,6 +59,9 @@ struct BatchCommandRow {
   bool programs = false;             // its measured pulses go to standard error
   bool countsFailedBytes = false;    // with --continue: failed=N and the first bytes listed
   bool needsTypeLibrary = false;     // means nothing without a type library
+  bool takesLane = false;            // --lane: FILE is a wider bus's image, the chip one lane
+  bool repeats = false;              // --repeat: copies of a shorter FILE fill the range
+  bool readsPasses = false;          // --passes: the range read several times, compared
   const char* help = "";             // its line in --help, after the name and the word
 };
 

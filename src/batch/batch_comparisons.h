@@ -8,6 +8,13 @@
 #include "batch/batch_options.h"
 #include "core/context.h"
 
+// How many bytes that differ between read passes standard error lists.
+constexpr size_t kPassDifferencesListed = 32;
+
+// read FILE: ReadDevice, with --passes N the range read N times; a byte that any pass
+// reads otherwise than the first fails the run (PassesDiffer), its first and other read
+// listed in the outcome's comparison.
+void RunRead(Context& ctx, const BatchOptions& options);
 // program FILE: ProgramDevice, or with --over ProgramDeviceOver.
 void RunProgram(Context& ctx, const BatchOptions& options);
 // auto FILE: AutoProgram, with --over its first step the check.

@@ -1,9 +1,6 @@
-// The batch run's file checks: a look at the file's first bytes for its form, and its
-// size (asked, counted only where the file system cannot tell); the load itself is the
-// data file routine's.
+// The batch run's file checks: a look at FILE's first bytes for its form, and its size
+// against the range; the reading and placing of FILE is the batch image's.
 #include "batch/batch_file.h"
-
-#include <vector>
 
 #include "files/record_sniff.h"
 #include "core/hex_string.h"
@@ -42,58 +39,49 @@ bool NamesFileOrNothing(Context& ctx, const std::string& name, std::string& erro
   return true;
 }
 
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+std::string FileLabel(const BatchOptions& options) {
+  const std::string& name = options.file.value_or("");
+  if (!IsStandardStream(name)) return name;
+  return CommandRow(options.command).file == FileUse::Saved ? "standard output"
+                                                            : "standard input";
+}
+
 DataFileFormat FormOfFile(const BatchOptions& options) {
   return options.format ? *options.format : FormatOfName(options.file.value_or(""));
 }
 
-bool ContentAgreesWithForm(Context& ctx, const BatchOptions& options, std::string& error) {
-  const std::string start = FileStart(ctx, *options.file);
+bool ContentAgreesWithForm(std::string_view start, const std::string& label,
+                           const BatchOptions& options, std::string& error) {
   const DataFileFormat form = FormOfFile(options);
   if (form != DataFileFormat::Raw) {
     const std::optional<int> line = FirstLineNotARecord(form, start);
     if (!line) return true;
-    error = *options.file + ": line " + std::to_string(*line) + " is not " + RecordText(form) +
+    error = label + ": line " + std::to_string(*line) + " is not " + RecordText(form) +
             " (--format raw loads its bytes)";
     return false;
   }
   if (options.format) return true;
   const std::optional<DataFileFormat> records = RecordFormatAtStart(start);
   if (!records) return true;
-  error = *options.file + " reads as " + FormText(*records) + " (--format " +
+  error = label + " reads as " + FormText(*records) + " (--format " +
           FormOption(*records) + " loads its records, --format raw its text)";
   return false;
 }
 
-bool LoadsAsRaw(const BatchOptions& options) { return FormOfFile(options) == DataFileFormat::Raw; }
-
-std::optional<int64_t> FileBytes(Context& ctx, const std::string& name) {
-  std::unique_ptr<InputFile> file = ctx.files.OpenForReading(name);
-  if (!file) return std::nullopt;
-  if (const std::optional<int64_t> size = file->Size()) return size;
-  std::vector<uint8_t> piece(65536);
-  int64_t total = 0;
-  for (;;) {
-    const int got = file->Read(piece.data(), static_cast<int>(piece.size()));
-    if (got < 0) return std::nullopt;
-    if (got == 0) return total;
-    total += got;
-  }
-}
-
-bool RawFileFitsRange(Context& ctx, const BatchOptions& options, std::string& error,
-                      std::string& note) {
-  const ProgramState& s = ctx.state;
-  const std::optional<int64_t> bytes = FileBytes(ctx, *options.file);
-  if (!bytes) return true;  // the load reports a file it cannot read
-  const int64_t takes = int64_t{s.endAddress} - s.startAddress + 1;
-  const std::string holds = *options.file + " holds " + std::to_string(*bytes) +
+bool RawBytesFitRange(const ProgramState& s, int64_t fileBytes, const std::string& label,
+                      const BatchOptions& options, std::string& error, std::string& note) {
+  const int64_t width = options.lane ? options.lane->width : 1;
+  const int64_t takes = (int64_t{s.endAddress} - s.startAddress + 1) * width;
+  const std::string holds = label + " holds " + std::to_string(fileBytes) +
                             " bytes; the range " + RangeText(s) + " takes " +
                             std::to_string(takes);
-  if (*bytes > takes && !options.ignoreSize) {
+  if (fileBytes > takes && !options.ignoreSize) {
     error = holds + " (--ignore-size takes the first " + std::to_string(takes) + ")";
     return false;
   }
-  if (*bytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
+  if (fileBytes < takes && !options.quiet) note = holds + " (the rest is taken as FF)";
   return true;
 }
 
@@ -101,7 +89,7 @@ bool RecordsFitRange(const Context& ctx, const BatchOptions& options, std::strin
   const ProgramState& s = ctx.state;
   const std::optional<int32_t> beyond = s.lastOutcome.dataBeyondRange;
   if (!beyond || options.ignoreSize) return true;
-  error = *options.file + " has data at " + HexString(*beyond, 6) + ", beyond the range " +
+  error = FileLabel(options) + " has data at " + HexString(*beyond, 6) + ", beyond the range " +
           RangeText(s) + " (--ignore-size leaves it out)";
   return false;
 }

@@ -88,6 +88,18 @@ bool TakeValue(const std::string& name, const std::string& value, BatchOptions& 
   } else if (name == "--parport") {
     ok = ParseParport(value);
     if (ok) options.parport = value;
+  } else if (name == "--lane") {
+    ByteLane lane;
+    ok = ParseLane(value, lane);
+    if (ok) options.lane = lane;
+  } else if (name == "--passes") {
+    ok = value.size() <= 2 && !value.empty() &&
+         value.find_first_not_of("0123456789") == std::string::npos;
+    options.passes = ok ? std::stoi(value) : 1;
+    ok = ok && options.passes >= 2 && options.passes <= 16;
+  } else if (name == "--log") {
+    ok = !value.empty();
+    if (ok) options.log = value;
   }
   if (!ok) error = "bad value for " + name + ": \"" + value + "\"";
   return ok;
@@ -103,6 +115,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--type", "type"}, {"--type-name", "type"}, {"--start", "hex"},
     {"--end", "hex"},   {"--port", "378 278 3BC"}, {"--format", "raw hex srec"},
+    {"--lane", "0/2 1/2 0/4 1/4 2/4 3/4"}, {"--passes", "2 3 4"}, {"--log", "file"},
     {"--parport", "/dev/parport0 /dev/parport1"},
 };
 
@@ -127,6 +140,7 @@ constexpr Switch kSwitches[] = {
     {"--help", &BatchOptions::help, {}},
     {"--version", &BatchOptions::version, {}},
     {"--ignore-size", &BatchOptions::ignoreSize, {}},
+    {"--repeat", &BatchOptions::repeat, {}},
     {"--over", &BatchOptions::over, {BatchCommand::Program, BatchCommand::Auto}},
     {"--all", &BatchOptions::listAll, {BatchCommand::Diff}},
     {"--at-6v", &BatchOptions::atSixVolts, {BatchCommand::Diff}},
@@ -154,6 +168,28 @@ bool SwitchesFitCommand(const BatchOptions& options, std::string& error) {
     }
     if (fits) continue;
     error = std::string(entry.name) + " does not go with " + BatchCommandName(options.command);
+    return false;
+  }
+  return true;
+}
+
+// False, with error, when an option given goes only with the commands whose row has a
+// trait that this command's row lacks.
+bool TraitOptionsFitCommand(const BatchOptions& options, std::string& error) {
+  const BatchCommandRow& row = CommandRow(options.command);
+  struct TraitOption {
+    const char* name;
+    bool given;
+    bool BatchCommandRow::*trait;
+  };
+  const TraitOption kTraitOptions[] = {
+      {"--lane", options.lane.has_value(), &BatchCommandRow::takesLane},
+      {"--repeat", options.repeat, &BatchCommandRow::repeats},
+      {"--passes", options.passes > 1, &BatchCommandRow::readsPasses},
+  };
+  for (const TraitOption& entry : kTraitOptions) {
+    if (!entry.given || row.*entry.trait) continue;
+    error = std::string(entry.name) + " does not go with " + row.name;
     return false;
   }
   return true;
@@ -236,7 +272,8 @@ bool ParseBatchOptions(const std::vector<std::string>& arguments, BatchOptions& 
     return false;
   }
   if (options.help || options.version || options.completionTable) return true;
-  return TakeCommand(words, options, error) && SwitchesFitCommand(options, error);
+  return TakeCommand(words, options, error) && SwitchesFitCommand(options, error) &&
+         TraitOptionsFitCommand(options, error);
 }
 
 std::string BatchCompletionTable() {
@@ -274,6 +311,13 @@ std::string BatchUsage() {
          "                  base; the only way to a port registered at base 0\n"
          "  --format raw|hex|srec  the form of FILE, whatever its name's extension\n"
          "  --ignore-size   take the part of FILE the range holds, not refuse it\n"
+         "  --lane K/N      FILE is an N-byte bus's image (N 2 or 4), the chip its byte K\n"
+         "                  of each word; read keeps the other lanes of FILE (--force)\n"
+         "  --repeat        copies of a shorter FILE fill the range\n"
+         "  --passes N      read: read the range N times (2..16); bytes that differ\n"
+         "                  between passes fail the run and no FILE is written\n"
+         "  --log FILE      append a tab-separated line on the run to FILE\n"
+
          "  --continue      go on past a byte that will not program; the line ends\n"
          "                  with failed=N and standard error lists the first 16\n"
          "  --force         let read replace an existing FILE\n"
@@ -283,6 +327,9 @@ std::string BatchUsage() {
          "  --at-6v         diff: read at 6 V, as verify does\n"
          "  --help          this text\n"
          "  --version       the program's version\n"
+         "FILE - is standard input (raw unless --format: it is read once, so its form\n"
+         "  cannot be told from its first bytes); for read, standard output, and the\n"
+         "  outcome line then goes to standard error\n"
          "environment:\n"
          "  VELKOR_PORT=sim runs the simulated programmer (unset: the parallel port);\n"
          "  VELKOR_TYPEFILE=FILE reads the type library from FILE; velkor-batch(1)\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/batch_commands.h"
+#include "batch/bus_image.h"
 #include "files/data_file_format.h"
 
 struct BatchOptions {
@@ -21,6 +22,10 @@ struct BatchOptions {
   std::optional<int32_t> end;           // --end HEX
   std::optional<uint16_t> port;         // --port HEX, 001..ffff
   std::optional<std::string> parport;   // --parport DEV: /dev/parportN or parportN
+  std::optional<ByteLane> lane;         // --lane K/N: the chip is byte K of an N-byte bus
+  int passes = 1;                       // --passes N: read the range N times
+  std::optional<std::string> log;       // --log FILE: a line per run appended to FILE
+  bool repeat = false;                  // --repeat: copies of a shorter image fill the range
   bool ignoreSize = false;              // --ignore-size: a FILE longer than the range
   bool continueAfterFailure = false;    // --continue
   bool force = false;                   // --force

@@ -8,11 +8,13 @@
 
 #include "batch/batch_commands.h"
 #include "batch/batch_file.h"
+#include "batch/batch_sums.h"
 #include "batch/byte_list.h"
 #include "batch/type_choice.h"
 
 #include "batch/batch_comparisons.h"
 #include "buffer/address_entry.h"
+#include "buffer/checksums.h"
 #include "buffer/crc.h"
 #include "buffer/data_buffer.h"
 #include "devicetypes/type_library.h"
@@ -101,34 +103,38 @@ bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
   return false;
 }
 
-// The data file: a FILE the image is saved to must be new unless --force; one to load
-// is checked against its form (and the range, where the command holds it there), then
-// loaded into the image. A raw FILE shorter than the range leaves a note.
-bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
-                 std::string& note) {
+// A FILE the image is saved to: new unless --force; with --lane an existing one is
+// read first, as its other lanes are kept.
+bool PrepareSavedFile(Context& ctx, const BatchOptions& options, BatchImage& image,
+                      std::string& error) {
+  if (IsStandardStream(*options.file)) return true;
+  if (!FileExists(ctx, *options.file)) return CanBeCreated(ctx, *options.file, error);
+  if (!options.force) {
+    error = *options.file + ": the file exists (--force replaces it)";
+    return false;
+  }
+  if (!CanBeCreated(ctx, *options.file, error)) return false;
+  return !options.lane || ReadBatchImage(ctx, options, {}, image, error);
+}
+
+// The data file: a FILE the image is saved to as above; one to load is read whole,
+// checked against its form (and the range, where the command holds it there), and the
+// chip's bytes of it put into the image. A raw FILE shorter than the range leaves a note.
+bool PrepareFile(Context& ctx, const BatchOptions& options, const StandardInput& input,
+                 BatchImage& image, std::string& error, std::string& note) {
   if (!options.file) return true;
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   s.dataFileName = *options.file;
   if (!NamesFileOrNothing(ctx, s.dataFileName, error)) return false;
-  if (row.file == FileUse::Saved) {
-    if (FileExists(ctx, s.dataFileName) && !options.force) {
-      error = *options.file + ": the file exists (--force replaces it)";
-      return false;
-    }
-    return CanBeCreated(ctx, *options.file, error);
-  }
-  if (FileExists(ctx, s.dataFileName)) {
-    if (!ContentAgreesWithForm(ctx, options, error)) return false;
-    if (row.checksRange && LoadsAsRaw(options) &&
-        !RawFileFitsRange(ctx, options, error, note)) {
-      return false;
-    }
-  }
-  if (!LoadDataFileAs(ctx, FormOfFile(options), false)) {
-    error = *options.file + ": " + s.lastMessage;
+  if (row.file == FileUse::Saved) return PrepareSavedFile(ctx, options, image, error);
+  if (!ReadBatchImage(ctx, options, input, image, error)) return false;
+  if (row.checksRange && image.form == DataFileFormat::Raw && !options.repeat &&
+      !RawBytesFitRange(s, image.fileBytes, FileLabel(options), options, error, note)) {
     return false;
   }
+  if (!RepeatFitsRange(s, options, image, error)) return false;
+  LoadChipBytes(ctx, options, image);
   return !row.checksRange || RecordsFitRange(ctx, options, error);
 }
 
@@ -136,7 +142,8 @@ bool PrepareFile(Context& ctx, const BatchOptions& options, std::string& error,
 // output.portUnavailable when the port is what failed, its line led by portName). Notes
 // on what goes on are added to output.standardError, a line each.
 bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
-           BatchOutput& output, std::string& error) {
+           const StandardInput& input, BatchImage& image, BatchOutput& output,
+           std::string& error) {
   ProgramState& s = ctx.state;
   const std::optional<ConfigSettings> config = ReadConfig(ctx);
   s.portBase = options.port ? *options.port : config ? config->portBase : s.portBase;
@@ -156,7 +163,10 @@ bool SetUp(Context& ctx, const BatchOptions& options, std::string_view portName,
     return false;
   }
   std::string note;
-  if (!ApplyRange(ctx, options, error) || !PrepareFile(ctx, options, error, note)) return false;
+  if (!ApplyRange(ctx, options, error) ||
+      !PrepareFile(ctx, options, input, image, error, note)) {
+    return false;
+  }
   if (!note.empty()) output.standardError += "velkor-batch: " + note + "\n";
   if (TouchesDevice(options) && !RequirePort(ctx)) {
     error = portName.empty() ? s.lastMessage : std::string(portName) + ": " + s.lastMessage;
@@ -190,7 +200,8 @@ void StoppedBeforeTheOperation(ProgramState& s) {
 // The operation, after the idle state where it needs one and before the idle state
 // every run ends with; for a command that saves the image to FILE, it is then saved
 // unless a quit came first.
-int RunOnDevice(Context& ctx, const BatchOptions& options) {
+int RunOnDevice(Context& ctx, const BatchOptions& options, BatchImage& image,
+                BatchOutput& output) {
   ProgramState& s = ctx.state;
   const BatchCommandRow& row = CommandRow(options.command);
   if (row.enablesBeforeSocket) LeaveProgrammerIdle(ctx);
@@ -211,11 +222,16 @@ int RunOnDevice(Context& ctx, const BatchOptions& options) {
   if (s.lastOutcome.what != OutcomeKind::Done) return BatchStatus::kDeviceFailed;
   if (row.file != FileUse::Saved) return BatchStatus::kSuccess;
   if (ctx.keyboard.QuitRequested()) {
-    s.lastMessage = "Device read; " + *options.file + " not saved (stopped).";
+    s.lastMessage = "Device read; " + FileLabel(options) + " not saved (stopped).";
     return BatchStatus::kDeviceFailed;
   }
+  const std::string bytes = SavedBytes(s, options, image);
+  if (IsStandardStream(*options.file)) {
+    output.data = bytes;
+    return BatchStatus::kSuccess;
+  }
   const std::string readMessage = s.lastMessage;
-  if (!SaveDataFileAs(ctx, FormOfFile(options))) return BatchStatus::kDeviceFailed;
+  if (!SaveDataFileBytes(ctx, bytes)) return BatchStatus::kDeviceFailed;
   s.lastMessage = readMessage;
   return BatchStatus::kSuccess;
 }
@@ -232,12 +248,45 @@ bool CountsFailedBytes(const BatchOptions& options) {
 }
 
 std::string OutcomeLine(const ProgramState& s, const BatchOptions& options) {
+  const bool showsCrc = CommandRow(options.command).showsCrc;
   std::string line = s.lastMessage + "\tlast=" + HexString(s.lastAddress, 6);
-  if (CommandRow(options.command).showsCrc) line += "\tcrc=" + HexString(s.crc16, 4);
+  if (showsCrc) line += "\tcrc=" + HexString(s.crc16, 4);
   if (CountsFailedBytes(options)) {
     line += "\tfailed=" + std::to_string(s.lastOutcome.bytesPassedOver);
   }
+  if (showsCrc) {
+    const std::string fields = SumsFields(RangeSums(s));
+    line += fields.substr(fields.find("\tcrc32="));
+  }
   return line + "\n";
+}
+
+// The run as the bench log shows it; message is the outcome's, or the set-up error's.
+BenchRecord BenchRecordOf(const ProgramState& s, const BatchOptions& options,
+                          const std::string& message, bool ran) {
+  BenchRecord record;
+  const BatchCommandRow& row = CommandRow(options.command);
+  record.command = row.name;
+  record.part = s.deviceIndex > 0 ? PartNumber(s, s.deviceIndex) : "";
+  record.file = options.file.value_or("");
+  record.range = HexString(s.startAddress, 6) + "-" + HexString(s.endAddress, 6);
+  if (options.lane) {
+    record.lane = std::to_string(options.lane->index) + "/" + std::to_string(options.lane->width);
+  }
+  if (ran && (row.showsCrc || row.report != nullptr)) {
+    const ImageSums sums = RangeSums(s);
+    record.crc = HexString(sums.crc16, 4);
+    record.crc32 = HexString(sums.crc32 >> 16, 4) + HexString(sums.crc32 & 0xFFFFu, 4);
+    record.sum16 = HexString(sums.sum16, 4);
+  }
+  const OperationOutcome& outcome = s.lastOutcome;
+  if (ran && CountsFailedBytes(options)) {
+    record.failed = std::to_string(outcome.bytesPassedOver);
+  } else if (ran && outcome.comparison.firstDifference >= 0) {
+    record.failed = std::to_string(outcome.comparison.bytesDiffering);
+  }
+  record.message = message;
+  return record;
 }
 
 // The first bytes passed over, for standard error, when the line counts them.
@@ -264,14 +313,23 @@ std::string RemedyLines(const ProgramState& s, const BatchOptions& options) {
 }  // namespace
 
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
-             std::string_view portName, const std::function<void()>& calibrating) {
+             std::string_view portName, const std::function<void()>& calibrating,
+             const StandardInput& standardInput) {
   StartUp(ctx);
   const BatchCommandRow& row = CommandRow(options.command);
+  output.bench = BenchRecordOf(ctx.state, options, "", false);
   if (row.alone != nullptr) return row.alone(ctx, options, output);
   std::string error;
-  if (!SetUp(ctx, options, portName, output, error)) {
+  BatchImage image;
+  if (!SetUp(ctx, options, portName, standardInput, image, output, error)) {
     output.standardError += "velkor-batch: " + error + "\n";
+    output.bench = BenchRecordOf(ctx.state, options, error, false);
     return BatchStatus::kSetUpError;
+  }
+  if (row.report != nullptr) {
+    output.standardOutput += row.report(ctx.state, options, image);
+    output.bench = BenchRecordOf(ctx.state, options, ctx.state.lastMessage, true);
+    return BatchStatus::kSuccess;
   }
   int status = BatchStatus::kSuccess;
   if (TouchesDevice(options)) {
@@ -280,7 +338,7 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
       CalibrateTimerOnClock(ctx);
     }
     output.deviceReached = true;
-    status = RunOnDevice(ctx, options);
+    status = RunOnDevice(ctx, options, image, output);
     output.standardError += ListedByteLines(ctx.state.lastOutcome);
     if (row.programs && !options.quiet) output.standardError += PulseLine(ctx.state);
   } else {
@@ -288,7 +346,10 @@ int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
   }
   output.standardError += FailedByteList(ctx.state, options);
   output.standardError += RemedyLines(ctx.state, options);
-  output.standardOutput += OutcomeLine(ctx.state, options);
+  // With the image on standard output, the outcome line goes to standard error.
+  const bool dataOut = row.file == FileUse::Saved && IsStandardStream(options.file.value_or(""));
+  (dataOut ? output.standardError : output.standardOutput) += OutcomeLine(ctx.state, options);
+  output.bench = BenchRecordOf(ctx.state, options, ctx.state.lastMessage, true);
   return status;
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "batch/batch_image.h"
 #include "batch/batch_options.h"
+#include "batch/bench_log.h"
 #include "core/context.h"
 
 // The exit statuses.
@@ -28,6 +30,9 @@ struct BatchOutput {
   std::string standardError;
   bool portUnavailable = false;  // the run ended because the port did not answer
   bool deviceReached = false;    // the operation ran on the device (the port is to park)
+  std::string data;  // read -: the image for standard output (the outcome line then
+                     // goes to standardError)
+  BenchRecord bench; // what the run did, for --log
 };
 
 // Runs the command of options on ctx (whose questions are answered by the options) and
@@ -36,9 +41,11 @@ struct BatchOutput {
 // candidate types of an ambiguous name), and so do the measured pulses after a program
 // or auto run that programmed (not with --quiet). portName, when not empty, leads the
 // line of a port that is not available (the chip file that is held). calibrating,
-// when given, is called as the timing calibration begins.
+// when given, is called as the timing calibration begins; standardInput gives the bytes
+// of FILE "-".
 int RunBatch(Context& ctx, const BatchOptions& options, BatchOutput& output,
-             std::string_view portName = {}, const std::function<void()>& calibrating = {});
+             std::string_view portName = {}, const std::function<void()>& calibrating = {},
+             const StandardInput& standardInput = {});
 
 // The final status, by the precedence 128+n > 3 > 2 > 1 > 0: 128 + n after quit
 // signal n; else 3 when protocol violations were seen; else the run's status.

@@ -113,3 +113,7 @@ std::string TypeLines(const ProgramState& s, const std::vector<int16_t>& entries
 std::string NoTypeMatches(std::string_view name) {
   return "no type matches \"" + std::string(name) + "\" (velkor-batch types lists them)";
 }
+
+std::string PartNumber(const ProgramState& state, int16_t k) {
+  return std::string(FirstWord(DescriptionText(state.TypeLibrary[static_cast<size_t>(k)])));
+}

@@ -34,3 +34,5 @@ std::string TypeLine(const ProgramState& state, int16_t k);
 std::string TypeLines(const ProgramState& state, const std::vector<int16_t>& entries);
 // The error for a name that matches nothing, without the program's name.
 std::string NoTypeMatches(std::string_view name);
+// The part number of library entry k (its description up to the first blank), as UTF-8.
+std::string PartNumber(const ProgramState& state, int16_t k);

@@ -34,6 +34,7 @@ enum class OutcomeKind {
   FileBadRecords,     // a HEX or S-record file holds a record that cannot be taken
   FileWriteFailed,    // writing the data file failed; the old file is kept
   FileDamaged,        // writing failed and the old file could not be kept either
+  PassesDiffer,       // reads of the range, repeated, did not all give the same bytes
 };
 
 // One byte that did not read back as wanted.
@@ -51,8 +52,9 @@ constexpr size_t kOutcomeFailedBytes = 16;
 
 // Which bytes an outcome's list holds: the bytes that failed (the blank check's,
 // verify's or compare's first, those that would not program), or the bytes a comparing
-// walk lists, every differing byte or only those that need an erase.
-enum class ListedBytes { Failed, Differing, NeedingErase };
+// walk lists, every differing byte or only those that need an erase, or the bytes that
+// repeated reads gave differently (wanted: the first read, read: the other).
+enum class ListedBytes { Failed, Differing, NeedingErase, DifferingBetweenPasses };
 
 // The figures of a walk that compares every byte of the range with the buffer and goes
 // on past the differences. A bit the device holds at 1 where the buffer wants 0 can be

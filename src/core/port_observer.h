@@ -2,7 +2,9 @@
 // the calibrated busy loops and top-up waits, the measured pulses of a programming
 // run, the emergency idle written, and when to write out its records. Only some ports
 // want them (the trace records them, the simulator times itself by them); each port
-// says for itself what it does with each one, so none can be dropped unnoticed.
+// says for itself what it does with each one, so none can be dropped unnoticed. A new
+// notice is forwarded by ForwardingPort and counted by the recording port, whose
+// wrapper table then proves that every wrapper passes it on.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ class PortObserver {
   virtual void NoteBusyLoop(int32_t iterations) = 0;
   // Once, after calibration: the calibrated time of one busy-loop iteration.
   virtual void NoteLoopCalibration(double nsPerIteration) = 0;
-  // Every microsecond top-up wait, with the nanoseconds actually waited.
+  // The clock's part that ends every calibrated wait, with the nanoseconds it waited
+  // (0 when the loop reached the deadline).
   virtual void NoteWaitNs(int64_t ns) = 0;
   // Where a device operation stands (the trace writes its file between bytes).
   virtual void NoteOperation(OperationPoint point) = 0;

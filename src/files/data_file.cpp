@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -110,18 +111,15 @@ bool SaveDataFile(Context& ctx) {
   return SaveDataFileAs(ctx, FormatOfName(ctx.state.dataFileName));
 }
 
-bool SaveDataFileAs(Context& ctx, DataFileFormat format) {
+namespace {
+
+// The end of every save: room on the drive for textBytes (at least the device's), the
+// overwrite question, then write into the new file, committed; the outcomes as the
+// save's.
+bool WriteDataFile(Context& ctx, size_t textBytes,
+                   const std::function<bool(OutputFile&)>& write) {
   ProgramState& s = ctx.state;
-  if (!Selected(s)) {
-    Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
-    Beep(ctx);
-    return false;
-  }
-  std::string text;
-  if (format != DataFileFormat::Raw) {
-    text = TextDataFile(s, format, RecordsToSave(s) * kBlockSize);
-  }
-  if (!EnoughSpace(ctx, text.size())) {
+  if (!EnoughSpace(ctx, textBytes)) {
     Refuse(ctx, OutcomeKind::NotEnoughSpace, kNotEnoughSpace);
     Beep(ctx);
     return false;
@@ -138,8 +136,7 @@ bool SaveDataFileAs(Context& ctx, DataFileFormat format) {
   }
   ShowMessage(ctx, "Saving file. Please wait...");
   ctx.keyboard.ShowScreen();
-  bool written = format == DataFileFormat::Raw ? WriteRecords(ctx, *file)
-                                               : WriteTextDataFile(*file, text);
+  bool written = write(*file);
   bool damaged = !written && file->Damaged();
   file.reset();  // an uncommitted file is discarded here
   if (damaged) {
@@ -147,4 +144,31 @@ bool SaveDataFileAs(Context& ctx, DataFileFormat format) {
   }
   if (!written) return Finish(ctx, OutcomeKind::FileWriteFailed, "Error writing file.", true);
   return Finish(ctx, OutcomeKind::Done, "File saved OK.", true);
+}
+
+}  // namespace
+
+bool SaveDataFileAs(Context& ctx, DataFileFormat format) {
+  ProgramState& s = ctx.state;
+  if (!Selected(s)) {
+    Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
+    Beep(ctx);
+    return false;
+  }
+  if (format == DataFileFormat::Raw) {
+    return WriteDataFile(ctx, 0, [&ctx](OutputFile& file) { return WriteRecords(ctx, file); });
+  }
+  const std::string text = TextDataFile(s, format, RecordsToSave(s) * kBlockSize);
+  return WriteDataFile(ctx, text.size(),
+                       [&text](OutputFile& file) { return WriteTextDataFile(file, text); });
+}
+
+bool SaveDataFileBytes(Context& ctx, const std::string& bytes) {
+  if (!Selected(ctx.state)) {
+    Refuse(ctx, OutcomeKind::NoFileOrDevice, kNoFileOrDevice);
+    Beep(ctx);
+    return false;
+  }
+  return WriteDataFile(ctx, bytes.size(),
+                       [&bytes](OutputFile& file) { return WriteTextDataFile(file, bytes); });
 }

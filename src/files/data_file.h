@@ -3,6 +3,8 @@
 // HEX or S-record extension, the same bytes as text records (text_data_file.h).
 #pragma once
 
+#include <string>
+
 #include "core/context.h"
 #include "files/data_file_format.h"
 
@@ -16,3 +18,5 @@ bool LoadDataFileAs(Context& ctx, DataFileFormat format, bool ask);
 bool SaveDataFile(Context& ctx);
 // The same, the form given rather than taken from the name's extension.
 bool SaveDataFileAs(Context& ctx, DataFileFormat format);
+// Saves bytes as they are into the data file, with the same checks, question and ends.
+bool SaveDataFileBytes(Context& ctx, const std::string& bytes);

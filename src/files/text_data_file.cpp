@@ -26,8 +26,14 @@ bool Finish(Context& ctx, OutcomeKind what, const std::string& message, bool bee
   return what == OutcomeKind::Done;
 }
 
-// A good load's message, with the notes on the base taken off and on the first byte
-// beyond the range when there are any; both fit the message line's 60 columns.
+// The part of a name after its last directory separator.
+std::string LastComponent(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
 std::string LoadedMessage(uint64_t base, std::optional<int32_t> beyondRange) {
   auto baseDigits = static_cast<unsigned long long>(base);
   auto beyondDigits = static_cast<unsigned long long>(beyondRange.value_or(0));
@@ -43,18 +49,14 @@ std::string LoadedMessage(uint64_t base, std::optional<int32_t> beyondRange) {
   return std::string(kFileLoadedMessage) + note;
 }
 
+namespace {
+
 // The first buffer index past endAddress - startAddress that the file gives a byte.
 std::optional<int32_t> FirstBeyondRange(const ProgramState& s, const StagedImage& image) {
   int64_t firstBeyond = std::max<int64_t>(int64_t{s.endAddress} - s.startAddress + 1, 0);
   std::optional<uint64_t> given = image.FirstGivenFrom(static_cast<uint64_t>(firstBeyond));
   if (!given) return std::nullopt;
   return static_cast<int32_t>(*given);
-}
-
-// The part of a name after its last directory separator.
-std::string LastComponent(const std::string& name) {
-  size_t slash = name.find_last_of("/\\");
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 }  // namespace
@@ -97,9 +99,12 @@ std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32
     const BufferBlock& block = *state.DataBuffer[start / kBlockSize];
     std::copy(block.begin(), block.begin() + count, image.begin() + start);
   }
-  if (format == DataFileFormat::SRecord) {
-    return WriteSRecords(image, LastComponent(state.dataFileName));
-  }
+  return RecordsOfImage(image, format, state.dataFileName);
+}
+
+std::string RecordsOfImage(std::span<const uint8_t> image, DataFileFormat format,
+                           const std::string& fileName) {
+  if (format == DataFileFormat::SRecord) return WriteSRecords(image, LastComponent(fileName));
   return WriteIntelHex(image);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "files/data_file_format.h"
@@ -14,6 +15,13 @@
 // file that is not of that form is refused at its first line that is not a record.
 // Whether it loaded, with lastMessage, the message row and the beep set.
 bool LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask);
+// A good load's message, with the notes on the base taken off and on the first byte
+// beyond the range when there are any; both fit the message line's 60 columns.
+std::string LoadedMessage(uint64_t base, std::optional<int32_t> beyondRange);
+// The records of an image from address 0 in a text form; an S-record file's header
+// holds the last component of fileName.
+std::string RecordsOfImage(std::span<const uint8_t> image, DataFileFormat format,
+                           const std::string& fileName);
 // The text that saving the buffer's first length bytes in a text form writes.
 std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length);
 // Writes the text into the file and commits it; false when a write or the commit fails.

@@ -7,18 +7,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 // How often an access that a signal interrupted is made before it counts as failed.
 constexpr int kInterruptedTries = 8;
 
-// Makes one access and keeps how it ended. An interrupted access is made again (the
-// signal's handler has run; the stop is the walk's to make at its next byte, and the
-// byte stays whole); any other failure is kept as the port's.
-template <typename Access>
-auto Make(Context& ctx, Access access) {
-  auto result = access();
+// What an access that did not succeed comes to: made again while a signal interrupts
+// it (the signal's handler has run; the stop is the walk's to make at its next byte,
+// and the byte stays whole), else the port's failure, kept. Out of the way of the
+// accesses that succeed, which run once per address many times over.
+template <typename Access, typename Result>
+[[gnu::cold, gnu::noinline]] Result Unsuccessful(Context& ctx, Access access, Result result) {
   for (int tries = 1; result.error == EINTR; ++tries) {
     ctx.state.portHealth.interrupted = true;
     if (tries == kInterruptedTries) break;
@@ -28,14 +29,31 @@ auto Make(Context& ctx, Access access) {
   return result;
 }
 
-void WriteDataRegister(Context& ctx, uint8_t value) {
-  if (PortFailed(ctx)) return;
-  Make(ctx, [&] { return ctx.port.WriteData(ctx.state.portBase, value); });
+// Makes one access and keeps how it ended.
+template <typename Access>
+auto Make(Context& ctx, Access access) {
+  const auto result = access();
+  if (result.Ok()) [[likely]] return result;
+  return Unsuccessful(ctx, access, result);
+}
+
+// Writes the data register; false when the port has failed, at this access or before.
+bool WriteDataRegister(Context& ctx, uint8_t value) {
+  if (PortFailed(ctx)) [[unlikely]] return false;
+  return Make(ctx, [&] { return ctx.port.WriteData(ctx.state.portBase, value); }).Ok();
+}
+
+// The control register; nothing once the port has failed.
+std::optional<uint8_t> ReadControlRegister(Context& ctx) {
+  if (PortFailed(ctx)) return std::nullopt;
+  const PortRead read = Make(ctx, [&] { return ctx.port.ReadControl(ctx.state.portBase); });
+  if (!read.Ok()) return std::nullopt;
+  return read.value;
 }
 
 // The status register; 0 once the port has failed (the caller looks at PortFailed).
 uint8_t ReadStatusRegister(Context& ctx) {
-  if (PortFailed(ctx)) return 0;
+  if (PortFailed(ctx)) [[unlikely]] return 0;
   const PortRead read = Make(ctx, [&] { return ctx.port.ReadStatus(ctx.state.portBase); });
   return read.Ok() ? read.value : 0;
 }
@@ -50,18 +68,42 @@ uint8_t WithBit(uint8_t value, uint8_t mask, bool on) {
 }
 
 // One step of a clock pulse: read the control register, set or clear one bit, write
-// it back with every other bit as read.
-void SetControlBit(Context& ctx, uint8_t mask, bool on) {
-  if (PortFailed(ctx)) return;
+// it back with every other bit as read. False when the port failed; the caller has
+// made sure that it had not before.
+bool StepControlBit(Context& ctx, uint8_t mask, bool on) {
   const PortRead read = Make(ctx, [&] { return ctx.port.ReadControl(ctx.state.portBase); });
-  if (!read.Ok()) return;
+  if (!read.Ok()) [[unlikely]] return false;
   const uint8_t value = WithBit(read.value, mask, on);
-  Make(ctx, [&] { return ctx.port.WriteControl(ctx.state.portBase, value); });
+  return Make(ctx, [&] { return ctx.port.WriteControl(ctx.state.portBase, value); }).Ok();
+}
+
+// One step, unless the port has failed.
+void SetControlBit(Context& ctx, uint8_t mask, bool on) {
+  if (!PortFailed(ctx)) StepControlBit(ctx, mask, on);
+}
+
+// The three steps of a latch's clock pulse, none after one that failed. The checks
+// ride on the results the accesses return, so a pulse costs no more than its accesses.
+void ClockLatch(Context& ctx, Latch latch) {
+  switch (latch) {
+    case Latch::Socket:
+    case Latch::Signal: {
+      const uint8_t mask =
+          latch == Latch::Socket ? ControlBit::SocketClock : ControlBit::SignalClock;
+      StepControlBit(ctx, mask, true) && StepControlBit(ctx, mask, false) &&
+          StepControlBit(ctx, mask, true);
+      return;
+    }
+    case Latch::Data:
+      StepControlBit(ctx, ControlBit::DataClock, false) &&
+          StepControlBit(ctx, ControlBit::DataClock, true) &&
+          StepControlBit(ctx, ControlBit::DataClock, false);
+      return;
+  }
 }
 
 void WriteLatch(Context& ctx, Latch latch, uint8_t value) {
-  WriteDataRegister(ctx, value);
-  PulseLatchClock(ctx, latch);
+  if (WriteDataRegister(ctx, value)) [[likely]] ClockLatch(ctx, latch);
 }
 
 void SetSignalBit(Context& ctx, uint8_t mask, bool on) {
@@ -77,21 +119,7 @@ void SetSocketBit(Context& ctx, uint8_t mask, bool on) {
 }  // namespace
 
 void PulseLatchClock(Context& ctx, Latch latch) {
-  switch (latch) {
-    case Latch::Socket:
-    case Latch::Signal: {
-      uint8_t mask = latch == Latch::Socket ? ControlBit::SocketClock : ControlBit::SignalClock;
-      SetControlBit(ctx, mask, true);
-      SetControlBit(ctx, mask, false);
-      SetControlBit(ctx, mask, true);
-      return;
-    }
-    case Latch::Data:
-      SetControlBit(ctx, ControlBit::DataClock, false);
-      SetControlBit(ctx, ControlBit::DataClock, true);
-      SetControlBit(ctx, ControlBit::DataClock, false);
-      return;
-  }
+  if (!PortFailed(ctx)) ClockLatch(ctx, latch);
 }
 
 void SetProgramLine(Context& ctx, int level) {
@@ -169,9 +197,13 @@ void ResetProgrammer(Context& ctx) {
 
 namespace {
 
-// One rising edge at the connector of a clock line, from whatever level it has.
-void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
-  const bool high = (ctx.port.ReadControl(ctx.state.portBase).value & mask) ? !inverted : inverted;
+// One rising edge at the connector of a clock line, from whatever level it has: the
+// line first brought low when it stands high.
+void RaiseClockLine(Context& ctx, uint8_t mask) {
+  const std::optional<uint8_t> control = ReadControlRegister(ctx);
+  if (!control) return;
+  const bool inverted = (kInvertedControlBits & mask) != 0;
+  const bool high = ((*control & mask) != 0) != inverted;
   if (high) SetControlBit(ctx, mask, inverted);
   SetControlBit(ctx, mask, !inverted);
 }
@@ -180,13 +212,17 @@ void RaiseClockLine(Context& ctx, uint8_t mask, bool inverted) {
 
 void ParkPort(Context& ctx) {
   if (!CheckPort(ctx).available) return;
-  if (!(ctx.port.ReadControl(ctx.state.portBase).value & ControlBit::ProgrammerOff)) return;
-  ctx.port.WriteData(ctx.state.portBase, ctx.state.socketShadow);
-  RaiseClockLine(ctx, ControlBit::SocketClock, true);
-  ctx.port.WriteData(ctx.state.portBase, ctx.state.signalShadow);
-  RaiseClockLine(ctx, ControlBit::SignalClock, true);
-  ctx.port.WriteData(ctx.state.portBase, 0);
-  RaiseClockLine(ctx, ControlBit::DataClock, false);
+  const std::optional<uint8_t> control = ReadControlRegister(ctx);
+  if (!control || !(*control & ControlBit::ProgrammerOff)) return;
+  const struct {
+    uint8_t value;
+    uint8_t clock;
+  } latches[] = {{ctx.state.socketShadow, ControlBit::SocketClock},
+                 {ctx.state.signalShadow, ControlBit::SignalClock},
+                 {0, ControlBit::DataClock}};
+  for (const auto& latch : latches) {
+    if (WriteDataRegister(ctx, latch.value)) RaiseClockLine(ctx, latch.clock);
+  }
 }
 
 int64_t MeasureAccessNs(Context& ctx) {
@@ -195,10 +231,6 @@ int64_t MeasureAccessNs(Context& ctx) {
   for (int i = 0; i < kAccesses; ++i) ctx.port.WriteData(ctx.state.portBase, 0);
   return static_cast<int64_t>(ctx.clock.NowNs() - start) / kAccesses;
 }
-
-bool PortFailed(const Context& ctx) { return ctx.state.portHealth.error != 0; }
-
-bool PortInterrupted(const Context& ctx) { return ctx.state.portHealth.interrupted; }
 
 PortCheck CheckPort(Context& ctx) {
   PortCheck check;

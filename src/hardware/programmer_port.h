@@ -69,9 +69,9 @@ constexpr int64_t kSlowestProgrammingAccessNs = 250'000;
 
 // True once an access to the port has failed (an error other than an interrupted call)
 // since the port was last claimed.
-bool PortFailed(const Context& ctx);
+inline bool PortFailed(const Context& ctx) { return ctx.state.portHealth.error != 0; }
 // True once a signal interrupted an access since the port was last claimed.
-bool PortInterrupted(const Context& ctx);
+inline bool PortInterrupted(const Context& ctx) { return ctx.state.portHealth.interrupted; }
 
 // Whether a programmer port answers at portBase; when not, why in a few words ("no such
 // port", "permission denied (group lp)"). A port whose access has failed counts as not

@@ -160,6 +160,12 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
       return false;
     }
   }
+  if (auto flaky = Setting(environment, "VELKOR_SIM_FLAKY"); flaky) {
+    if (!ParseCellList(*flaky, settings.flakyCells)) {
+      error = Bad("VELKOR_SIM_FLAKY", *flaky, "is not a list of hex addresses (ADDR,ADDR...)");
+      return false;
+    }
+  }
   if (auto base = Setting(environment, "VELKOR_SIM_BASE"); base) {
     uint32_t value = 0;
     if (!ParseHexValue(*base, 0xFFFF, value)) {

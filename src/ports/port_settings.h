@@ -12,6 +12,8 @@
 //                    until it has had VELKOR_SIM_PULSES more pulses after the one that
 //                    set it. Named cells of the starting chip start weak. So a verify
 //                    (6 V) fails on a weak cell that a compare (5 V) passes.
+//   VELKOR_SIM_FLAKY ADDR[,ADDR...]: hex device addresses of flaky cells: each reads
+//                    its value with bit 7 inverted at every second read of it.
 //   VELKOR_SIM_BASE  HEX: the only base address with a simulated port (378).
 //   VELKOR_SIM_VCC   5 or 6: the only supply the simulated chip programs at (either).
 //   VELKOR_SIM_STRICT 1: a run in which the simulator saw any violation of the

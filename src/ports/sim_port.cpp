@@ -91,6 +91,7 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       sizeGiven_(settings.sizeGiven),
       badCells_(settings.badCells),
       weakCells_(settings.weakCells),
+      flakyCells_(settings.flakyCells),
       lines_(ClaimedLines()),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
@@ -103,7 +104,18 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       weak_.push_back({address, pulsesToProgram_});
     }
   }
+  NameFlakyCells();
   if (Sized()) createdFile_.clear();
+}
+
+// The named flaky cells that the chip holds, none read yet.
+void SimPort::NameFlakyCells() {
+  flaky_.clear();
+  for (int32_t address : flakyCells_) {
+    if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
+      flaky_.push_back({address, 0});
+    }
+  }
 }
 
 SimPort::~SimPort() {
@@ -113,8 +125,8 @@ SimPort::~SimPort() {
   if (!Sized() && !createdFile_.empty()) unlink(createdFile_.c_str());
 }
 
-// The chip is put in the socket: blank, of the size given, with the named bad and weak
-// cells, written out to the chip file.
+// The chip is put in the socket: blank, of the size given, with the named bad, weak and
+// flaky cells, written out to the chip file.
 void SimPort::SizeChip(int32_t bytes) {
   image_.assign(static_cast<size_t>(bytes), 0xFF);
   bad_.assign(image_.size(), false);
@@ -127,6 +139,7 @@ void SimPort::SizeChip(int32_t bytes) {
       weak_.push_back({address, pulsesToProgram_});
     }
   }
+  NameFlakyCells();
   sizeCode_ = SimSizeCode(bytes);
   createdFile_.clear();
   if (chipFd_ >= 0 && !WriteAll(chipFd_, image_.data(), image_.size(), 0)) dirty_ = true;
@@ -216,6 +229,8 @@ PortRead SimPort::ReadStatus(uint16_t base) {
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
   if (!(SignalLatch() & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
   const Nibble half = (SignalLatch() & SignalBit::NibbleSelect) ? Nibble::Upper : Nibble::Lower;
+  // A byte's read starts with its upper nibble, so that read counts the reads of a cell.
+  if (half == Nibble::Upper) cell = FlakyRead(DeviceAddress(), cell);
   return {static_cast<uint8_t>(StatusOfByte(cell, half) | kFloatingError), 0};
 }
 
@@ -415,6 +430,15 @@ void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
       --cell.pulsesLeft;
     }
   }
+}
+
+// The cell as a flaky one reads this time: bit 7 inverted at every second read.
+uint8_t SimPort::FlakyRead(int32_t address, uint8_t cell) {
+  for (FlakyCell& flaky : flaky_) {
+    if (flaky.address != address) continue;
+    if (flaky.reads++ % 2 == 1) cell ^= 0x80;
+  }
+  return cell;
 }
 
 void SimPort::StoreCell(int32_t address, uint8_t value) {

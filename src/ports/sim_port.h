@@ -17,7 +17,9 @@
 // bits only go from 1 to 0. Bad cells never change. A weak cell is one programmed
 // without enough margin: its 0 bits read as 1 at 6 V (the whole byte reads FF) until
 // it has been given pulsesToProgram more pulses after the one that set its value; at
-// 5 V it reads its value. Named weak cells of the starting chip start so.
+// 5 V it reads its value. Named weak cells of the starting chip start so. A flaky cell
+// (a tired leg or a failing cell) reads its value with bit 7 inverted at every second
+// read of it, so two reads in a row never agree.
 //
 // A chip not made yet (no VELKOR_SIM_SIZE, and a chip file that is missing or empty)
 // takes its size when the program names the device type of its first device operation,
@@ -43,7 +45,8 @@
 // off is a read-back only when the data latch has been written since the socket
 // latch was last written (a programming algorithm that reads back without a pulse).
 // Time is what the program asks for: millisecond waits, busy loops at the calibrated
-// time per iteration, and top-up waits; the checks need no clock of their own.
+// time per iteration, and the clock's part of each calibrated wait (or, when the clock
+// saw a calibrated wait last longer, that); the checks need no clock of their own.
 #pragma once
 
 #include <array>
@@ -74,6 +77,7 @@ struct SimSettings {
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
   std::vector<int32_t> weakCells;  // device addresses of cells programmed without margin
+  std::vector<int32_t> flakyCells; // device addresses of cells that read differently each time
   uint16_t base = 0x378;           // the only base address with a port
   int vccVolts = 0;                // 5 or 6: the only supply the chip programs at; 0: either
   bool strict = false;             // a run with any violation ends with exit status 3
@@ -122,7 +126,7 @@ class SimPort : public PortIo {
   uint8_t EmergencyControl(uint16_t base) override { return ReadControl(base).value; }
   void EmergencyIdleWritten() override;
   // Time is what the program asks for: the busy loops at the calibrated time per
-  // iteration, and the top-up waits.
+  // iteration, and the clock's part of each calibrated wait.
   void NoteBusyLoop(int32_t iterations) override;
   void NoteLoopCalibration(double nsPerIteration) override;
   void NoteWaitNs(int64_t ns) override;
@@ -220,6 +224,8 @@ class SimPort : public PortIo {
   void SizeChip(int32_t bytes);
   void EnsureSized();
   uint32_t CounterModulus() const;
+  uint8_t FlakyRead(int32_t address, uint8_t cell);
+  void NameFlakyCells();
 
   Clock& clock_;
   uint16_t base_;
@@ -232,11 +238,18 @@ class SimPort : public PortIo {
     int pulsesLeft;
   };
   std::vector<WeakCell> weak_;
+  // The flaky cells and how many times each has been read.
+  struct FlakyCell {
+    int32_t address;
+    uint32_t reads;
+  };
+  std::vector<FlakyCell> flaky_;
   int chipFd_;
   std::string createdFile_;       // the chip file this run made, until it is sized
   std::string chipFile_;          // the chip file's name, for the report
   bool sizeGiven_;                // the size came from VELKOR_SIM_SIZE
   std::vector<int32_t> badCells_, weakCells_;  // applied when the chip is sized
+  std::vector<int32_t> flakyCells_;
   int32_t typeBytes_ = 0;         // the size of the last device type named
   std::string typePart_;          // and its part number
   bool dirty_ = false;

@@ -5,7 +5,7 @@
 //   ms N        a millisecond wait; waits that follow one another with nothing between
 //               are one wait and one line (a long wait is slept in pieces)
 //   loop N      a calibrated busy loop of N iterations
-//   us U        a top-up wait after a loop that came short, U microseconds (3 decimals)
+//   us U        the clock's part that ends every calibrated wait, U microseconds (3 decimals)
 //   loop-ns F   the calibrated time of one loop iteration, in nanoseconds
 //   beep        one attention tone
 //   pulses N median_us M p99_us P max_us X over2x K

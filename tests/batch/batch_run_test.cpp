@@ -281,7 +281,8 @@ TEST(BatchRun, AQuitOutsideTheOperationSaysWhatWasNotDone) {
        "Stopped before the operation started.\tlast=000000\n"},
       // Asked before the read, then after it: the second time, the read is whole.
       {{"--type", "1", "read", "out.bin"}, 2,
-       "Device read; out.bin not saved (stopped).\tlast=001fff\tcrc=3063\n"},
+       "Device read; out.bin not saved (stopped).\tlast=001fff\tcrc=3063\tcrc32=b4293435\t"
+       "sum16=e000\n"},
   };
   for (const Case& c : cases) {
     BatchRig rig;
@@ -302,7 +303,8 @@ TEST(BatchRun, ASaveThatFailsAfterTheReadIsADeviceRunFailure) {
   rig.files->freeBytes = 9000;  // not the 8192 + 1000 a save demands
   EXPECT_EQ(rig.Run({"--type", "1", "read", "out.bin"}), 1);
   // A blank chip read whole: the CRC of 8192 bytes 0xFF.
-  EXPECT_EQ(rig.output.standardOutput, "Not enough disk space.\tlast=001fff\tcrc=3063\n");
+  EXPECT_EQ(rig.output.standardOutput,
+            "Not enough disk space.\tlast=001fff\tcrc=3063\tcrc32=b4293435\tsum16=e000\n");
   EXPECT_EQ(rig.platform->state.lastOutcome.what, OutcomeKind::NotEnoughSpace);
   EXPECT_EQ(rig.files->File("out.bin"), nullptr);
 }
@@ -433,8 +435,9 @@ std::string WithoutPulseFigures(const std::string& err) {
 }
 
 // A file against the range, before the device is touched: a longer raw file, or records
-// with data beyond the range, are refused unless --ignore-size; a shorter raw file goes
-// on with a note (none with --quiet).
+// with data outside the range, are refused unless --ignore-size; a shorter raw file goes
+// on with a note (none with --quiet). A record's address is the chip address it goes to,
+// whatever the range's start.
 TEST(BatchRun, FilesAgainstTheRange) {
   struct Case {
     std::vector<std::string> args;
@@ -461,15 +464,16 @@ TEST(BatchRun, FilesAgainstTheRange) {
        0xFF},
       {{"--quiet", "program", "rom.bin"}, std::string(1, '\0'), 0, "", 0x00},
       {{"program", "rom.bin"}, std::string(8192, '\0'), 0, "", 0x00},
-      {{"--start", "100", "--end", "1ff", "program", "rom.hex"}, hexAt100, 2,
-       "velkor-batch: rom.hex has data at 000100, beyond the range 000100-0001ff "
+      {{"--start", "100", "--end", "1ff", "program", "rom.hex"}, hexAt100, 0, "", 0x41},
+      {{"--start", "200", "--end", "2ff", "program", "rom.hex"}, hexAt100, 2,
+       "velkor-batch: rom.hex has data at 000100, beyond the range 000200-0002ff "
        "(--ignore-size leaves it out)\n",
        0xFF},
       {{"--end", "ff", "verify", "rom.hex"}, hexAt100, 2,
        "velkor-batch: rom.hex has data at 000100, beyond the range 000000-0000ff "
        "(--ignore-size leaves it out)\n",
        0xFF},
-      {{"--ignore-size", "--start", "100", "--end", "1ff", "program", "rom.hex"}, hexAt100, 0,
+      {{"--ignore-size", "--start", "200", "--end", "2ff", "program", "rom.hex"}, hexAt100, 0,
        "", 0xFF},
       {{"program", "rom.hex"}, hexAt100, 0, "", 0x41},
   };

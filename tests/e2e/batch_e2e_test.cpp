@@ -22,7 +22,7 @@ namespace {
 using journey::Hex;
 using journey::Image;
 using journey::TypeRecord;
-using journey::Xmodem;
+using journey::SumFields;
 
 constexpr int32_t kChip = 8192;
 const std::string kBlank(kChip, '\xFF');
@@ -83,16 +83,15 @@ const std::vector<BatchCase>& Cases() {
        {{"chip.bin", kImage}, {"data.bin", kImage}}, {}, 0,
        "Device compares with memory OK.\tlast=001fff\n", "", {}},
       {"ReadIntoANewFile", {"--type", "1", "read", "out.bin"}, {{"chip.bin", kImage}}, {}, 0,
-       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "",
+       "Device contents read OK.\tlast=001fff\t" + SumFields(kImage) + "\n", "",
        {{"out.bin", kImage}}},
       {"ReadOverAFileWithForce", {"--force", "--type", "1", "read", "out.bin"},
        {{"chip.bin", kImage}, {"out.bin", "old"}}, {}, 0,
-       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "",
+       "Device contents read OK.\tlast=001fff\t" + SumFields(kImage) + "\n", "",
        {{"out.bin", kImage}}},
       {"CrcOfARangeOfTheDevice", {"--type", "1", "--start", "1000", "--end", "1fff", "crc"},
        {{"chip.bin", kImage}}, {}, 0,
-       "Device contents read OK.\tlast=001fff\tcrc=" + Hex(Xmodem(kImage.substr(0x1000)), 4) +
-           "\n",
+       "Device contents read OK.\tlast=001fff\t" + SumFields(kImage.substr(0x1000)) + "\n",
        "", {}},
       {"AutoProgramABlankChip", {"--type", "1", "auto", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {}, 0,
@@ -137,7 +136,7 @@ const std::vector<BatchCase>& Cases() {
       // Set-up errors: status 2 before the device is touched, nothing on standard output.
       {"CrcOfAFileNeedsNoDevice", {"--type", "1", "crc", "data.bin"},
        {{"chip.bin", kBlank}, {"data.bin", kImage}}, {"VELKOR_SIM_BASE=278"}, 0,
-       "File loaded OK.\tlast=000000\tcrc=" + Hex(Xmodem(kImage), 4) + "\n", "", {}},
+       "File loaded OK.\tlast=000000\t" + SumFields(kImage) + "\n", "", {}},
       {"PortNotAvailable", {"--type", "1", "--port", "378", "blank"}, {{"chip.bin", kImage}},
        {"VELKOR_SIM_BASE=278"}, 2, "", "Port 378 not available: no such port.", {}},
       {"BadOption", {"--type", "1", "--fast", "blank"}, {}, {}, 2, "", "unknown option", {}},
@@ -287,7 +286,7 @@ TEST(BatchE2e, AChipFileHeldElsewhereRefusesOnlyTheDeviceCommands) {
   BatchRunResult crc = RunBatchProgram({"--type", "1", "crc", "data.bin"}, environment,
                                        dir.Path());
   EXPECT_EQ(crc.exitCode, 0) << crc.err;
-  EXPECT_EQ(crc.out, "File loaded OK.\tlast=000000\tcrc=" + Hex(Xmodem(kImage), 4) + "\n");
+  EXPECT_EQ(crc.out, "File loaded OK.\tlast=000000\t" + SumFields(kImage) + "\n");
   close(held);
   EXPECT_TRUE(dir.ReadFile("chip.bin") == kBlank);
 }

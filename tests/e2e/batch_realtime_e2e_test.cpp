@@ -39,11 +39,17 @@ std::string WhyNoRealTime() {
   return "";
 }
 
-// Whether mlockall may lock a process's memory: root, or no RLIMIT_MEMLOCK.
+// Whether mlockall may lock a process's memory: root, or no RLIMIT_MEMLOCK, and not
+// under AddressSanitizer, whose shadow memory no limit lets a process lock (the program
+// then goes on unlocked, as it should).
 bool MayLockMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
   rlimit limit{};
   return geteuid() == 0 || (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 &&
                             limit.rlim_cur == RLIM_INFINITY);
+#endif
 }
 
 // What /proc says of a process: its scheduling policy and locked memory in kB; a
@@ -130,10 +136,16 @@ TEST(BatchRealTime, AnOperationRunsAsARealTimeTaskAndLeavesItAfter) {
   }
   close(out[1]);
 
-  const SchedulingSeen during =
-      WatchUntil(child, [](const SchedulingSeen& s) { return s.policy == SCHED_FIFO; }, 20000);
+  // The policy is set a moment before the memory is locked: both are waited for.
+  const bool locks = MayLockMemory();
+  const SchedulingSeen during = WatchUntil(
+      child,
+      [locks](const SchedulingSeen& s) {
+        return s.policy == SCHED_FIFO && (!locks || s.lockedKb > 0);
+      },
+      20000);
   EXPECT_EQ(during.policy, SCHED_FIFO) << "never seen as a real-time task";
-  if (MayLockMemory()) {
+  if (locks) {
     EXPECT_GT(during.lockedKb, 0) << "memory not locked during the operation";
   }
   // The output waits behind the full pipe: the operation is over by then.

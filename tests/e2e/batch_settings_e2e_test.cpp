@@ -1,6 +1,7 @@
 // Settings that cannot both hold, refused at start with status 2 and one line naming
 // them, before any file is opened: an option given twice, two settings naming one file
-// (the trace, the chip file, FILE), and a FILE that is there but is not a regular file.
+// (the trace, the chip file, FILE, the --log), and a FILE that is there but is not a
+// regular file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,17 @@ const RefusedCase kCases[] = {
      VELKOR_BINARY},
     {"TypeGivenTwice", {"--type", "1", "--type", "3", "blank"}, {},
      "velkor-batch: --type given twice\nusage: velkor-batch [OPTIONS] COMMAND [FILE]\n"
+     "(velkor-batch --help lists the commands and options)\n"},
+    {"LogIsTheChip", {"--log", "./chip.bin", "--type", "1", "blank"}, {},
+     "velkor-batch: VELKOR_SIM_CHIP (chip.bin) and --log (./chip.bin) name the same file\n"},
+    {"LogIsTheNewFile", {"--log", "new.log", "--type", "1", "read", "sub/../new.log"}, {},
+     "velkor-batch: FILE (sub/../new.log) and --log (new.log) name the same file\n"},
+    {"LogIsTheTrace", {"--log", "./new.log", "--type", "1", "blank"}, {"VELKOR_TRACE=new.log"},
+     "velkor-batch: VELKOR_TRACE (new.log) and --log (./new.log) name the same file\n"},
+    {"LogIsTheChipThroughALink", {"--log", "link.bin", "--type", "1", "blank"}, {},
+     "velkor-batch: VELKOR_SIM_CHIP (chip.bin) and --log (link.bin) name the same file\n"},
+    {"LaneGivenTwice", {"--lane", "0/2", "--lane", "1/2", "--type", "1", "read", "x.bin"}, {},
+     "velkor-batch: --lane given twice\nusage: velkor-batch [OPTIONS] COMMAND [FILE]\n"
      "(velkor-batch --help lists the commands and options)\n"},
     {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {},
      "velkor-batch: sub is a directory\n"},

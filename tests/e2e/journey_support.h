@@ -57,12 +57,35 @@ inline uint16_t Xmodem(std::string_view bytes) {
   return crc;
 }
 
+// CRC-32 as zip gives it, bit by bit.
+inline uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (char c : bytes) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// The bytes added up, modulo 65536.
+inline uint16_t Sum16(std::string_view bytes) {
+  uint32_t sum = 0;
+  for (char c : bytes) sum += static_cast<uint8_t>(c);
+  return static_cast<uint16_t>(sum);
+}
+
 // value as lower-case hex of exactly digits digits, as the screens show numbers.
 inline std::string Hex(uint32_t value, int digits) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text(static_cast<size_t>(digits), '0');
   for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
   return text;
+}
+
+// The outcome line's fields of the checksums of bytes: "crc=...\tcrc32=...\tsum16=...".
+inline std::string SumFields(std::string_view bytes) {
+  return "crc=" + Hex(Xmodem(bytes), 4) + "\tcrc32=" + Hex(Crc32(bytes), 8) + "\tsum16=" +
+         Hex(Sum16(bytes), 4);
 }
 
 // One TYPEFILE.VLK record: 5 V unless asked, no final pulse, Quick Pulse, identifiers 0.

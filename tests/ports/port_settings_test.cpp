@@ -56,6 +56,7 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
                                    {"VELKOR_SIM_PULSES", "3"},
                                    {"VELKOR_SIM_BAD", "1f,0x100,7FFFF"},
                                    {"VELKOR_SIM_WEAK", "456,0x7"},
+                                   {"VELKOR_SIM_FLAKY", "1ffe"},
                                    {"VELKOR_SIM_BASE", "2bc"},
                                    {"VELKOR_SIM_VCC", "6"},
                                    {"VELKOR_SIM_STRICT", "1"},
@@ -66,6 +67,7 @@ TEST_F(PortSettings, ReadsTheSimulatorSettings) {
   EXPECT_EQ(settings.pulsesToProgram, 3);
   EXPECT_EQ(settings.badCells, (std::vector<int32_t>{0x1F, 0x100, 0x7FFFF}));
   EXPECT_EQ(settings.weakCells, (std::vector<int32_t>{0x456, 0x7}));
+  EXPECT_EQ(settings.flakyCells, (std::vector<int32_t>{0x1FFE}));
   EXPECT_EQ(settings.base, 0x2BC);
   EXPECT_EQ(settings.chipFile, "chip.bin");
   EXPECT_EQ(settings.vccVolts, 6);
@@ -126,6 +128,7 @@ TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
       {"VELKOR_SIM_BASE", "10000"},  {"VELKOR_SIM_BASE", "378h"}, {"VELKOR_PORT", "lpt1"},
       {"VELKOR_SIM_VCC", "12"},      {"VELKOR_SIM_VCC", "5V"},    {"VELKOR_SIM_STRICT", "yes"},
       {"VELKOR_SIM_STRICT", "2"},    {"VELKOR_SIM_WEAK", "g"},    {"VELKOR_SIM_WEAK", "1;2"},
+      {"VELKOR_SIM_FLAKY", "x"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> values = {{"VELKOR_PORT", "sim"}};

@@ -78,6 +78,8 @@ const std::vector<CallCase>& Calls() {
       {"NoteWaitNs", PortCall::NoteWaitNs, [](PortIo& p) { p.NoteWaitNs(2500); }},
       {"NoteOperation", PortCall::NoteOperation, [](PortIo& p) { p.NoteOperation(OperationPoint::Start); }},
       {"NotePulses", PortCall::NotePulses, [](PortIo& p) { p.NotePulses(PulseFigures{.count = 3}); }},
+      {"NoteDeviceType", PortCall::NoteDeviceType,
+       [](PortIo& p) { p.NoteDeviceType(8192, "27C64"); }},
       {"EmergencyIdleWritten", PortCall::EmergencyIdleWritten, [](PortIo& p) { p.EmergencyIdleWritten(); }},
       {"FlushRecords", PortCall::FlushRecords, [](PortIo& p) { p.FlushRecords(); }},
   };

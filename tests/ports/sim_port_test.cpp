@@ -598,4 +598,37 @@ TEST_F(SimChipFile, TheClaimEndsWithTheProcessThatHeldIt) {
   EXPECT_TRUE(afterwards->Available(0x378, reason)) << reason;
 }
 
+
+// A flaky cell never reads the same twice in a row; its neighbours read steadily.
+TEST(SimPort, AFlakyCellReadsDifferentlyAtEachSecondRead) {
+  SimSettings settings;
+  settings.flakyCells = {1};
+  std::vector<uint8_t> chip(8192, 0xFF);
+  chip[0] = 0x11;
+  chip[1] = 0x5A;
+  SimPlatform p(chip, settings);
+  p.StartOperation(false);
+  const uint8_t expected[] = {0x5A, 0xDA, 0x5A, 0xDA};
+  for (uint8_t want : expected) {
+    ResetAddressCounter(p.ctx);
+    EXPECT_EQ(ReadDeviceByte(p.ctx), 0x11);
+    ClockAddress(p.ctx);
+    EXPECT_EQ(ReadDeviceByte(p.ctx), want);
+  }
+  EXPECT_EQ(p.sim.Chip()[1], 0x5A);
+}
+
+// A chip that the type sizes later has its flaky cells too.
+TEST(SimPort, AChipSizedByItsTypeHasItsFlakyCells) {
+  SimSettings settings;
+  settings.flakyCells = {1};
+  SimPlatform p(std::vector<uint8_t>{}, settings);
+  p.sim.NoteDeviceType(8192, "27C64");
+  ASSERT_TRUE(p.sim.Sized());
+  p.StartOperation(false);
+  ClockAddress(p.ctx);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0xFF);
+  EXPECT_EQ(ReadDeviceByte(p.ctx), 0x7F);
+}
+
 }  // namespace

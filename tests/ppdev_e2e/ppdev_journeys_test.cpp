@@ -107,7 +107,7 @@ TEST(BatchOnThePort, ReadsAWholeChipAndProgramsItsTop) {
   BatchOnPort read = RunBatch(dir, kBytes, Args("7", {}, "read", "out.bin"));
   EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
   EXPECT_EQ(read.result.out,
-            "Device contents read OK.\tlast=00ffff\tcrc=" + Hex(Xmodem(chip), 4) + "\n");
+            "Device contents read OK.\tlast=00ffff\t" + SumFields(chip) + "\n");
   ExpectIdle(read.state);
   EXPECT_TRUE(dir.ReadFile("out.bin") == chip) << "the file read differs from the chip";
 
@@ -212,7 +212,7 @@ TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrde
   BatchOnPort read = RunBatch(portDir, 8192, Args("1", kWorkedRange, "read", "out.bin"));
   EXPECT_EQ(read.result.exitCode, 0) << read.result.err;
   EXPECT_EQ(read.result.out,
-            "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
+            "Device contents read OK.\t" + last + "\t" + SumFields(image) + "\n");
   ExpectIdle(read.state);
   EXPECT_TRUE(portDir.ReadFile("out.bin").substr(0, kWorkedBytes) == image)
       << "the file read differs from the chip";

@@ -170,9 +170,11 @@ int main(int argc, char** argv) {
   LinuxTickSource ticks;
   LinuxMemory memory;
   state->typeLibraryFile = library.file;
-  // --parport names the port whatever its base; the simulator has no devices.
-  if (options.parport && setup.ppdev == nullptr) {
-    std::fprintf(stderr, "velkor-batch: --parport needs the parallel port (VELKOR_PORT unset)\n");
+  // --parport names the port whatever its base, and porttest tries the port's own
+  // registers; the simulator has neither.
+  if (setup.ppdev == nullptr && (options.parport || options.command == BatchCommand::PortTest)) {
+    const char* what = options.parport ? "--parport" : "porttest";
+    std::fprintf(stderr, "velkor-batch: %s needs the parallel port (VELKOR_PORT unset)\n", what);
     return BatchStatus::kSetUpError;
   }
   if (options.parport) setup.ppdev->UseDevice(ParportDeviceName(PpdevPaths{}, *options.parport));

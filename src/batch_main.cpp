@@ -45,7 +45,11 @@ bool NeedsTypeLibrary(const BatchOptions& options) {
   return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
 }
 
-void WriteError(std::string_view text) { WriteWhole(STDERR_FILENO, text.data(), text.size()); }
+// Once a quit signal has come, a blocked write of the run's own output gives up.
+bool NoQuitYet() { return QuitSignal() == 0; }
+
+// A message on standard error that a quit signal can cut short, as the run's output.
+void WriteError(std::string_view text) { QuitBoundedOutput(NoQuitYet).Write(STDERR_FILENO, text); }
 
 // Standard input to its end, for FILE "-"; nothing when a read fails.
 std::optional<std::string> ReadStandardInput() {
@@ -69,9 +73,6 @@ bool LogRun(const BatchOptions& options, const BenchRecord& record, int status) 
   WriteError("velkor-batch: --log " + *options.log + ": " + reason + "\n");
   return false;
 }
-
-// Once a quit signal has come, a blocked write of the run's own output gives up.
-bool NoQuitYet() { return QuitSignal() == 0; }
 
 // The run's status once standard output is closed: a write to it that failed (with
 // writeError, or in the stdio buffer) makes it at least 2 (the statuses rank as they

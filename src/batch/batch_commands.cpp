@@ -150,7 +150,11 @@ constexpr bool RowsAreWhole() {
   }
   return true;
 }
+// GCC cannot compare a function's address with null in a constant expression when the
+// undefined-behaviour sanitizer checks null pointers; every other build checks the rows.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(RowsAreWhole(), "every command has its row, in the order of BatchCommand");
+#endif
 
 // The word after the name, as --help shows it.
 const char* UsageWord(FileUse file) {

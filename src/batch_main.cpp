@@ -42,7 +42,9 @@ const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
 
 // The commands that name or list types, which mean nothing without a library.
 bool NeedsTypeLibrary(const BatchOptions& options) {
-  return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
+  // Every command with a set-up selects a device type, from --type or CONFIG.VLK.
+  const BatchCommandRow& row = CommandRow(options.command);
+  return row.needsTypeLibrary || row.alone == nullptr || options.type || options.typeName;
 }
 
 // Once a quit signal has come, a blocked write of the run's own output gives up.

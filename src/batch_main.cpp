@@ -19,6 +19,7 @@
 #include "batch/headless_keyboard.h"
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
+#include "core/hex_string.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
@@ -207,6 +208,12 @@ int main(int argc, char** argv) {
   // What to do about a port that refused, on a line of its own.
   if (output.portUnavailable && setup.ppdev && !setup.ppdev->Diagnosis().remedy.empty()) {
     writeError("velkor-batch: " + setup.ppdev->Diagnosis().remedy + "\n");
+  }
+  // The simulated port answers at one base only: a CONFIG.VLK left at another by H.
+  if (output.portUnavailable && setup.sim && setup.sim->HeldChipFile().empty() &&
+      setup.sim->Base() != ctx.state.portBase) {
+    const std::string base = PortBaseText(setup.sim->Base());
+    writeError("velkor-batch: (the simulated port is at " + base + ": --port " + base + ")\n");
   }
   if (output.portUnavailable && setup.sim == nullptr) {
     writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");

@@ -217,5 +217,9 @@ std::string SavedBytes(const ProgramState& s, const BatchOptions& options, Batch
   PutChipBytes(image.bus, placement, chip);
   const std::vector<uint8_t>& bytes = image.bus.bytes;
   if (image.form == DataFileFormat::Raw) return std::string(bytes.begin(), bytes.end());
-  return RecordsOfImage(bytes, image.form, options.file.value_or(""));
+  // A blank range's one record lies at the range's start, inside the range.
+  const auto firstWorked = static_cast<size_t>(
+      (int64_t{placement.start} - image.bus.firstChipAddress) * placement.lane.width +
+      placement.lane.index);
+  return RecordsOfImage(bytes, image.form, options.file.value_or(""), firstWorked);
 }

@@ -131,15 +131,22 @@ int TestPort(Context& ctx, const BatchOptions& options, BatchOutput& output) {
   }
   // The data register alone: the latches keep what they hold, the control register
   // stays at the claim's level. The last byte, 0, is the data lines' idle value.
+  // A failed write must not pass as a byte that did not read back, nor its time as
+  // the port's: the port cannot be used, whatever it drives.
+  const auto failed = [&] {
+    output.standardError += kLead + PortFailureMessage(s) + "\n";
+    return BatchStatus::kPortFailed;
+  };
   bool drives = true;
   for (const uint8_t pattern : {uint8_t{0x55}, uint8_t{0xAA}, uint8_t{0xFF}, uint8_t{0x00}}) {
-    ctx.port.WriteData(s.portBase, pattern);
+    if (!WriteDataLines(ctx, pattern)) return failed();
     const bool read = ctx.machinePorts->ReadBackData(readBack);
     drives = drives && read && readBack == pattern;
     output.standardOutput += "data " + HexString(pattern, 2) + " read " +
                              (read ? HexString(readBack, 2) : std::string("--")) + "\n";
   }
   const int64_t accessNs = MeasureAccessNs(ctx);
+  if (PortFailed(ctx)) return failed();
   output.standardOutput += CostLine(accessNs);
   if (accessNs > kSlowestProgrammingAccessNs) {
     output.standardOutput += "Port " + name + " too slow to program: " +

@@ -98,13 +98,13 @@ LineVerdict ParseIntelHexLine(std::string_view line, RecordParse& parse) {
   return TakeRecord(bytes.data(), parse);
 }
 
-std::string WriteIntelHex(std::span<const uint8_t> image) {
+std::string WriteIntelHex(std::span<const uint8_t> image, size_t blankRecordAt) {
   std::string out;
   uint64_t upper = 0;
   const bool blank = AllBlank(image);
   for (size_t p = 0; p < image.size(); p += kRecordDataBytes) {
     std::span<const uint8_t> row = image.subspan(p, std::min(kRecordDataBytes, image.size() - p));
-    if (!RecordWritten(row, p, blank)) continue;
+    if (!RecordWritten(row, p, blank, blankRecordAt)) continue;
     if ((p >> 16) != upper) {
       upper = p >> 16;
       uint8_t base[] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};

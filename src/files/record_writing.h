@@ -25,8 +25,11 @@ inline bool AllBlank(std::span<const uint8_t> bytes) {
 }
 
 // Whether the data record at p of the image is written: a record that is all 0xFF is
-// left out, except the first one of an image with nothing else in it, so that the file
-// holds data (other tools refuse a file without any).
-inline bool RecordWritten(std::span<const uint8_t> row, size_t p, bool imageBlank) {
-  return !AllBlank(row) || (imageBlank && p == 0);
+// left out, except, in an image with nothing else in it, the one holding byte
+// blankRecordAt (the first byte the file stands for), so that the file holds data
+// (other tools refuse a file without any) and that data lies where the file's bytes do.
+inline bool RecordWritten(std::span<const uint8_t> row, size_t p, bool imageBlank,
+                          size_t blankRecordAt) {
+  return !AllBlank(row) ||
+         (imageBlank && p == blankRecordAt / kRecordDataBytes * kRecordDataBytes);
 }

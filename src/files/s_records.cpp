@@ -101,7 +101,8 @@ LineVerdict ParseSRecordLine(std::string_view line, RecordParse& parse) {
   return TakeRecord(rule, bytes.data() + 1, count - 2 - rule.addressBytes, parse);
 }
 
-std::string WriteSRecords(std::span<const uint8_t> image, std::string_view header) {
+std::string WriteSRecords(std::span<const uint8_t> image, std::string_view header,
+                          size_t blankRecordAt) {
   std::string out;
   header = header.substr(0, std::min(header.size(), kMaxHeaderBytes));
   AppendRecord(out, 0, 0, 2, reinterpret_cast<const uint8_t*>(header.data()), header.size());
@@ -111,7 +112,7 @@ std::string WriteSRecords(std::span<const uint8_t> image, std::string_view heade
   const bool blank = AllBlank(image);
   for (size_t p = 0; p < image.size(); p += kRecordDataBytes) {
     std::span<const uint8_t> row = image.subspan(p, std::min(kRecordDataBytes, image.size() - p));
-    if (!RecordWritten(row, p, blank)) continue;
+    if (!RecordWritten(row, p, blank, blankRecordAt)) continue;
     AppendRecord(out, type, p, addressBytes, row.data(), row.size());
     ++records;
   }

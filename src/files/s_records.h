@@ -12,6 +12,7 @@
 LineVerdict ParseSRecordLine(std::string_view line, RecordParse& parse);
 // The image as an S0 header holding header (cut to 40 bytes), 16-byte data records from
 // address 0 (S1, S2 or S3 as the highest address needs) leaving out records that are all
-// 0xFF (but the first of an image that is all 0xFF), a count record and the matching end
-// record; upper-case digits, CRLF line ends.
-std::string WriteSRecords(std::span<const uint8_t> image, std::string_view header);
+// 0xFF (but, of an image that is all 0xFF, the one holding byte blankRecordAt), a count
+// record and the matching end record; upper-case digits, CRLF line ends.
+std::string WriteSRecords(std::span<const uint8_t> image, std::string_view header,
+                          size_t blankRecordAt = 0);

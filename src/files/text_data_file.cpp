@@ -103,9 +103,11 @@ std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32
 }
 
 std::string RecordsOfImage(std::span<const uint8_t> image, DataFileFormat format,
-                           const std::string& fileName) {
-  if (format == DataFileFormat::SRecord) return WriteSRecords(image, LastComponent(fileName));
-  return WriteIntelHex(image);
+                           const std::string& fileName, size_t blankRecordAt) {
+  if (format == DataFileFormat::SRecord) {
+    return WriteSRecords(image, LastComponent(fileName), blankRecordAt);
+  }
+  return WriteIntelHex(image, blankRecordAt);
 }
 
 bool WriteTextDataFile(OutputFile& file, const std::string& text) {

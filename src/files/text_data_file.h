@@ -19,9 +19,10 @@ bool LoadTextDataFile(Context& ctx, DataFileFormat format, bool ask);
 // beyond the range when there are any; both fit the message line's 60 columns.
 std::string LoadedMessage(uint64_t base, std::optional<int32_t> beyondRange);
 // The records of an image from address 0 in a text form; an S-record file's header
-// holds the last component of fileName.
+// holds the last component of fileName. An image that is all 0xFF is written as the
+// one record holding byte blankRecordAt.
 std::string RecordsOfImage(std::span<const uint8_t> image, DataFileFormat format,
-                           const std::string& fileName);
+                           const std::string& fileName, size_t blankRecordAt = 0);
 // The text that saving the buffer's first length bytes in a text form writes.
 std::string TextDataFile(const ProgramState& state, DataFileFormat format, int32_t length);
 // Writes the text into the file and commits it; false when a write or the commit fails.

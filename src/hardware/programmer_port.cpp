@@ -225,10 +225,14 @@ void ParkPort(Context& ctx) {
   }
 }
 
+bool WriteDataLines(Context& ctx, uint8_t value) { return WriteDataRegister(ctx, value); }
+
 int64_t MeasureAccessNs(Context& ctx) {
   constexpr int kAccesses = 16;
   const uint64_t start = ctx.clock.NowNs();
-  for (int i = 0; i < kAccesses; ++i) ctx.port.WriteData(ctx.state.portBase, 0);
+  for (int i = 0; i < kAccesses; ++i) {
+    if (!WriteDataRegister(ctx, 0)) return 0;
+  }
   return static_cast<int64_t>(ctx.clock.NowNs() - start) / kAccesses;
 }
 

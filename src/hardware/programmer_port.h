@@ -60,8 +60,14 @@ void ResetProgrammer(Context& ctx);
 // when the programmer is not off or no port answers.
 void ParkPort(Context& ctx);
 
+// Writes the data register alone, moving no clock line, so every latch keeps what it
+// holds; false when the port has failed, at this write or before.
+bool WriteDataLines(Context& ctx, uint8_t value);
+
 // The mean time of one register access in nanoseconds, from timed writes of the data
 // register's idle 0: with every latch idle they move no line the programmer takes.
+// The timing stops at a failed write (PortFailed then tells), as that time is no
+// port's.
 int64_t MeasureAccessNs(Context& ctx);
 // The slowest register access that still times a 0.1 ms pulse: through a USB cable each
 // access is a transfer of about a millisecond, on a PCIe or on-board port 1-2 us.

@@ -95,6 +95,10 @@ bool RequirePort(Context& ctx) {
 
 bool RequireFastPort(Context& ctx) {
   const int64_t accessNs = MeasureAccessNs(ctx);
+  if (PortFailed(ctx)) {
+    ReportPortFailure(ctx);
+    return false;
+  }
   if (accessNs <= kSlowestProgrammingAccessNs) return true;
   ctx.state.lastMessage = "Port " + PortName(ctx.state) + " too slow to program: " +
                           std::to_string(accessNs / 1000) + " us an access.";

@@ -24,7 +24,8 @@ bool RequirePort(Context& ctx);
 // For programming, whose 0.1 ms pulse a slow port would stretch to milliseconds: true
 // when a register access takes at most kSlowestProgrammingAccessNs. Otherwise
 // lastMessage := "Port 378 too slow to program: N us an access.", the outcome
-// PortNotAvailable, a beep, and false. Call after RequirePort.
+// PortNotAvailable, a beep, and false; an access that fails while timed is reported as
+// ReportPortFailure says, and false. Call after RequirePort.
 bool RequireFastPort(Context& ctx);
 
 // The port as messages name it: "378", "dc00", or the device velkor-batch was given.

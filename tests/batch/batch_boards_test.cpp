@@ -177,6 +177,33 @@ TEST(BatchBoards, AReadOfARangeSavesTheRange) {
   }
 }
 
+// A blank range read as records is the one record a file needs, at the range's start
+// (on the lane's bus byte): a verify of the same range takes it back.
+TEST(BatchBoards, ABlankRangeReadAsRecordsLiesInTheRange) {
+  const struct {
+    std::vector<std::string> lane;
+    const char* name;
+    const char* record;  // the first data record's start
+  } cases[] = {
+      {{}, "blank.hex", ":10100000"},
+      {{}, "blank.s19", "\r\nS1131000"},
+      {{"--lane", "1/2"}, "blank.hex", ":10200000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRig rig;
+    std::vector<std::string> read = c.lane;
+    for (const char* arg : {"--start", "1000", "--end", "17ff", "read", c.name}) {
+      read.emplace_back(arg);
+    }
+    ASSERT_EQ(rig.Run(read), 0) << rig.output.standardError;
+    EXPECT_NE(Text(rig.FileBytes(c.name)).find(c.record), std::string::npos)
+        << Text(rig.FileBytes(c.name));
+    read[read.size() - 2] = "verify";
+    EXPECT_EQ(rig.Run(read), 0) << rig.output.standardError;
+  }
+}
+
 // --repeat fills the range with whole copies of a shorter image, or refuses.
 TEST(BatchBoards, RepeatFillsTheRangeWithWholeCopies) {
   const struct {

@@ -1,11 +1,13 @@
 // The table of commands against what is written by hand about them: the manual page
-// describes every command of the table, with the word it takes, and no other.
+// describes every command of the table, with the word it takes, and no other; the
+// README's table of commands names every one of them, and no other.
 #include "batch/batch_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -62,6 +64,36 @@ TEST(BatchCommands, TheManualPageDescribesEveryCommandOfTheTable) {
   std::map<std::string, std::string> table;
   for (const BatchCommandRow& row : BatchCommandRows()) table[row.name] = ManualWord(row.file);
   EXPECT_EQ(ManualCommands(), table);
+}
+
+// The commands the README's table of velkor-batch commands names: the first word of
+// each backticked name in the first column of the rows after "| Command |".
+std::set<std::string> ReadmeCommands() {
+  std::ifstream readme(std::string(VELKOR_SOURCE_DIR) + "/README.md");
+  EXPECT_TRUE(readme.good());
+  std::set<std::string> commands;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("| Command | What it does |", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.rfind("|", 0) != 0) break;
+    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    for (size_t at = cell.find('`'); at != std::string::npos;
+         at = cell.find('`', cell.find('`', at + 1) + 1)) {
+      const size_t end = cell.find_first_of(" `", at + 1);
+      commands.insert(cell.substr(at + 1, end - at - 1));
+    }
+  }
+  return commands;
+}
+
+TEST(BatchCommands, TheReadmeNamesEveryCommandOfTheTable) {
+  std::set<std::string> table;
+  for (const BatchCommandRow& row : BatchCommandRows()) table.insert(row.name);
+  EXPECT_EQ(ReadmeCommands(), table);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "testing/failing_port.h"
 #include "testing/memory_file_system.h"
 #include "testing/recording_port.h"
 #include "testing/test_platform.h"
@@ -140,6 +142,31 @@ TEST(PortTest, APortThatIsNotThereIsStatusTwo) {
   EXPECT_EQ(output.standardError,
             "velkor-batch: Port 378 not available: this machine has no parallel port.\n");
   EXPECT_TRUE(output.portUnavailable);
+}
+
+// A write that fails, among the patterns or the timed accesses, is the port's failure:
+// never a byte that did not read back, nor a time of the port's.
+TEST(PortTest, AFailedWriteIsThePortsFailure) {
+  for (const int64_t failAt : {1, 4, 5, 20}) {
+    auto recording = std::make_unique<RecordingPort>();
+    RecordingPort& port = *recording;
+    auto failing = std::make_unique<FailingPort>(std::move(recording), failAt, EIO,
+                                                 FailingPort::Span::Once);
+    TestPlatform t(std::make_unique<MemoryFileSystem>(), std::move(failing));
+    t.StartUpState();
+    DataReadBack readBack(port, true);
+    t.ctx.machinePorts = &readBack;
+    BatchOptions options;
+    options.port = 0xDC00;
+    BatchOutput output;
+    EXPECT_EQ(TestPort(t.ctx, options, output), 2) << failAt;
+    EXPECT_EQ(output.standardError, "velkor-batch: Port dc00 failed: Input/output error.\n")
+        << failAt;
+    EXPECT_EQ(output.standardOutput.find("drives its data lines"), std::string::npos)
+        << output.standardOutput;
+    EXPECT_EQ(output.standardOutput.find("register access"), std::string::npos)
+        << output.standardOutput;
+  }
 }
 
 }  // namespace

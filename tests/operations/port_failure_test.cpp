@@ -235,4 +235,20 @@ TEST(PortFailure, TheFailedPortIsLeftAloneUntilACommandClaimsItAfresh) {
   EXPECT_EQ(rig->state().lastMessage, "Device is BLANK");
 }
 
+// The timing that decides whether a port can program makes the first accesses; one
+// that fails there, even once, ends the command before anything is programmed.
+TEST(PortFailure, AFailureWhileTheAccessesAreTimedEndsProgramming) {
+  for (const size_t operation : {size_t{4}, size_t{5}}) {
+    const OperationCase& op = Operations()[operation];
+    FailureRig rig(op.chip(), 1, EIO, FailingPort::Span::Once);
+    for (int32_t p = 0; p <= kLastAddress; ++p) rig.Buffer(p) = PatternByte(p);
+    op.run(rig);
+    const ProgramState& s = rig.state();
+    EXPECT_EQ(s.lastOutcome.what, OutcomeKind::PortFailed) << op.name;
+    EXPECT_EQ(s.lastMessage, "Port 378 failed: Input/output error.") << op.name;
+    EXPECT_EQ(rig.failing->Failures(), 1) << op.name;
+    EXPECT_EQ(rig.sim->Chip()[0], 0xFF) << op.name;
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// Choosing and building the port from the environment.
+// Choosing and building the port from the environment, and the documents that list
+// the simulator's settings.
 #include "ports/port_settings.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "testing/test_platform.h"
@@ -326,6 +329,35 @@ TEST_F(PortSettings, AnUnopenableTraceIsAnError) {
       clock_, tone_, Env({{"VELKOR_TRACE", Path("missing/dir/trace.txt")}}), noPorts_);
   EXPECT_EQ(setup.port, nullptr);
   EXPECT_EQ(setup.error.rfind("VELKOR_TRACE: ", 0), 0u) << setup.error;
+}
+
+// The VELKOR_SIM_ names in a file of the source tree.
+std::set<std::string> SimulatorNamesIn(const std::string& path) {
+  std::ifstream file(std::string(VELKOR_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(file.good()) << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string whole = text.str();
+  const std::regex name("VELKOR_SIM_[A-Z]+");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(whole.begin(), whole.end(), name);
+       it != std::sregex_iterator(); ++it) {
+    names.insert(it->str());
+  }
+  return names;
+}
+
+// Each document that lists the simulator's settings lists every one the program reads.
+TEST(SimulatorSettingDocuments, NameEverySettingTheProgramReads) {
+  const std::set<std::string> read = SimulatorNamesIn("src/ports/port_settings.cpp");
+  ASSERT_FALSE(read.empty());
+  for (const char* document :
+       {"doc/velkor.1", "doc/velkor-batch.1", "doc/SIMULATOR.md", "README.md"}) {
+    const std::set<std::string> named = SimulatorNamesIn(document);
+    for (const std::string& setting : read) {
+      EXPECT_TRUE(named.count(setting)) << document << " does not name " << setting;
+    }
+  }
 }
 
 }  // namespace

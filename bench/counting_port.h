@@ -9,7 +9,7 @@
 
 #include "core/port_io.h"
 
-class CountingPort : public PortIo {
+class CountingPort : public PortWithoutNotices {
  public:
   PortResult WriteData(uint16_t, uint8_t) override {
     ++accesses;
@@ -30,18 +30,10 @@ class CountingPort : public PortIo {
   }
   void WaitMs(int) override {}
   bool Available(uint16_t, std::string&) override { return true; }
-  // No real port behind it: no emergency path, and the notices cost nothing.
+  // No real port behind it: no emergency path.
   void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
   uint8_t EmergencyControl(uint16_t) override { return control; }
-  void NoteBusyLoop(int32_t) override {}
-  void NoteLoopCalibration(double) override {}
-  void NoteWaitNs(int64_t) override {}
-  void NoteOperation(OperationPoint) override {}
-  void NoteDeviceType(int32_t, std::string_view) override {}
-  void NotePulses(const PulseFigures&) override {}
-  void EmergencyIdleWritten() override {}
-  void FlushRecords() override {}
 
   int64_t accesses = 0;
   uint8_t control = 0x0C;

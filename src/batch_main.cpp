@@ -19,6 +19,7 @@
 #include "batch/headless_keyboard.h"
 #include "batch/headless_services.h"
 #include "batch/progress_line.h"
+#include "core/hex_string.h"
 #include "devicetypes/type_library_source.h"
 #include "hardware/emergency_idle.h"
 #include "hardware/programmer_port.h"
@@ -42,7 +43,9 @@ const std::string kInstalledTypeFile = VELKOR_INSTALLED_TYPE_FILE;
 
 // The commands that name or list types, which mean nothing without a library.
 bool NeedsTypeLibrary(const BatchOptions& options) {
-  return CommandRow(options.command).needsTypeLibrary || options.type || options.typeName;
+  // Every command with a set-up selects a device type, from --type or CONFIG.VLK.
+  const BatchCommandRow& row = CommandRow(options.command);
+  return row.needsTypeLibrary || row.alone == nullptr || options.type || options.typeName;
 }
 
 // Once a quit signal has come, a blocked write of the run's own output gives up.
@@ -128,7 +131,10 @@ int main(int argc, char** argv) {
       FindTypeLibrary(files, ProcessEnvironment()("VELKOR_TYPEFILE"), kInstalledTypeFile);
   if (!library.error.empty()) return refuse(library.error);
   if (library.origin == TypeLibraryOrigin::Nowhere && NeedsTypeLibrary(options)) {
-    return refuse(NoTypeLibraryText(library));
+    const int status = refuse(NoTypeLibraryText(library));
+    std::fputs("velkor-batch: (copy a TYPEFILE.VLK here, or name one: VELKOR_TYPEFILE=FILE)\n",
+               stderr);
+    return status;
   }
   if (library.origin == TypeLibraryOrigin::Installed && !options.quiet) {
     std::fprintf(stderr, "velkor-batch: types from %s\n", library.file.c_str());
@@ -202,6 +208,12 @@ int main(int argc, char** argv) {
   // What to do about a port that refused, on a line of its own.
   if (output.portUnavailable && setup.ppdev && !setup.ppdev->Diagnosis().remedy.empty()) {
     writeError("velkor-batch: " + setup.ppdev->Diagnosis().remedy + "\n");
+  }
+  // The simulated port answers at one base only: a CONFIG.VLK left at another by H.
+  if (output.portUnavailable && setup.sim && setup.sim->HeldChipFile().empty() &&
+      setup.sim->Base() != ctx.state.portBase) {
+    const std::string base = PortBaseText(setup.sim->Base());
+    writeError("velkor-batch: (the simulated port is at " + base + ": --port " + base + ")\n");
   }
   if (output.portUnavailable && setup.sim == nullptr) {
     writeError("velkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n");

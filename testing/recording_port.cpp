@@ -5,7 +5,7 @@
 
 // The port a recording port stands for when it wraps none: status reads from the
 // script, the control register as the recording port last wrote it, no waits.
-class RecordingPort::Alone : public PortIo {
+class RecordingPort::Alone : public PortWithoutNotices {
  public:
   explicit Alone(RecordingPort& owner) : owner_(owner) {}
   PortResult WriteData(uint16_t, uint8_t) override { return {}; }
@@ -21,18 +21,11 @@ class RecordingPort::Alone : public PortIo {
   PortResult WriteControl(uint16_t, uint8_t) override { return {}; }
   void WaitMs(int) override {}
   bool Available(uint16_t, std::string&) override { return true; }
-  // No real port: nothing to write in an emergency, and the notices are only counted.
+  // No real port: nothing to write in an emergency; the notices are counted by the
+  // recording port itself.
   void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
   uint8_t EmergencyControl(uint16_t) override { return owner_.control_; }
-  void NoteBusyLoop(int32_t) override {}
-  void NoteLoopCalibration(double) override {}
-  void NoteWaitNs(int64_t) override {}
-  void NoteOperation(OperationPoint) override {}
-  void NoteDeviceType(int32_t, std::string_view) override {}
-  void NotePulses(const PulseFigures&) override {}
-  void EmergencyIdleWritten() override {}
-  void FlushRecords() override {}
 
  private:
   RecordingPort& owner_;

@@ -141,7 +141,7 @@ class EmptyFileSystem : public FileSystem {
 };
 
 // A machine with no parallel port at any base.
-class AbsentPort : public PortIo {
+class AbsentPort : public PortWithoutNotices {
  public:
   PortResult WriteData(uint16_t, uint8_t) override { return {}; }
   PortRead ReadStatus(uint16_t) override { return {0x78, 0}; }
@@ -152,18 +152,10 @@ class AbsentPort : public PortIo {
     reason = "no such port";
     return false;
   }
-  // Nothing was ever reached: nothing to write in an emergency, nothing to note.
+  // Nothing was ever reached: nothing to write in an emergency.
   void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t, uint16_t, uint8_t) override {}
   uint8_t EmergencyControl(uint16_t) override { return 0x0C; }
-  void NoteBusyLoop(int32_t) override {}
-  void NoteLoopCalibration(double) override {}
-  void NoteWaitNs(int64_t) override {}
-  void NoteOperation(OperationPoint) override {}
-  void NoteDeviceType(int32_t, std::string_view) override {}
-  void NotePulses(const PulseFigures&) override {}
-  void EmergencyIdleWritten() override {}
-  void FlushRecords() override {}
 };
 
 // ctx with its questions asked through questions instead.

@@ -24,7 +24,7 @@
 // base, or an empty string when none is listed with it.
 std::string FindParportDevice(const PpdevPaths& paths, uint16_t base);
 
-class PpdevPort : public PortIo {
+class PpdevPort : public PortWithoutNotices {
  public:
   explicit PpdevPort(Clock& clock, PpdevPaths paths = {});
   ~PpdevPort() override;
@@ -48,15 +48,6 @@ class PpdevPort : public PortIo {
   void EmergencyFlush() override {}
   void EmergencyWrite(uint16_t base, uint16_t offset, uint8_t value) override;
   uint8_t EmergencyControl(uint16_t base) override;
-  // A real port has no use for the notices: its time is the machine's own.
-  void NoteBusyLoop(int32_t) override {}
-  void NoteLoopCalibration(double) override {}
-  void NoteWaitNs(int64_t) override {}
-  void NoteOperation(OperationPoint) override {}
-  void NoteDeviceType(int32_t, std::string_view) override {}
-  void NotePulses(const PulseFigures&) override {}
-  void EmergencyIdleWritten() override {}
-  void FlushRecords() override {}
 
   // Why the last attempt to reach the port failed (fault None when it did not).
   const PortDiagnosis& Diagnosis() const { return diagnosis_; }

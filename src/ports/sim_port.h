@@ -158,6 +158,8 @@ class SimPort : public PortIo {
   bool ProgrammerEnabled() const;
   // Whether the chip has its size yet.
   bool Sized() const { return !image_.empty(); }
+  // The base address the simulated port answers at.
+  uint16_t Base() const { return base_; }
   // When the chip and the last device type named differ in size: a line that says so
   // and one with what to do, joined by a newline; else the empty text.
   std::string SizeMismatchLine() const;

@@ -100,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BatchSelectsNoTypeFromNowhere", VELKOR_BATCH_BINARY,
                   {"--type", "1", "blank"}, false, nullptr, {}, true, 2, "",
                   "velkor-batch: no type library: looked for "},
+        // A device command without --type takes CONFIG.VLK's, which needs a library too.
+        StartCase{"BatchSelectsTheSettingsTypeFromNowhere", VELKOR_BATCH_BINARY, {"blank"},
+                  false, nullptr, {}, true, 2, "",
+                  "velkor-batch: no type library: looked for "},
+        StartCase{"BatchSaysWhereALibraryComesFrom", VELKOR_BATCH_BINARY,
+                  {"--type", "1", "blank"}, false, nullptr, {}, true, 2, "",
+                  "\nvelkor-batch: (copy a TYPEFILE.VLK here, or name one: "
+                  "VELKOR_TYPEFILE=FILE)\n"},
         StartCase{"BatchHintsAtTheSimulator", VELKOR_BATCH_BINARY, {"--type", "1", "blank"},
                   true, nullptr, {"VELKOR_PORT=parport"}, false, 2, "",
                   "\nvelkor-batch: (VELKOR_PORT=sim runs the simulated programmer)\n"},

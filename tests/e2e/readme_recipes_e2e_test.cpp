@@ -110,6 +110,8 @@ TEST(ReadmeRecipesE2e, EveryRecipeRunsOnTheSimulator) {
     // A header and a line for each of the two chips, every one of twelve fields.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 3 * 11) << log;
+    // The fields the recipe cuts out are the ones it says.
+    EXPECT_NE(result.out.find("time\tpart\tmessage\tstatus\n"), std::string::npos) << result.out;
   }
 }
 

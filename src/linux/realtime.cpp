@@ -26,11 +26,37 @@ int64_t ProcNumber(const char* path, int64_t fallback) {
   return value;
 }
 
+// The fair server's runtime and period on the CPU this process runs on, in µs, as
+// debugfs gives them (root only); the kernel's default where it cannot be read, also
+// on a kernel without one: assuming one there costs only shorter runs on one CPU.
+void ReadFairServer(RealTimeFacts& facts) {
+  facts.fairRuntimeUs = kFairServerRuntimeUs;
+  facts.fairPeriodUs = 1000000;
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  char path[96];
+  std::snprintf(path, sizeof path, "/sys/kernel/debug/sched/fair_server/cpu%d/runtime", cpu);
+  const int64_t runtimeNs = ProcNumber(path, -1);
+  std::snprintf(path, sizeof path, "/sys/kernel/debug/sched/fair_server/cpu%d/period", cpu);
+  const int64_t periodNs = ProcNumber(path, -1);
+  if (runtimeNs < 0 || periodNs <= 0) return;
+  facts.fairRuntimeUs = runtimeNs / 1000;
+  facts.fairPeriodUs = periodNs / 1000;
+}
+
 int UsableCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
   return CPU_COUNT(&set);
+}
+
+// The longest run between two pauses that leaves others othersUs of every periodUs:
+// runs of (period - others)/others pauses keep the share; take 3/4 of that.
+uint64_t RunLeavingShare(int64_t othersUs, int64_t periodUs) {
+  const double run = static_cast<double>(kRealTimePauseNs) *
+                     static_cast<double>(periodUs - othersUs) / static_cast<double>(othersUs);
+  return static_cast<uint64_t>(run * 3 / 4);
 }
 
 }  // namespace
@@ -49,11 +75,10 @@ uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts) {
   if (facts.rttimeUs >= 0) {
     limit = std::min<uint64_t>(limit, static_cast<uint64_t>(facts.rttimeUs) * 1000 / 2);
   }
-  if (throttled) {
-    // Runs of runtime/idle pauses keep the share the throttling leaves; take 3/4 of it.
-    const double run = static_cast<double>(kRealTimePauseNs) *
-                       static_cast<double>(facts.rtRuntimeUs) / static_cast<double>(idleUs);
-    limit = std::min(limit, static_cast<uint64_t>(run * 3 / 4));
+  if (throttled) limit = std::min(limit, RunLeavingShare(idleUs, facts.rtPeriodUs));
+  const bool fairServer = facts.fairRuntimeUs > 0 && facts.fairRuntimeUs < facts.fairPeriodUs;
+  if (facts.usableCpus == 1 && fairServer) {
+    limit = std::min(limit, RunLeavingShare(facts.fairRuntimeUs, facts.fairPeriodUs));
   }
   return limit;
 }
@@ -75,6 +100,7 @@ void RealTimeSession::Enter() {
   facts.rttimeUs = SoftLimit(RLIMIT_RTTIME);
   facts.rtRuntimeUs = ProcNumber("/proc/sys/kernel/sched_rt_runtime_us", -1);
   facts.rtPeriodUs = ProcNumber("/proc/sys/kernel/sched_rt_period_us", 1000000);
+  ReadFairServer(facts);
   runLimitNs_ = RealTimeRunLimitNs(facts);
 }
 

@@ -17,6 +17,9 @@ constexpr uint64_t kRealTimeRunNs = 50000000;
 // How long it pauses, so that the terminal and other tasks are served.
 constexpr int64_t kRealTimePauseNs = 1000000;
 
+// The fair server's runtime the kernel starts with, in each second.
+constexpr int64_t kFairServerRuntimeUs = 50000;
+
 // The priority to ask for under a soft RLIMIT_RTPRIO of limit (-1: unlimited).
 int RealTimePriorityUnder(int64_t limit);
 
@@ -26,6 +29,10 @@ struct RealTimeFacts {
   int64_t rttimeUs = -1;       // soft RLIMIT_RTTIME; -1: unlimited
   int64_t rtRuntimeUs = -1;    // sched_rt_runtime_us; -1: no throttling
   int64_t rtPeriodUs = 1000000;  // sched_rt_period_us
+  // The kernel's fair server: the time of each period it guarantees ordinary tasks on a
+  // CPU that a real-time task holds. 0 or -1: none.
+  int64_t fairRuntimeUs = -1;
+  int64_t fairPeriodUs = 1000000;
 };
 
 // How long a real-time task may run without blocking before it pauses: 0 for never
@@ -33,7 +40,11 @@ struct RealTimeFacts {
 // kRealTimeRunNs (on one CPU the terminal needs it), at most half of RLIMIT_RTTIME (so
 // SIGXCPU never comes) and short enough that the pauses leave the share that the
 // kernel's throttling would take by force, with room to spare: a throttled task stops
-// for tens of milliseconds, mid-pulse as likely as not, on one CPU or on many.
+// for tens of milliseconds, mid-pulse as likely as not, on one CPU or on many. On one
+// CPU the pauses also leave ordinary tasks the fair server's share, with the same room:
+// when they get less, the server takes the CPU from the real-time task for its whole
+// runtime (50 ms by default) once a period, mid-pulse. On many CPUs ordinary tasks move
+// to another CPU instead.
 uint64_t RealTimeRunLimitNs(const RealTimeFacts& facts);
 
 class RealTimeSession {

@@ -38,10 +38,22 @@ TEST(RealTime, PausesOnOneCpuOrUnderARunTimeLimit) {
       {{1, 20000, 950000, 1000000}, 10000000},
       // Throttling that takes nothing.
       {{1, kNone, 1000000, 1000000}, kRealTimeRunNs},
+      // One CPU and the fair server's 50 ms a second: pauses that leave ordinary tasks
+      // more than that, so that the server never takes the CPU mid-pulse.
+      {{1, kNone, 1000000, 1000000, kFairServerRuntimeUs, 1000000}, 14250000},
+      {{1, kNone, kNone, 1000000, 100000, 1000000}, 6750000},
+      // The fair server asks more than light throttling leaves.
+      {{1, kNone, 990000, 1000000, kFairServerRuntimeUs, 1000000}, 14250000},
+      {{1, 20000, 1000000, 1000000, kFairServerRuntimeUs, 1000000}, 10000000},
+      // Many CPUs: ordinary tasks go elsewhere, no pause for the server.
+      {{4, kNone, 1000000, 1000000, kFairServerRuntimeUs, 1000000}, 0},
+      // A fair server switched off.
+      {{1, kNone, 1000000, 1000000, 0, 1000000}, kRealTimeRunNs},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RealTimeRunLimitNs(c.facts), c.limitNs)
-        << c.facts.usableCpus << " " << c.facts.rttimeUs << " " << c.facts.rtRuntimeUs;
+        << c.facts.usableCpus << " " << c.facts.rttimeUs << " " << c.facts.rtRuntimeUs << " "
+        << c.facts.fairRuntimeUs;
   }
 }
 

@@ -35,6 +35,7 @@ class VirtualClock : public Clock, public TickSource {
   // millisecond, so a loop that waits on the ticks (the timer calibration) ends.
   uint32_t ReadTicks() override;
   void AdvanceUs(uint64_t us) { nowNs_ += us * 1000; }
+  void AdvanceNs(uint64_t ns) { nowNs_ += ns; }
   uint64_t NowUs() const { return nowNs_ / 1000; }
 
   int64_t topUps = 0;       // WaitUntilNs calls that waited

@@ -65,17 +65,30 @@ class SlowTerminal : public RecordingTerminal {
   const SimPort& sim_;
 };
 
-// The rig's port, whose millisecond waits are slept on a real clock.
+// The rig's port, whose millisecond waits are slept on a real clock. The simulator keeps
+// the rig's virtual clock, so each calibrated wait's real length is passed on to it as
+// the time that clock saw, as the simulator sees the real clock in the program.
 class RealWaitPort : public ForwardingPort {
  public:
-  RealWaitPort(PortIo& inner, Clock& clock) : ForwardingPort(inner), clock_(clock) {}
+  RealWaitPort(OperationRig& rig, Clock& clock)
+      : ForwardingPort(rig.ctx().port), simClock_(rig.simClock), clock_(clock) {}
   void WaitMs(int ms) override {
     ForwardingPort::WaitMs(ms);
     clock_.DelayMs(ms);
   }
+  void NoteBusyLoop(int32_t iterations) override {
+    ForwardingPort::NoteBusyLoop(iterations);
+    waitStartNs_ = clock_.NowNs();
+  }
+  void NoteWaitNs(int64_t ns) override {
+    simClock_.AdvanceNs(clock_.NowNs() - waitStartNs_);
+    ForwardingPort::NoteWaitNs(ns);
+  }
 
  private:
+  VirtualClock& simClock_;
   Clock& clock_;
+  uint64_t waitStartNs_ = 0;
 };
 
 // A terminal that sends nothing.
@@ -97,7 +110,7 @@ TEST(LinuxClock, ASlowTerminalIsNeverWrittenInsideAPulse) {
   SilentInput input;
   volatile std::sig_atomic_t quitFlag = 0;
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
-  RealWaitPort port(rig.ctx().port, clock);
+  RealWaitPort port(rig, clock);
   Context& c = rig.ctx();
   Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));
@@ -176,7 +189,7 @@ TEST(LinuxClock, WaitsInsideAPulseReadNoKeys) {
   TerminalKeyboard keyboard(input, renderer, clock, quitFlag);
   keyboard.WatchPulse(rig.state().pulseOn);
   clock.WatchDelays(&keyboard);
-  RealWaitPort port(rig.ctx().port, clock);
+  RealWaitPort port(rig, clock);
   Context& c = rig.ctx();
   Context ctx{c.state, c.console, keyboard, clock, c.ticks, c.tone, c.memory, c.files, port, c.signals, c.questions};
   EXPECT_TRUE(ProgramDevice(ctx, ProgramMode::Unattended));

@@ -46,20 +46,8 @@ ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list) {
                             .listed = ListedBytes::Differing,
                             .listLimit = list == DiffList::All ? worked : kDiffListedBytes};
   ComparisonFindings findings = RunComparisonWalk(ctx, walk);
-  switch (findings.walk.end) {
-    case WalkEnd::Failed:  // the comparing walk goes on past every byte
-    case WalkEnd::Stopped: {
-      const int32_t address = findings.walk.address;
-      const std::string message = StoppedDiffMessage(findings.counts);
-      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
-                              std::move(findings));
-    }
-    case WalkEnd::PortFailed: {
-      const int32_t address = findings.walk.address;
-      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
-    }
-    case WalkEnd::Complete:
-      break;
+  if (findings.walk.end != WalkEnd::Complete) {
+    return FinishUnfinishedComparison(ctx, StoppedDiffMessage, std::move(findings));
   }
   const bool same = findings.counts.bytesDiffering == 0;
   const std::string message = DiffMessage(findings.counts);

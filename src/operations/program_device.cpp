@@ -225,14 +225,13 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     if (index < holds.size() && holds[index]) return true;
     return ProgramAt(ctx, failures, address, BufferByte(ctx.state, position));
   });
+  EndRun(ctx);
   switch (outcome.end) {
     case WalkEnd::Failed:
-      EndRun(ctx);
       FinishOperation(ctx, OutcomeKind::ByteFailedStopped, "Device FAILED to program correctly.",
                       outcome.address, EndBeep::Quiet);
       return false;
     case WalkEnd::Stopped:
-      EndRun(ctx);
       FinishOperation(ctx, OutcomeKind::Stopped,
                       failures.errorSeen
                           ? "Programming STOPPED at Last Address. An ERROR also occured."
@@ -240,13 +239,11 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
                       outcome.address, EndBeep::Quiet);
       return false;
     case WalkEnd::PortFailed:
-      EndRun(ctx);
       FinishAtFailedPort(ctx, outcome.address);
       return false;
     case WalkEnd::Complete:
       break;
   }
-  EndRun(ctx);
   // A run that passed over failed bytes still returns true, so that the auto program
   // goes on to its compare, but it does not claim that the device programmed OK.
   return FinishOperation(

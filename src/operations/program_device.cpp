@@ -15,6 +15,9 @@
 
 namespace {
 
+// The message of a run that leaves every worked byte as the buffer has it.
+constexpr const char* kProgrammedOkMessage = "Device has been programmed OK.";
+
 // A pulse wait of more milliseconds than this is slept in pieces of at most this many,
 // with a quit request looked for between them.
 constexpr int64_t kWaitPieceMs = 99;
@@ -208,7 +211,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     holds = std::move(*read);
     if (HoldsEveryByte(holds)) {
       NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
-      FinishOperation(ctx, OutcomeKind::Done, "Device has been programmed OK.",
+      FinishOperation(ctx, OutcomeKind::Done, kProgrammedOkMessage,
                       ctx.state.endAddress, EndBeep::Beep);
       return true;
     }
@@ -249,6 +252,6 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
   return FinishOperation(
       ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
       failures.errorSeen ? "Device programmed, but some bytes FAILED."
-                         : "Device has been programmed OK.",
+                         : kProgrammedOkMessage,
       ctx.state.endAddress, EndBeep::Beep);
 }

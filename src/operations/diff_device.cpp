@@ -1,7 +1,6 @@
 // The difference report over the comparing walk.
 #include "operations/diff_device.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,8 +38,7 @@ ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list) {
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return RefusedComparison(ctx);
   const bool atSixVolts = supply == Supply::SixVolts;
   // All of them: as many as the range has bytes, so the list's room is the range's.
-  const int64_t range = int64_t{ctx.state.endAddress} - ctx.state.startAddress + 1;
-  const size_t worked = static_cast<size_t>(std::max<int64_t>(range, 0));
+  const size_t worked = WorkedByteCount(ctx.state);
   const ComparisonWalk walk{.setUp = {.socket = SocketUse::Read, .supply = supply},
                             .step = atSixVolts ? Step::Verify : Step::Compare,
                             .listed = ListedBytes::Differing,

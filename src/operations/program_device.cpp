@@ -164,7 +164,7 @@ bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wa
 // the check's stop does.
 std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
   std::vector<bool> held;
-  held.reserve(static_cast<size_t>(ctx.state.endAddress - ctx.state.startAddress + 1));
+  held.reserve(WorkedByteCount(ctx.state));
   SetUpProgrammer(ctx, {.socket = SocketUse::Read, .supply = Supply::SixVolts});
   AnnounceStep(ctx, Step::Verify);
   const WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {

@@ -17,10 +17,10 @@ namespace {
 
 // The range's bytes as the image buffer holds them after a read.
 std::vector<uint8_t> RangeImage(const ProgramState& s) {
-  const auto count = static_cast<size_t>(std::clamp<int64_t>(
-      int64_t{s.endAddress} - s.startAddress + 1, 0, BufferCapacity(s)));
-  std::vector<uint8_t> bytes(count);
-  for (size_t p = 0; p < count; ++p) bytes[p] = (*s.DataBuffer[p / kBlockSize])[p % kBlockSize];
+  std::vector<uint8_t> bytes;
+  VisitWorkedBytes(s, [&](std::span<const uint8_t> block) {
+    bytes.insert(bytes.end(), block.begin(), block.end());
+  });
   return bytes;
 }
 

@@ -108,13 +108,13 @@ bool CanBeCreated(Context& ctx, const std::string& name, std::string& error) {
 bool PrepareSavedFile(Context& ctx, const BatchOptions& options, BatchImage& image,
                       std::string& error) {
   if (IsStandardStream(*options.file)) return true;
-  if (!FileExists(ctx, *options.file)) return CanBeCreated(ctx, *options.file, error);
-  if (!options.force) {
+  const bool exists = FileExists(ctx, *options.file);
+  if (exists && !options.force) {
     error = *options.file + ": the file exists (--force replaces it)";
     return false;
   }
   if (!CanBeCreated(ctx, *options.file, error)) return false;
-  return !options.lane || ReadBatchImage(ctx, options, {}, image, error);
+  return !exists || !options.lane || ReadBatchImage(ctx, options, {}, image, error);
 }
 
 // The data file: a FILE the image is saved to as above; one to load is read whole,

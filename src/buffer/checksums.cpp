@@ -2,8 +2,6 @@
 // byte sum, with the CRC-16 of crc.cpp, over a run of bytes or the worked range.
 #include "buffer/checksums.h"
 
-#include <algorithm>
-
 #include "buffer/crc.h"
 #include "buffer/data_buffer.h"
 #include "core/program_state.h"
@@ -47,13 +45,7 @@ ImageSums SumsOf(std::span<const uint8_t> bytes) {
 }
 
 ImageSums RangeSums(const ProgramState& state) {
-  int64_t remaining = int64_t{state.endAddress} - state.startAddress + 1;
-  remaining = std::min<int64_t>(remaining, BufferCapacity(state));
   SumsAccumulator sums;
-  for (size_t block = 0; remaining > 0; ++block) {
-    const auto count = static_cast<size_t>(std::min<int64_t>(remaining, kBlockSize));
-    sums.Add(std::span<const uint8_t>(state.DataBuffer[block]->data(), count));
-    remaining -= static_cast<int64_t>(count);
-  }
+  VisitWorkedBytes(state, [&](std::span<const uint8_t> bytes) { sums.Add(bytes); });
   return sums.Value();
 }

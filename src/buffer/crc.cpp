@@ -3,8 +3,6 @@
 #include "buffer/crc.h"
 #include "buffer/data_buffer.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr std::array<uint16_t, 256> MakeCrcTable() {
@@ -31,14 +29,9 @@ uint16_t CrcUpdate(uint16_t reg, const uint8_t* bytes, int count) {
 }
 
 void ComputeCrc(Context& ctx) {
-  ProgramState& s = ctx.state;
-  int64_t remaining = static_cast<int64_t>(s.endAddress) - s.startAddress + 1;
-  remaining = std::min<int64_t>(remaining, BufferCapacity(s));
   uint16_t reg = 0;
-  for (int block = 0; remaining > 0; ++block) {
-    int count = static_cast<int>(std::min<int64_t>(remaining, kBlockSize));
-    reg = CrcUpdate(reg, s.DataBuffer[block]->data(), count);
-    remaining -= count;
-  }
-  s.crc16 = reg;
+  VisitWorkedBytes(ctx.state, [&](std::span<const uint8_t> bytes) {
+    reg = CrcUpdate(reg, bytes.data(), static_cast<int>(bytes.size()));
+  });
+  ctx.state.crc16 = reg;
 }

@@ -1,7 +1,8 @@
-// Allocation and blanking of the memory image, and the name tables start-up fills
-// with it.
+// Allocation and blanking of the memory image, the name tables start-up fills with it,
+// and the walk over the worked range.
 #include "buffer/data_buffer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/program_state.h"
@@ -50,4 +51,15 @@ void FillBuffer(ProgramState& state) {
 
 int32_t BufferCapacity(const ProgramState& state) {
   return (static_cast<int32_t>(state.lastBlock) + 1) * kBlockSize;
+}
+
+void VisitWorkedBytes(const ProgramState& state,
+                      const std::function<void(std::span<const uint8_t>)>& visit) {
+  int64_t remaining = int64_t{state.endAddress} - state.startAddress + 1;
+  remaining = std::min<int64_t>(remaining, BufferCapacity(state));
+  for (size_t block = 0; remaining > 0; ++block) {
+    const auto count = static_cast<size_t>(std::min<int64_t>(remaining, kBlockSize));
+    visit(std::span<const uint8_t>(state.DataBuffer[block]->data(), count));
+    remaining -= static_cast<int64_t>(count);
+  }
 }

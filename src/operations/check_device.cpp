@@ -38,20 +38,8 @@ ComparisonReport CheckDevice(Context& ctx) {
                             .listed = ListedBytes::NeedingErase,
                             .listLimit = kCheckListedBytes};
   ComparisonFindings findings = RunComparisonWalk(ctx, walk);
-  switch (findings.walk.end) {
-    case WalkEnd::Failed:  // the comparing walk goes on past every byte
-    case WalkEnd::Stopped: {
-      const int32_t address = findings.walk.address;
-      const std::string message = StoppedCheckMessage(findings.counts);
-      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
-                              std::move(findings));
-    }
-    case WalkEnd::PortFailed: {
-      const int32_t address = findings.walk.address;
-      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
-    }
-    case WalkEnd::Complete:
-      break;
+  if (findings.walk.end != WalkEnd::Complete) {
+    return FinishUnfinishedComparison(ctx, StoppedCheckMessage, std::move(findings));
   }
   const bool canTake = findings.counts.bytesNeedingErase == 0;
   const std::string message = CheckMessage(findings.counts);

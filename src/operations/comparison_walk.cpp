@@ -65,3 +65,13 @@ ComparisonReport FinishComparison(Context& ctx, OutcomeKind what, std::string_vi
   // A port that failed is the end, whatever the walk found before it.
   return {.what = outcome.what, .counts = findings.counts, .listed = std::move(findings.listed)};
 }
+
+ComparisonReport FinishUnfinishedComparison(Context& ctx, StoppedComparisonMessage stoppedMessage,
+                                            ComparisonFindings findings) {
+  const int32_t address = findings.walk.address;
+  if (findings.walk.end == WalkEnd::PortFailed) {
+    return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
+  }
+  const std::string message = stoppedMessage(findings.counts);
+  return FinishComparison(ctx, OutcomeKind::Stopped, message, address, std::move(findings));
+}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/context.h"
@@ -65,3 +66,12 @@ ComparisonReport RefusedComparison(const Context& ctx);
 // PortFailed when the port failed.
 ComparisonReport FinishComparison(Context& ctx, OutcomeKind what, std::string_view message,
                                   int32_t address, ComparisonFindings findings);
+
+// The message a comparing operation gives a walk stopped before endAddress.
+using StoppedComparisonMessage = std::string (*)(const ComparisonCounts& counts);
+
+// Ends a comparing operation whose walk did not go to endAddress, at the address where
+// it ended: PortFailed when the port failed, otherwise Stopped with stoppedMessage (the
+// comparing walk goes on past every byte, so a failed byte stops it no other way).
+ComparisonReport FinishUnfinishedComparison(Context& ctx, StoppedComparisonMessage stoppedMessage,
+                                            ComparisonFindings findings);

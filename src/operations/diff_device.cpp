@@ -1,7 +1,6 @@
 // The difference report over the comparing walk.
 #include "operations/diff_device.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,27 +38,14 @@ ComparisonReport DiffDevice(Context& ctx, Supply supply, DiffList list) {
   if (!RequirePort(ctx) || !RequireBufferRange(ctx)) return RefusedComparison(ctx);
   const bool atSixVolts = supply == Supply::SixVolts;
   // All of them: as many as the range has bytes, so the list's room is the range's.
-  const int64_t range = int64_t{ctx.state.endAddress} - ctx.state.startAddress + 1;
-  const size_t worked = static_cast<size_t>(std::max<int64_t>(range, 0));
+  const size_t worked = WorkedByteCount(ctx.state);
   const ComparisonWalk walk{.setUp = {.socket = SocketUse::Read, .supply = supply},
                             .step = atSixVolts ? Step::Verify : Step::Compare,
                             .listed = ListedBytes::Differing,
                             .listLimit = list == DiffList::All ? worked : kDiffListedBytes};
   ComparisonFindings findings = RunComparisonWalk(ctx, walk);
-  switch (findings.walk.end) {
-    case WalkEnd::Failed:  // the comparing walk goes on past every byte
-    case WalkEnd::Stopped: {
-      const int32_t address = findings.walk.address;
-      const std::string message = StoppedDiffMessage(findings.counts);
-      return FinishComparison(ctx, OutcomeKind::Stopped, message, address,
-                              std::move(findings));
-    }
-    case WalkEnd::PortFailed: {
-      const int32_t address = findings.walk.address;
-      return FinishComparison(ctx, OutcomeKind::PortFailed, "", address, std::move(findings));
-    }
-    case WalkEnd::Complete:
-      break;
+  if (findings.walk.end != WalkEnd::Complete) {
+    return FinishUnfinishedComparison(ctx, StoppedDiffMessage, std::move(findings));
   }
   const bool same = findings.counts.bytesDiffering == 0;
   const std::string message = DiffMessage(findings.counts);

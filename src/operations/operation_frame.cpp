@@ -2,6 +2,7 @@
 // progress, the stop test, the set-up and the outcome.
 #include "operations/operation_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "screen/status_panel.h"
@@ -115,9 +116,14 @@ bool RequireDevice(Context& ctx) {
   return false;
 }
 
+size_t WorkedByteCount(const ProgramState& state) {
+  const int64_t range = int64_t{state.endAddress} - state.startAddress + 1;
+  return static_cast<size_t>(std::max<int64_t>(range, 0));
+}
+
 bool RequireBufferRange(Context& ctx) {
   const ProgramState& s = ctx.state;
-  int64_t needed = static_cast<int64_t>(s.endAddress) - s.startAddress + 1;
+  const auto needed = static_cast<int64_t>(WorkedByteCount(s));
   int64_t capacity = static_cast<int64_t>(AllocatedBlocks(s)) * kBlockSize;
   if (needed <= capacity) return true;
   ctx.state.lastMessage = "Range exceeds memory buffer.";

@@ -5,6 +5,7 @@
 // ProgrammerPort; the screen only through the screen primitives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ bool RequireDevice(Context& ctx);
 // the outcome RangeExceedsBuffer, a beep, and false. Only the operations that use the
 // buffer ask.
 bool RequireBufferRange(Context& ctx);
+
+// How many bytes the worked range has: endAddress - startAddress + 1, or 0 when the
+// range is empty.
+size_t WorkedByteCount(const ProgramState& state);
 
 // Counts one call; at every tenth reports address as the progress of the step last
 // announced (on velkor's screen: six hex digits over the status panel's "Current

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The message of a run that leaves every worked byte as the buffer has it.
+constexpr const char* kProgrammedOkMessage = "Device has been programmed OK.";
+
 // A pulse wait of more milliseconds than this is slept in pieces of at most this many,
 // with a quit request looked for between them.
 constexpr int64_t kWaitPieceMs = 99;
@@ -161,7 +164,7 @@ bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wa
 // the check's stop does.
 std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
   std::vector<bool> held;
-  held.reserve(static_cast<size_t>(ctx.state.endAddress - ctx.state.startAddress + 1));
+  held.reserve(WorkedByteCount(ctx.state));
   SetUpProgrammer(ctx, {.socket = SocketUse::Read, .supply = Supply::SixVolts});
   AnnounceStep(ctx, Step::Verify);
   const WalkOutcome outcome = WalkAddresses(ctx, [&](int32_t, BufferPosition position) {
@@ -208,7 +211,7 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     holds = std::move(*read);
     if (HoldsEveryByte(holds)) {
       NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
-      FinishOperation(ctx, OutcomeKind::Done, "Device has been programmed OK.",
+      FinishOperation(ctx, OutcomeKind::Done, kProgrammedOkMessage,
                       ctx.state.endAddress, EndBeep::Beep);
       return true;
     }
@@ -225,14 +228,13 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
     if (index < holds.size() && holds[index]) return true;
     return ProgramAt(ctx, failures, address, BufferByte(ctx.state, position));
   });
+  EndRun(ctx);
   switch (outcome.end) {
     case WalkEnd::Failed:
-      EndRun(ctx);
       FinishOperation(ctx, OutcomeKind::ByteFailedStopped, "Device FAILED to program correctly.",
                       outcome.address, EndBeep::Quiet);
       return false;
     case WalkEnd::Stopped:
-      EndRun(ctx);
       FinishOperation(ctx, OutcomeKind::Stopped,
                       failures.errorSeen
                           ? "Programming STOPPED at Last Address. An ERROR also occured."
@@ -240,18 +242,16 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
                       outcome.address, EndBeep::Quiet);
       return false;
     case WalkEnd::PortFailed:
-      EndRun(ctx);
       FinishAtFailedPort(ctx, outcome.address);
       return false;
     case WalkEnd::Complete:
       break;
   }
-  EndRun(ctx);
   // A run that passed over failed bytes still returns true, so that the auto program
   // goes on to its compare, but it does not claim that the device programmed OK.
   return FinishOperation(
       ctx, failures.errorSeen ? OutcomeKind::BytesPassedOver : OutcomeKind::Done,
       failures.errorSeen ? "Device programmed, but some bytes FAILED."
-                         : "Device has been programmed OK.",
+                         : kProgrammedOkMessage,
       ctx.state.endAddress, EndBeep::Beep);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "ports/trace.h"
 #include "ports/vcd_trace.h"
@@ -148,21 +149,15 @@ bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings
       return false;
     }
   }
-  if (auto bad = Setting(environment, "VELKOR_SIM_BAD"); bad) {
-    if (!ParseCellList(*bad, settings.badCells)) {
-      error = Bad("VELKOR_SIM_BAD", *bad, "is not a list of hex addresses (ADDR,ADDR...)");
-      return false;
-    }
-  }
-  if (auto weak = Setting(environment, "VELKOR_SIM_WEAK"); weak) {
-    if (!ParseCellList(*weak, settings.weakCells)) {
-      error = Bad("VELKOR_SIM_WEAK", *weak, "is not a list of hex addresses (ADDR,ADDR...)");
-      return false;
-    }
-  }
-  if (auto flaky = Setting(environment, "VELKOR_SIM_FLAKY"); flaky) {
-    if (!ParseCellList(*flaky, settings.flakyCells)) {
-      error = Bad("VELKOR_SIM_FLAKY", *flaky, "is not a list of hex addresses (ADDR,ADDR...)");
+  // The cells the chip fails, each setting a list of device addresses.
+  const std::pair<const char*, std::vector<int32_t>*> cellLists[] = {
+      {"VELKOR_SIM_BAD", &settings.badCells},
+      {"VELKOR_SIM_WEAK", &settings.weakCells},
+      {"VELKOR_SIM_FLAKY", &settings.flakyCells}};
+  for (const auto& [name, cells] : cellLists) {
+    auto list = Setting(environment, name);
+    if (list && !ParseCellList(*list, *cells)) {
+      error = Bad(name, *list, "is not a list of hex addresses (ADDR,ADDR...)");
       return false;
     }
   }

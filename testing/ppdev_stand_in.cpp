@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/programmer_wiring.h"
+
 namespace {
 
 // The control lines a PC port lets a program drive: STROBE, AUTO FEED, INIT, SELECT IN.
 constexpr uint8_t kWritableControl = 0x0F;
-// The three clock lines (STROBE, AUTO FEED, INIT), and those inverted at the connector.
-constexpr uint8_t kClockLines = 0x07;
-constexpr uint8_t kInvertedClocks = 0x03;
 
 }  // namespace
 
@@ -71,10 +70,9 @@ int PpdevStandIn::Claim(uint64_t handle, File& file) {
   }
   if (holder_ != 0) return -EAGAIN;
   holder_ = handle;
-  // STROBE and AUTO FEED rise at the connector when their bit clears, INIT when it sets.
-  const uint8_t before = control_ ^ kInvertedClocks;
-  const uint8_t after = file.savedControl ^ kInvertedClocks;
-  if (~before & after & kClockLines) Violation("latch clocked outside a latch write");
+  if (RisingControlLines(control_, file.savedControl) & kLatchClockLines) {
+    Violation("latch clocked outside a latch write");
+  }
   WriteControl(kWritableControl, file.savedControl);
   return 0;
 }
@@ -100,41 +98,40 @@ int PpdevStandIn::Access(unsigned int command, const void* in, void* out) {
       std::memcpy(&byte, in, 1);
       if (beforeAccess_) beforeAccess_();
       data_ = byte;
-      registers_.WriteData(base_, byte);
-      return 0;
+      return -registers_.WriteData(base_, byte).error;
     case PPRDATA:
       if (beforeAccess_) beforeAccess_();
       byte = drivesData_ ? data_ : 0xFF;
       std::memcpy(out, &byte, 1);
       return 0;
-    case PPRSTATUS:
+    case PPRSTATUS: {
       if (beforeAccess_) beforeAccess_();
-      byte = registers_.ReadStatus(base_).value;
-      std::memcpy(out, &byte, 1);
+      const PortRead read = registers_.ReadStatus(base_);
+      if (!read.Ok()) return -read.error;
+      std::memcpy(out, &read.value, 1);
       return 0;
+    }
     case PPRCONTROL:
       byte = control_ & kWritableControl;
       std::memcpy(out, &byte, 1);
       return 0;
     case PPWCONTROL:
       std::memcpy(&byte, in, 1);
-      WriteControl(kWritableControl, byte);
-      return 0;
+      return WriteControl(kWritableControl, byte);
     default: {
       ppdev_frob_struct frob{};
       std::memcpy(&frob, in, sizeof frob);
-      WriteControl(frob.mask, frob.val);
-      return 0;
+      return WriteControl(frob.mask, frob.val);
     }
   }
 }
 
 // The port driver's frob: the masked bits replaced by (XOR with) value, both limited
 // to the lines a program may drive; the whole register is written.
-void PpdevStandIn::WriteControl(uint8_t mask, uint8_t value) {
+int PpdevStandIn::WriteControl(uint8_t mask, uint8_t value) {
   mask &= kWritableControl;
   value &= kWritableControl;
   control_ = static_cast<uint8_t>((control_ & ~mask) ^ value);
   if (beforeAccess_) beforeAccess_();
-  registers_.WriteControl(base_, control_);
+  return -registers_.WriteControl(base_, control_).error;
 }

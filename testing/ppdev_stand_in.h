@@ -12,9 +12,11 @@
 // control lines the file had when it last released (0x0C at its first claim), as the
 // port driver restores a device's state; only control bits 0..3 are ever written.
 // The port's lines are the hardware's: they stay as the last file left them, from one
-// open to the next. Closing a file releases it. Where ppdev would make a claim wait for
-// another holder (two files registered without PPEXCL), the stand-in, which answers one
-// request at a time, refuses with EAGAIN instead.
+// open to the next. Closing a file releases it. A register access that the port below
+// fails answers with its error, as the driver does when the port goes away. Where
+// ppdev would make a claim wait for another holder (two files registered without
+// PPEXCL), the stand-in, which answers one request at a time, refuses with EAGAIN
+// instead.
 //
 // Beyond the kernel it keeps two rules of the programs that use it, listed as
 // violations: a claim that raises a latch's clock line ("latch clocked outside a latch
@@ -68,7 +70,8 @@ class PpdevStandIn {
   int Release(uint64_t handle, File& file);
   int Exclusive(File& file);
   int Access(unsigned int command, const void* in, void* out);
-  void WriteControl(uint8_t mask, uint8_t value);
+  // 0, or the negative errno of the register write.
+  int WriteControl(uint8_t mask, uint8_t value);
   void Violation(std::string what) { violations_.push_back(std::move(what)); }
 
   PortIo& registers_;

@@ -1,8 +1,11 @@
 // The programmer's wiring as the PC's parallel port sees it: the register offsets, the
-// control lines that clock the three latches, the bits of the SignalLatch and the
-// SocketLatch, their idle values, and the socket patterns by size code. Plain constants
-// with no includes beyond <cstdint>, shared by the hardware layer that drives the
-// programmer and the simulator that stands in for it.
+// control lines that clock the three latches and the rule by which a latch takes its
+// byte, the inversions at the connector, the status lines that carry the device's byte
+// and how they cross over, the bits of the SignalLatch and the SocketLatch, their idle
+// values, and the socket patterns by size code. Plain constants and constexpr
+// routines with no includes beyond <cstdint>, and the one place these facts stand:
+// the hardware layer that drives the programmer, the simulator that stands in for it
+// and the line decoder of the waveform trace all take them from here.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,59 @@ constexpr uint8_t SocketClock = 0x01;       // STROBE
 constexpr uint8_t SignalClock = 0x02;       // AUTO FEED
 constexpr uint8_t DataClock = 0x04;         // INIT
 constexpr uint8_t ProgrammerOff = 0x08;     // SELECT IN: 0 = programmerEnable on
+constexpr uint8_t DataLinesInput = 0x20;    // set: the data lines are inputs and float
 }  // namespace ControlBit
+
+// The control bits a PC port inverts on the way to the connector (STROBE, AUTO FEED,
+// SELECT IN); INIT passes as written. So all three clock pulses (register values 1, 0,
+// 1 for the SocketLatch and the SignalLatch, 0, 1, 0 for the DataLatch) are low, high,
+// low at the connector.
+constexpr uint8_t kInvertedControlBits = 0x0B;
+// The control lines that clock a latch.
+constexpr uint8_t kLatchClockLines =
+    ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
+
+// The control lines whose level rises at the connector from one control register value
+// to the next. A latch takes the data register on the rising edge of its clock line.
+constexpr uint8_t RisingControlLines(uint8_t before, uint8_t after) {
+  return static_cast<uint8_t>(~(before ^ kInvertedControlBits) & (after ^ kInvertedControlBits));
+}
+
+// The read path. The device's byte comes back four bits at a time on status bits 4..7;
+// bits 0..3 are not the programmer's. The port inverts bit 7 (BUSY) on its way in.
+constexpr uint8_t kInvertedStatusBits = 0x80;
+// Status lines that nothing drives: all high, read as 0x78 (BUSY inverted).
+constexpr uint8_t kFloatingStatus = 0x78;
+
+// Which half of the device's byte the status lines carry: nibbleSelect 1, the upper.
+enum class Nibble { Upper, Lower };
+
+// The data bit each of status bits 7, 6, 5 and 4 carries, for one half: bits 6 and 7
+// cross over.
+constexpr uint8_t StatusLineDataBit(Nibble half, int line) {
+  constexpr uint8_t kUpper[4] = {0x40, 0x80, 0x20, 0x10};
+  constexpr uint8_t kLower[4] = {0x04, 0x08, 0x02, 0x01};
+  return half == Nibble::Upper ? kUpper[line] : kLower[line];
+}
+
+// The data bits of one half that a status register value carries.
+constexpr uint8_t DataBitsOfStatus(uint8_t status, Nibble half) {
+  const uint8_t levels = status ^ kInvertedStatusBits;
+  uint8_t bits = 0;
+  for (int line = 0; line < 4; ++line) {
+    if (levels & (0x80 >> line)) bits |= StatusLineDataBit(half, line);
+  }
+  return bits;
+}
+
+// The status register bits 7..4 that one half of a byte drives (bits 0..3 are 0).
+constexpr uint8_t StatusOfByte(uint8_t byte, Nibble half) {
+  uint8_t levels = 0;
+  for (int line = 0; line < 4; ++line) {
+    if (byte & StatusLineDataBit(half, line)) levels |= static_cast<uint8_t>(0x80 >> line);
+  }
+  return static_cast<uint8_t>(levels ^ kInvertedStatusBits);
+}
 
 // SignalLatch bits.
 namespace SignalBit {

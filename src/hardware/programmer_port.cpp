@@ -5,7 +5,6 @@
 // neither written, read nor waited on until a device command claims it afresh.
 #include "hardware/programmer_port.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -73,23 +72,6 @@ void SetSignalBit(Context& ctx, uint8_t mask, bool on) {
 void SetSocketBit(Context& ctx, uint8_t mask, bool on) {
   ctx.state.socketShadow = WithBit(ctx.state.socketShadow, mask, on);
   WriteLatch(ctx, Latch::Socket, ctx.state.socketShadow);
-}
-
-// The four data bits that one status value carries: for status bits 7, 6, 5, 4 (bit 7
-// already inverted back) the data bits given, upper half first.
-struct NibbleMap {
-  std::array<uint8_t, 4> dataBits;  // for status bits 7, 6, 5, 4
-};
-constexpr NibbleMap kUpperNibble = {{0x40, 0x80, 0x20, 0x10}};
-constexpr NibbleMap kLowerNibble = {{0x04, 0x08, 0x02, 0x01}};
-
-uint8_t DecodeStatus(uint8_t status, const NibbleMap& map) {
-  uint8_t s = status ^ 0x80;
-  uint8_t result = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (s & (0x80 >> i)) result |= map.dataBits[i];
-  }
-  return result;
 }
 
 }  // namespace
@@ -167,9 +149,9 @@ void SetProgrammerEnable(Context& ctx, bool on) {
 
 uint8_t ReadDeviceByte(Context& ctx) {
   SetSignalBit(ctx, SignalBit::NibbleSelect, true);
-  uint8_t result = DecodeStatus(ReadStatusRegister(ctx), kUpperNibble);
+  uint8_t result = DataBitsOfStatus(ReadStatusRegister(ctx), Nibble::Upper);
   SetSignalBit(ctx, SignalBit::NibbleSelect, false);
-  result |= DecodeStatus(ReadStatusRegister(ctx), kLowerNibble);
+  result |= DataBitsOfStatus(ReadStatusRegister(ctx), Nibble::Lower);
   return result;
 }
 

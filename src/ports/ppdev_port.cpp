@@ -8,12 +8,12 @@
 
 #include <cerrno>
 
+#include "core/programmer_wiring.h"
+
 namespace {
 
 constexpr uint8_t kClaimedControl = 0x0C;  // the control value a claim writes
-constexpr uint8_t kFloatingStatus = 0x78;
 constexpr uint8_t kWritableControl = 0x0F;
-
 
 }  // namespace
 

@@ -5,20 +5,13 @@
 
 namespace {
 
-// Control bits that a PC port inverts on the way to the connector.
-constexpr uint8_t kInvertedControl = 0x0B;
-// Control bit 5: set, the port's data lines are inputs and a latch takes floating lines.
-constexpr uint8_t kDataLinesInput = 0x20;
-constexpr uint32_t kCounterMask = (uint32_t{1} << kCounterBits) - 1;
 constexpr DecodedByte kUnknown{0, 0x00};
 
-// The data bits that status lines 7, 6, 5 and 4 carry, by nibbleSelect.
-constexpr uint8_t kUpperBits[4] = {0x40, 0x80, 0x20, 0x10};
-constexpr uint8_t kLowerBits[4] = {0x04, 0x08, 0x02, 0x01};
-
-// What a latch takes on its clock edge: the data register while the port drives it.
+// What a latch takes on its clock edge: the data register while the port drives it,
+// else what floating lines give.
 DecodedByte LatchInput(const ProgrammerLines& lines) {
-  if (!lines.dataKnown || (lines.control & kDataLinesInput)) return kUnknown;
+  if (lines.control & ControlBit::DataLinesInput) return lines.floatingData;
+  if (!lines.dataKnown) return kUnknown;
   return {lines.dataRegister, 0xFF};
 }
 
@@ -32,7 +25,7 @@ void LatchSignal(ProgrammerLines& lines, DecodedByte value) {
     lines.counter = 0;
   } else if (before.known != 0 && !(before.value & SignalBit::CounterClock) &&
              (value.value & SignalBit::CounterClock) && lines.counterKnown) {
-    lines.counter = (lines.counter + 1) & kCounterMask;
+    ++lines.counter;
   }
 }
 
@@ -43,17 +36,18 @@ void DecodeDataWrite(ProgrammerLines& lines, uint8_t value) {
   lines.dataRegister = value;
 }
 
-void DecodeControlWrite(ProgrammerLines& lines, uint8_t value) {
+uint8_t DecodeControlWrite(ProgrammerLines& lines, uint8_t value) {
   const bool wasKnown = lines.controlKnown;
-  const uint8_t before = lines.control ^ kInvertedControl;
+  const uint8_t before = lines.control;
   lines.controlKnown = true;
   lines.control = value;
-  if (!wasKnown) return;  // no edge can be seen without the level before
-  const uint8_t rising = static_cast<uint8_t>(~before & (value ^ kInvertedControl));
+  if (!wasKnown) return 0;  // no edge can be seen without the level before
+  const uint8_t clocked = RisingControlLines(before, value) & kLatchClockLines;
   const DecodedByte input = LatchInput(lines);
-  if (rising & ControlBit::SocketClock) lines.socketLatch = input;
-  if (rising & ControlBit::SignalClock) LatchSignal(lines, input);
-  if (rising & ControlBit::DataClock) lines.dataLatch = input;
+  if (clocked & ControlBit::SocketClock) lines.socketLatch = input;
+  if (clocked & ControlBit::SignalClock) LatchSignal(lines, input);
+  if (clocked & ControlBit::DataClock) lines.dataLatch = input;
+  return clocked;
 }
 
 void DecodeControlRead(ProgrammerLines& lines, uint8_t value) {
@@ -64,13 +58,8 @@ void DecodeControlRead(ProgrammerLines& lines, uint8_t value) {
 // One half of the device's byte: the upper half is kept, the lower one completes it.
 void DecodeStatusRead(ProgrammerLines& lines, uint8_t value) {
   if (lines.signalLatch.known == 0) return;
-  const uint8_t levels = value ^ 0x80;  // BUSY comes back inverted
   const bool upper = (lines.signalLatch.value & SignalBit::NibbleSelect) != 0;
-  const uint8_t* bits = upper ? kUpperBits : kLowerBits;
-  uint8_t half = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (levels & (0x80 >> i)) half |= bits[i];
-  }
+  const uint8_t half = DataBitsOfStatus(value, upper ? Nibble::Upper : Nibble::Lower);
   if (upper) {
     lines.upperHalf = {half, 0xF0};
     return;

@@ -4,7 +4,9 @@
 // held at 0 while counterReset is 1 and steps on each rising edge of counterClock, and
 // the device's byte comes back in two halves on the status lines. Nothing is known
 // before the port says it: a latch is unknown until first clocked, the counter until
-// first reset. Plain data and plain routines, no I/O: the waveform trace draws on it.
+// first reset. Plain data and plain routines, no I/O: the waveform trace draws on it,
+// and the simulated programmer keeps its connector in one. The wiring they follow is
+// core/programmer_wiring.h.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +27,21 @@ struct ProgrammerLines {
   DecodedByte socketLatch;
   DecodedByte dataLatch;
   bool counterKnown = false;
-  uint32_t counter = 0;     // the address counter's count, 19 bits
+  uint32_t counter = 0;     // the address counter's count; its low kCounterBits are wired
   DecodedByte deviceByte;   // the byte last read whole; upper half unknown when unread
   DecodedByte upperHalf;    // bits 7..4 read since the last whole byte
+  // What a latch takes while control bit 5 has made the data lines inputs: unknown to
+  // a trace, high to the simulator, whose lines float up.
+  DecodedByte floatingData;
 };
 
 // The counter's width: enough for the largest device.
 constexpr int kCounterBits = 19;
 
 void DecodeDataWrite(ProgrammerLines& lines, uint8_t value);
-void DecodeControlWrite(ProgrammerLines& lines, uint8_t value);
+// Returns the latch clock lines that rose (ControlBit::SocketClock, SignalClock,
+// DataClock): the latches that took a new value.
+uint8_t DecodeControlWrite(ProgrammerLines& lines, uint8_t value);
 void DecodeControlRead(ProgrammerLines& lines, uint8_t value);
 void DecodeStatusRead(ProgrammerLines& lines, uint8_t value);
 

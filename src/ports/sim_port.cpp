@@ -17,14 +17,23 @@
 
 namespace {
 
-// Control bits that a PC port inverts on the way to the connector.
-constexpr uint8_t kInvertedControl = 0x0B;
-// Status lines with nothing driving them: all high, BUSY read back inverted.
-constexpr uint8_t kFloatingStatus = 0x78;
+// ERROR (status bit 3) is not driven by the programmer and floats high.
+constexpr uint8_t kFloatingError = 0x08;
 
-// The data bits that appear on status lines 7, 6, 5 and 4, by nibbleSelect.
-constexpr std::array<uint8_t, 4> kUpperLines = {0x40, 0x80, 0x20, 0x10};
-constexpr std::array<uint8_t, 4> kLowerLines = {0x04, 0x08, 0x02, 0x01};
+// The connector as the port leaves it when claimed: every line known, the control
+// register 0x0C, the latches and the counter 0; floating data lines read high.
+ProgrammerLines ClaimedLines() {
+  ProgrammerLines lines;
+  lines.controlKnown = true;
+  lines.control = 0x0C;
+  lines.dataKnown = true;
+  lines.signalLatch = {0, 0xFF};
+  lines.socketLatch = {0, 0xFF};
+  lines.dataLatch = {0, 0xFF};
+  lines.counterKnown = true;
+  lines.floatingData = {0xFF, 0xFF};
+  return lines;
+}
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
   return WriteWholeAt(fd, bytes, count, offset).bytes == count;
@@ -81,9 +90,10 @@ SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t>
       sizeGiven_(settings.sizeGiven),
       badCells_(settings.badCells),
       weakCells_(settings.weakCells),
+      lines_(ClaimedLines()),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
-  control_ = settings.startControl;
+  lines_.control = settings.startControl;
   for (int32_t address : badCells_) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
@@ -165,20 +175,22 @@ bool SimPort::Flush() {
 }
 
 int32_t SimPort::DeviceAddress() const {
-  return static_cast<int32_t>(counter_ % CounterModulus());
+  return static_cast<int32_t>(lines_.counter % CounterModulus());
 }
 
-bool SimPort::ProgrammerEnabled() const { return (control_ & ControlBit::ProgrammerOff) == 0; }
+bool SimPort::ProgrammerEnabled() const {
+  return (lines_.control & ControlBit::ProgrammerOff) == 0;
+}
 
 bool SimPort::PulseConditions() const {
-  return (signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode) &&
+  return (SignalLatch() & SignalBit::VppEnable) && (SocketLatch() & SocketBit::WriteMode) &&
          ProgrammerEnabled();
 }
 
 // programLine low with the programming voltage and write mode on.
 bool SimPort::InPulse() const {
-  return !(signalLatch_ & SignalBit::ProgramLine) && (signalLatch_ & SignalBit::VppEnable) &&
-         (socketLatch_ & SocketBit::WriteMode);
+  return !(SignalLatch() & SignalBit::ProgramLine) && (SignalLatch() & SignalBit::VppEnable) &&
+         (SocketLatch() & SocketBit::WriteMode);
 }
 
 PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
@@ -187,7 +199,7 @@ PortResult SimPort::WriteData(uint16_t base, uint8_t value) {
   CheckSocketSettle(false);
   CheckEnableSettle();
   portWritten_ = true;
-  data_ = value;
+  DecodeDataWrite(lines_, value);
   return {};
 }
 
@@ -201,23 +213,18 @@ PortRead SimPort::ReadStatus(uint16_t base) {
   if (!ProgrammerEnabled()) return {kFloatingStatus, 0};
   uint8_t cell = image_[DeviceAddress()];
   // At 6 V the word line passes a weak cell's marginal 0 bits: they read 1.
-  if (!(signalLatch_ & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
-  const auto& lines = (signalLatch_ & SignalBit::NibbleSelect) ? kUpperLines : kLowerLines;
-  uint8_t levels = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (cell & lines[i]) levels |= static_cast<uint8_t>(0x80 >> i);
-  }
-  // ERROR (bit 3) is not driven by the programmer and floats high.
-  return {static_cast<uint8_t>((levels ^ 0x80) | 0x08), 0};
+  if (!(SignalLatch() & SignalBit::VccSelect) && IsWeak(DeviceAddress())) cell = 0xFF;
+  const Nibble half = (SignalLatch() & SignalBit::NibbleSelect) ? Nibble::Upper : Nibble::Lower;
+  return {static_cast<uint8_t>(StatusOfByte(cell, half) | kFloatingError), 0};
 }
 
 PortRead SimPort::ReadControl(uint16_t base) {
   if (base != base_) return {strayControl_, 0};
   ApplyClaim();
   // The read of a read-modify-write that ends a socket clock pulse belongs to the write.
-  CheckSocketSettle((control_ & ControlBit::SocketClock) == 0);
+  CheckSocketSettle((lines_.control & ControlBit::SocketClock) == 0);
   CheckEnableSettle();
-  return {control_, 0};
+  return {lines_.control, 0};
 }
 
 PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
@@ -226,20 +233,19 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     return {};
   }
   ApplyClaim();
-  CheckSocketSettle(!(control_ & ControlBit::SocketClock) &&
-                    value == (control_ | ControlBit::SocketClock));
+  CheckSocketSettle(!(lines_.control & ControlBit::SocketClock) &&
+                    value == (lines_.control | ControlBit::SocketClock));
   CheckEnableSettle();
   portWritten_ = true;
-  if ((value ^ control_) & 0xF0) ++controlHighBitChanges_;
-  const bool enableChanges = (value ^ control_) & ControlBit::ProgrammerOff;
+  if ((value ^ lines_.control) & 0xF0) ++controlHighBitChanges_;
+  const bool enableChanges = (value ^ lines_.control) & ControlBit::ProgrammerOff;
   if (enableChanges) NoteSettingChange();
-  uint8_t before = control_ ^ kInvertedControl;
-  uint8_t after = value ^ kInvertedControl;
-  control_ = value;
-  uint8_t rising = static_cast<uint8_t>(~before & after);
-  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(value));
-  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(value));
-  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(value));
+  const ProgrammerLines before = lines_;
+  const uint8_t clocked = DecodeControlWrite(lines_, value);
+  if (clocked != 0 && (value & ControlBit::DataLinesInput)) {
+    Violation("latch written with control bit 5 set");
+  }
+  LatchesClocked(before, clocked);
   CheckPulse();
   if (enableChanges) {
     enableSettling_ = true;
@@ -256,17 +262,11 @@ void SimPort::ApplyClaim() {
   if (claimed_) return;
   claimed_ = true;
   constexpr uint8_t kClaimControl = 0x0C;
-  constexpr uint8_t kClockLines =
-      ControlBit::SocketClock | ControlBit::SignalClock | ControlBit::DataClock;
-  const uint8_t before = control_ ^ kInvertedControl;
-  const uint8_t after = kClaimControl ^ kInvertedControl;
-  const uint8_t rising = static_cast<uint8_t>(~before & after & kClockLines);
-  control_ = kClaimControl;
-  if (rising == 0) return;
+  const ProgrammerLines before = lines_;
+  const uint8_t clocked = DecodeControlWrite(lines_, kClaimControl);
+  if (clocked == 0) return;
   Violation("latch clocked outside a latch write (by the port's claim)");
-  if (rising & ControlBit::SocketClock) SetSocketLatch(LatchInput(kClaimControl));
-  if (rising & ControlBit::SignalClock) SetSignalLatch(LatchInput(kClaimControl));
-  if (rising & ControlBit::DataClock) SetDataLatch(LatchInput(kClaimControl));
+  LatchesClocked(before, clocked);
 }
 
 void SimPort::WaitMs(int ms) {
@@ -323,59 +323,59 @@ void SimPort::MarkChipHeldElsewhere(const std::string& file) {
   heldFile_ = file;
 }
 
-// The SocketLatch takes a new value; a change of lines 0..3 needs its settle wait.
-void SimPort::SetSocketLatch(uint8_t value) {
-  if (value != socketLatch_) NoteSettingChange();
+void SimPort::LatchesClocked(const ProgrammerLines& before, uint8_t clocked) {
+  if (clocked & ControlBit::SocketClock) SocketLatched(before.socketLatch.value);
+  if (clocked & ControlBit::SignalClock) SignalLatched(before.signalLatch.value, before.counter);
+  if (clocked & ControlBit::DataClock) DataLatched();
+}
+
+// The SocketLatch has taken a new value; a change of lines 0..3 needs its settle wait.
+void SimPort::SocketLatched(uint8_t before) {
+  const uint8_t value = SocketLatch();
+  if (value != before) NoteSettingChange();
   dataSinceSocket_ = false;
-  if ((value ^ socketLatch_) & 0x0F) {
+  if ((value ^ before) & 0x0F) {
     socketSettling_ = true;
     socketChangedNs_ = nowNs_;
   }
-  socketLatch_ = value;
 }
 
-// The SignalLatch takes a new value: the address counter and the programming pulse
-// follow its lines.
-void SimPort::SetSignalLatch(uint8_t value) {
-  uint8_t before = signalLatch_;
-  signalLatch_ = value;
+// The SignalLatch has taken a new value, and the address counter has followed its
+// lines; the programming pulse follows them too.
+void SimPort::SignalLatched(uint8_t before, uint32_t counterBefore) {
+  const uint8_t value = SignalLatch();
   uint8_t rising = static_cast<uint8_t>(~before & value);
   uint8_t falling = static_cast<uint8_t>(before & ~value);
   if ((before ^ value) & (SignalBit::VppEnable | SignalBit::VccSelect)) NoteSettingChange();
-  if (value & SignalBit::CounterReset) {
-    SetCounter(0);
-  } else if (rising & SignalBit::CounterClock) {
-    SetCounter(counter_ + 1);
-  }
+  CounterMoved(counterBefore);
   CheckPulse();
   if (rising & SignalBit::VppEnable) CheckVppWithoutEnable();
   if ((rising & SignalBit::ProgramLine) && pulseArmed_) EndPulse();
   if ((falling & SignalBit::ProgramLine) && PulseConditions()) StartPulse();
 }
 
-void SimPort::SetDataLatch(uint8_t value) {
-  if ((signalLatch_ & SignalBit::VppEnable) && (socketLatch_ & SocketBit::WriteMode)) {
+void SimPort::DataLatched() {
+  if ((SignalLatch() & SignalBit::VppEnable) && (SocketLatch() & SocketBit::WriteMode)) {
     Violation("data latch written with the programming voltage and write mode on");
   }
   NoteSettingChange();
-  dataLatch_ = value;
   dataSinceSocket_ = true;
 }
 
-void SimPort::SetCounter(uint32_t value) {
+// The address counter has moved from before: a new address starts its pulse count.
+void SimPort::CounterMoved(uint32_t before) {
   const uint32_t size = CounterModulus();
-  if (value % size != counter_ % size) {
-    pulsesHere_ = 0;
-    if (InPulse()) Violation("address changed during a pulse");
-    NoteSettingChange();
-  }
-  counter_ = value;
+  if (lines_.counter % size == before % size) return;
+  pulsesHere_ = 0;
+  // Reported at the address the pulse was given at.
+  if (InPulse()) Violation("address changed during a pulse", static_cast<int32_t>(before % size));
+  NoteSettingChange();
 }
 
 // A pulse under way is spoilt when a condition drops or its address or data changes.
 void SimPort::CheckPulse() {
   if (!pulseArmed_) return;
-  if (!PulseConditions() || DeviceAddress() != pulseAddress_ || dataLatch_ != pulseData_) {
+  if (!PulseConditions() || DeviceAddress() != pulseAddress_ || DataLatch() != pulseData_) {
     pulseArmed_ = false;
   }
 }
@@ -390,7 +390,7 @@ void SimPort::ApplyPulse() {
     StrengthenOrWeaken(address, false);
     return;
   }
-  uint8_t value = image_[address] & dataLatch_;
+  uint8_t value = image_[address] & DataLatch();
   const bool changed = value != image_[address];
   if (changed) StoreCell(address, value);
   StrengthenOrWeaken(address, changed);

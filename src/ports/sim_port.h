@@ -1,10 +1,12 @@
 // SimPort: a simulated programmer with a simulated EPROM in its socket, behind a port
-// that speaks PC register values. It is modelled at the connector: control bits 0, 1
+// that speaks PC register values. It is modelled at the connector, which it keeps as a
+// ProgrammerLines decoded by the wiring of core/programmer_wiring.h: control bits 0, 1
 // and 3 and status bit 7 are inverted there, each latch takes the data register on the
-// rising edge of its clock line, the SignalLatch drives the address counter (counter
-// reset held while counterReset is 1, one step on each rising edge of counterClock),
-// and the read path puts four crossed data bits on the status lines, or lets them
-// float (0x78) while the programmer is disabled.
+// rising edge of its clock line (floating lines, high, while control bit 5 makes them
+// inputs), the SignalLatch drives the address counter (counter reset held while
+// counterReset is 1, one step on each rising edge of counterClock), and the read path
+// puts four crossed data bits on the status lines, or lets them float (0x78) while the
+// programmer is disabled. The chip and the rules stand on top of that connector.
 //
 // A programming pulse is the pulse as a whole: programLine falls while vppEnable,
 // writeMode and programmerEnable are on, and rises again with all three still on and
@@ -54,6 +56,7 @@
 
 #include "platform/clock.h"
 #include "core/port_io.h"
+#include "ports/programmer_lines.h"
 
 // The chip sizes the simulator offers, 8 KiB to 512 KiB.
 constexpr std::array<int32_t, 7> kSimChipSizes = {8192,   16384,  32768, 65536,
@@ -143,11 +146,11 @@ class SimPort : public PortIo {
 
   // What the simulated hardware holds, for tests.
   const std::vector<uint8_t>& Chip() const { return image_; }
-  uint32_t Counter() const { return counter_; }
+  uint32_t Counter() const { return lines_.counter; }
   int32_t DeviceAddress() const;
-  uint8_t SocketLatch() const { return socketLatch_; }
-  uint8_t SignalLatch() const { return signalLatch_; }
-  uint8_t DataLatch() const { return dataLatch_; }
+  uint8_t SocketLatch() const { return lines_.socketLatch.value; }
+  uint8_t SignalLatch() const { return lines_.signalLatch.value; }
+  uint8_t DataLatch() const { return lines_.dataLatch.value; }
   bool ProgrammerEnabled() const;
   // Whether the chip has its size yet.
   bool Sized() const { return !image_.empty(); }
@@ -185,10 +188,14 @@ class SimPort : public PortIo {
  private:
   bool PulseConditions() const;
   bool InPulse() const;
-  void SetSocketLatch(uint8_t value);
-  void SetSignalLatch(uint8_t value);
-  void SetDataLatch(uint8_t value);
-  void SetCounter(uint32_t value);
+  // What follows a latch taking its value (the connector has it already), given the
+  // latch and the counter as they were.
+  void SocketLatched(uint8_t before);
+  void SignalLatched(uint8_t before, uint32_t counterBefore);
+  void DataLatched();
+  void CounterMoved(uint32_t before);
+  // The handlers of the latches that a control write clocked, from the lines before.
+  void LatchesClocked(const ProgrammerLines& before, uint8_t clocked);
   void CheckPulse();
   void StartPulse();
   void EndPulse();
@@ -196,7 +203,9 @@ class SimPort : public PortIo {
   void StoreCell(int32_t address, uint8_t value);
 
   // The checks of sim_port_rules.cpp.
+  // A violation at the current address, or at the address given.
   void Violation(std::string_view what);
+  void Violation(std::string_view what, int32_t at);
   std::string ChipName() const;
   void CheckDeviceRead();
   bool CheckPulseStart();
@@ -207,7 +216,6 @@ class SimPort : public PortIo {
   size_t DescribeNotIdle(char* out, size_t size) const;
   bool ReadBackWithoutVpp() const;
   void ApplyClaim();
-  uint8_t LatchInput(uint8_t control);
   void StrengthenOrWeaken(int32_t address, bool changed);
   void SizeChip(int32_t bytes);
   void EnsureSized();
@@ -235,14 +243,9 @@ class SimPort : public PortIo {
   bool heldElsewhere_ = false;
   std::string heldFile_;
 
-  uint8_t data_ = 0;
-  uint8_t control_ = 0x0C;
+  ProgrammerLines lines_;        // the connector: registers, latches, counter
   bool claimed_ = false;         // the claim's write has been applied
   uint8_t strayControl_ = 0x0C;  // what a control write at another base left
-  uint8_t socketLatch_ = 0;
-  uint8_t signalLatch_ = 0;
-  uint8_t dataLatch_ = 0;
-  uint32_t counter_ = 0;
 
   int pulsesHere_ = 0;
   bool pulseArmed_ = false;

@@ -9,8 +9,6 @@
 
 namespace {
 
-// Control bit 5: set, the port's data lines are inputs and float high.
-constexpr uint8_t kDataLinesInput = 0x20;
 // The SocketLatch bits that are socket lines (all but writeMode).
 constexpr uint8_t kSocketLines = static_cast<uint8_t>(~SocketBit::WriteMode);
 
@@ -39,12 +37,14 @@ std::string SimPort::ChipName() const {
   return SimChipSizeName(static_cast<int32_t>(image_.size()));
 }
 
-// Records one violation at the current address; the same one straight again is not
+void SimPort::Violation(std::string_view what) { Violation(what, DeviceAddress()); }
+
+// Records one violation at a device address; the same one straight again is not
 // counted twice (the two status reads of one byte, the pulses of one byte's retries).
-void SimPort::Violation(std::string_view what) {
+void SimPort::Violation(std::string_view what, int32_t at) {
   if (emergency_) return;
   char address[16];
-  std::snprintf(address, sizeof address, " at %06x", static_cast<unsigned>(DeviceAddress()));
+  std::snprintf(address, sizeof address, " at %06x", static_cast<unsigned>(at));
   std::string line = std::string(what) + address;
   if (line == lastViolation_) return;
   lastViolation_ = line;
@@ -53,18 +53,10 @@ void SimPort::Violation(std::string_view what) {
   if (sink_) sink_(line);
 }
 
-// What a latch takes on its clock edge: the data register, or the floating lines when
-// control bit 5 has turned them into inputs.
-uint8_t SimPort::LatchInput(uint8_t control) {
-  if (!(control & kDataLinesInput)) return data_;
-  Violation("latch written with control bit 5 set");
-  return 0xFF;
-}
-
 // A read with the program pattern and the programming voltage off is a read-back
 // only when the data latch has taken the byte since the socket was last written.
 bool SimPort::ReadBackWithoutVpp() const {
-  return !(signalLatch_ & SignalBit::VppEnable) && dataSinceSocket_;
+  return !(SignalLatch() & SignalBit::VppEnable) && dataSinceSocket_;
 }
 
 // A status read is a device read: the programmer on, write mode off, the program line
@@ -75,15 +67,15 @@ void SimPort::CheckDeviceRead() {
     Violation("device read with the programmer disabled");
     return;
   }
-  if (socketLatch_ & SocketBit::WriteMode) Violation("device read with write mode on");
-  if (!(signalLatch_ & SignalBit::ProgramLine)) Violation("device read with the program line low");
-  if (control_ & kDataLinesInput) Violation("device read with control bit 5 set");
-  uint8_t socket = socketLatch_ & kSocketLines;
+  if (SocketLatch() & SocketBit::WriteMode) Violation("device read with write mode on");
+  if (!(SignalLatch() & SignalBit::ProgramLine)) Violation("device read with the program line low");
+  if (lines_.control & ControlBit::DataLinesInput) Violation("device read with control bit 5 set");
+  uint8_t socket = SocketLatch() & kSocketLines;
   uint8_t read = 0;
   uint8_t program = 0;
   bool known = PatternFor(kReadSocketPatterns, sizeCode_, read) &&
                PatternFor(kProgramSocketPatterns, sizeCode_, program);
-  const bool programRead = (signalLatch_ & SignalBit::VppEnable) || ReadBackWithoutVpp();
+  const bool programRead = (SignalLatch() & SignalBit::VppEnable) || ReadBackWithoutVpp();
   if (known && (socket == read || (socket == program && programRead))) return;
   Violation("device read with socket lines " + Hex2(socket) + " (" + ChipName() +
             " read pattern " + Hex2(read) + ")");
@@ -92,14 +84,14 @@ void SimPort::CheckDeviceRead() {
 // The checks at the start of a pulse; false when the pulse cannot program.
 bool SimPort::CheckPulseStart() {
   bool programs = true;
-  uint8_t socket = socketLatch_ & kSocketLines;
+  uint8_t socket = SocketLatch() & kSocketLines;
   uint8_t program = 0;
   if (!PatternFor(kProgramSocketPatterns, sizeCode_, program) || socket != program) {
     Violation("pulse with socket lines " + Hex2(socket) + " (" + ChipName() +
               " program pattern " + Hex2(program) + ")");
     programs = false;
   }
-  bool sixVolts = !(signalLatch_ & SignalBit::VccSelect);
+  bool sixVolts = !(SignalLatch() & SignalBit::VccSelect);
   if ((vccVolts_ == 6 && !sixVolts) || (vccVolts_ == 5 && sixVolts)) {
     Violation(std::string("pulse at ") + (sixVolts ? "6" : "5") + " V on a chip that programs at " +
               std::to_string(vccVolts_) + " V,");
@@ -116,7 +108,7 @@ void SimPort::StartPulse() {
   EnsureSized();
   pulseArmed_ = true;
   pulseAddress_ = DeviceAddress();
-  pulseData_ = dataLatch_;
+  pulseData_ = DataLatch();
   pulseStartNs_ = nowNs_;
   pulseSpoilt_ = !CheckPulseStart();
 }
@@ -173,7 +165,7 @@ void SimPort::CheckEnableSettle() {
 
 // The programming voltage belongs to an enabled programmer only.
 void SimPort::CheckVppWithoutEnable() {
-  if ((signalLatch_ & SignalBit::VppEnable) && !ProgrammerEnabled()) {
+  if ((SignalLatch() & SignalBit::VppEnable) && !ProgrammerEnabled()) {
     Violation("programming voltage on with the programmer disabled");
   }
 }
@@ -212,15 +204,15 @@ size_t SimPort::DescribeNotIdle(char* out, size_t size) const {
     if (text.length > 0) text.Add(", ");
     text.Add(what);
   };
-  if (signalLatch_ != kIdleSignalLatch) {
+  if (SignalLatch() != kIdleSignalLatch) {
     part("signal latch ");
-    text.AddHex2(signalLatch_);
+    text.AddHex2(SignalLatch());
   }
-  if (socketLatch_ & SocketBit::WriteMode) part("write mode on");
-  if (socketLatch_ & 0x01) part("socket line 0 on");
-  if (dataLatch_ != 0) {
+  if (SocketLatch() & SocketBit::WriteMode) part("write mode on");
+  if (SocketLatch() & 0x01) part("socket line 0 on");
+  if (DataLatch() != 0) {
     part("data latch ");
-    text.AddHex2(dataLatch_);
+    text.AddHex2(DataLatch());
   }
   if (ProgrammerEnabled()) part("programmer enabled");
   return text.length;

@@ -12,6 +12,8 @@
 //   VELKOR_STAND_IN_HOLDER=lp      another driver is registered on the port
 //   VELKOR_STAND_IN_READBACK=0     the data lines are not driven (PPRDATA reads ff)
 //   VELKOR_STAND_IN_ACCESS_US=N    each register access takes N microseconds more
+//   VELKOR_STAND_IN_FAIL_AT=N      the port's Nth register access fails once (EIO), as
+//                                  an access does when the port goes away for a moment
 //   velkor_ppdev_stand_in STATE_FILE MOUNTPOINT
 #define FUSE_USE_VERSION 35
 
@@ -25,10 +27,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "linux/linux_clock.h"
 #include "ports/port_settings.h"
+#include "testing/failing_port.h"
 #include "testing/ppdev_stand_in.h"
 #include "platform/tone.h"
 
@@ -123,6 +127,11 @@ bool BuildPort(Server& server) {
   if (!error.empty()) {
     std::fprintf(stderr, "velkor_ppdev_stand_in: %s\n", error.c_str());
     return false;
+  }
+  if (const std::optional<std::string> failAt = own("VELKOR_STAND_IN_FAIL_AT")) {
+    server.setup.port = std::make_unique<FailingPort>(std::move(server.setup.port),
+                                                      std::stoll(*failAt), EIO,
+                                                      FailingPort::Span::Once);
   }
   server.port = std::make_unique<PpdevStandIn>(*server.setup.port, settings.base,
                                                [&server] { CreditElapsedTime(server); });

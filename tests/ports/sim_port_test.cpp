@@ -86,6 +86,64 @@ TEST(SimPort, PutsCrossedNibblesOnTheStatusLines) {
   }
 }
 
+// The simulator driven with literal register values, not through the wiring it shares
+// with the hardware layer, so that it still checks that layer on its own: a latch
+// takes the data register at the second of its three clock-pulse writes, and the read
+// path gives the documented status halves of a cell (bits 0..3 are not the
+// programmer's).
+TEST(SimPort, RawRegisterValuesLatchAtTheRisingEdgeAndReadCrossedHalves) {
+  struct LatchCase {
+    const char* latch;
+    uint8_t control;     // the control register before the pulse
+    uint8_t writes[3];   // the pulse's three control writes
+  };
+  const LatchCase latches[] = {
+      {"signal", 0x0C, {0x0E, 0x0C, 0x0E}},
+      {"data", 0x0E, {0x0A, 0x0E, 0x0A}},
+      {"socket", 0x0C, {0x0D, 0x0C, 0x0D}},
+  };
+  const uint8_t data[3] = {0x80, 0x81, 0x88};  // the data register before each write
+  const uint8_t held[3] = {0x00, 0x81, 0x81};  // the latch after each write
+  for (const LatchCase& c : latches) {
+    VirtualClock clock;
+    SimPort sim(clock, {}, std::vector<uint8_t>(8192, 0xFF));
+    sim.WriteControl(0x378, c.control);
+    const std::string name = c.latch;
+    for (int step = 0; step < 3; ++step) {
+      sim.WriteData(0x378, data[step]);
+      sim.WriteControl(0x378, c.writes[step]);
+      const uint8_t latch = name == "signal" ? sim.SignalLatch()
+                            : name == "data" ? sim.DataLatch()
+                                             : sim.SocketLatch();
+      EXPECT_EQ(latch, held[step]) << c.latch << " after write " << step + 1;
+    }
+  }
+
+  struct ReadCase {
+    uint8_t cell, upper, lower;
+  };
+  const ReadCase reads[] = {
+      {0xFF, 0x78, 0x78}, {0xBB, 0xF8, 0xF8}, {0x84, 0xC0, 0x00}, {0x00, 0x80, 0x80}};
+  for (const ReadCase& c : reads) {
+    VirtualClock clock;
+    SimPort sim(clock, {}, std::vector<uint8_t>(8192, c.cell));
+    auto latch = [&](uint8_t value, std::initializer_list<uint8_t> pulse) {
+      sim.WriteData(0x378, value);
+      for (uint8_t control : pulse) sim.WriteControl(0x378, control);
+    };
+    latch(0x44, {0x0D, 0x0C, 0x0D});  // SocketLatch: the 8 KiB read pattern
+    sim.WaitMs(50);
+    latch(0x81, {0x0F, 0x0D, 0x0F});  // SignalLatch idle
+    sim.WriteControl(0x378, 0x07);    // programmer enabled
+    sim.WaitMs(50);
+    latch(0x85, {0x07, 0x05, 0x07});  // nibbleSelect 1: the upper half
+    EXPECT_EQ(sim.ReadStatus(0x378).value & 0xF0, c.upper & 0xF0) << int(c.cell);
+    latch(0x81, {0x07, 0x05, 0x07});  // nibbleSelect 0: the lower half
+    EXPECT_EQ(sim.ReadStatus(0x378).value & 0xF0, c.lower & 0xF0) << int(c.cell);
+    EXPECT_EQ(sim.ViolationCount(), 0) << int(c.cell) << ": " << sim.Violations()[0];
+  }
+}
+
 TEST(SimPort, CounterResetsAdvancesAndWrapsAtTheChipSize) {
   SimPlatform p(Pattern(8192));
   p.StartOperation(false);

@@ -124,6 +124,21 @@ TEST(BatchOnThePort, ReadsAWholeChipAndProgramsItsTop) {
   ExpectIdle(verify.state);
 }
 
+// An ioctl that fails in the middle of the walk (the stand-in fails one register
+// access, as a port that goes away for a moment does) ends the run at once with status
+// 2 and the failure as its outcome, never a blank chip; the emergency idle, written
+// without its waits, then leaves the programmer idle.
+TEST(BatchOnAFailingPort, EndsTheRunWithStatusTwoAndTheProgrammerIdle) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  BatchOnPort run =
+      RunBatch(dir, 8192, {"--type", "1", "--quiet", "blank"}, {"VELKOR_STAND_IN_FAIL_AT=600"});
+  EXPECT_EQ(run.result.exitCode, 2) << run.result.err;
+  EXPECT_EQ(run.result.out.rfind("Port 378 failed: Input/output error.\tlast=", 0), 0u)
+      << run.result.out;
+  ExpectIdle(run.state, false);
+}
+
 // The register accesses, one per line, that reach a port: writes and status reads. The
 // ppdev backend answers control reads from its copy of the register, so those of the
 // simulator's trace never become ioctls.
@@ -199,7 +214,8 @@ TEST(BatchOnThePortAndTheSimulator, AutoProgramMakesTheSameAccessesInTheSameOrde
   EXPECT_EQ(read.result.out,
             "Device contents read OK.\t" + last + "\tcrc=" + Hex(Xmodem(image), 4) + "\n");
   ExpectIdle(read.state);
-  EXPECT_TRUE(portDir.ReadFile("out.bin") == image) << "the file read differs from the chip";
+  EXPECT_TRUE(portDir.ReadFile("out.bin").substr(0, kWorkedBytes) == image)
+      << "the file read differs from the chip";
 
   BatchOnPort verify = RunBatch(portDir, 8192, Args("1", kWorkedRange, "verify", "data.bin"));
   EXPECT_EQ(verify.result.exitCode, 0) << verify.result.err;
@@ -232,12 +248,20 @@ struct VelkorOnPort {
   std::string image;
 };
 
+// The whole device, or under the sanitizers its first 256 bytes, as the 8 KiB batch
+// journey does.
 TEST(VelkorOnThePort, AutoProgramsReadsAndVerifiesAChip) {
   VelkorOnPort v;
   ASSERT_NO_FATAL_FAILURE(v.Start());
+  std::string chip = v.image;
+  if (kWorkedBytes < 8192) {
+    v.run.Type("]FF\r");
+    ASSERT_TRUE(v.run.WaitForText("End     Address : 0000ff")) << v.run.Screen();
+    std::fill(chip.begin() + kWorkedBytes, chip.end(), '\xff');
+  }
   ASSERT_TRUE(v.run.Press("a", "Device Blank checked, Programmed and Compared OK", kChipMs))
       << v.run.Screen();
-  EXPECT_TRUE(v.run.dir.ReadFile("chip.bin") == v.image) << "the chip differs from the image";
+  EXPECT_TRUE(v.run.dir.ReadFile("chip.bin") == chip) << "the chip differs from the image";
 
   v.run.Type("r");
   ASSERT_TRUE(v.run.WaitForText("Read the device using current options, Y/N ?")) << v.run.Screen();

@@ -62,8 +62,7 @@ class MutantPort : public ForwardingPort {
   }
   PortResult WriteControl(uint16_t base, uint8_t value) override {
     if (mutant_ == Mutant::EnableNeverOn) value |= ControlBit::ProgrammerOff;
-    // PC register values: bits 0, 1 and 3 are inverted at the connector.
-    uint8_t rising = static_cast<uint8_t>(~(control_ ^ 0x0B) & (value ^ 0x0B));
+    const uint8_t rising = RisingControlLines(control_, value);
     if (rising & ControlBit::SocketClock) Take(base, socket_, RewriteSocket(data_));
     if (rising & ControlBit::SignalClock) {
       shadowSignal_ = data_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/failing_port.h"
 #include "testing/recording_port.h"
 
 namespace {
@@ -123,6 +124,22 @@ TEST(PpdevStandIn, PassesTheRegisterCommandsToThePort) {
   EXPECT_EQ(rig.standIn.Ioctl(rig.file, PPFCONTROL, &frob, &frob), 0);
   EXPECT_EQ(rig.port.Log(), "w 378 55\nr 379 c7\nw 37a 0e\n");
   EXPECT_EQ(rig.standIn.Control(), 0x0E);
+}
+
+// A register access that the port below fails answers with its error, as the driver
+// does for a port that has gone away; the access after it is made as ever.
+TEST(PpdevStandIn, AnswersAFailedRegisterAccessWithItsError) {
+  for (unsigned command : {PPWDATA, PPRSTATUS, PPFCONTROL}) {
+    auto recording = std::make_unique<RecordingPort>();
+    // The claim writes the control register once; the command's access is the next.
+    FailingPort failing(std::move(recording), 2, ENODEV, FailingPort::Span::Once);
+    PpdevStandIn standIn(failing, 0x378);
+    const uint64_t file = standIn.Open();
+    ASSERT_EQ(standIn.Ioctl(file, PPCLAIM, nullptr, nullptr), 0);
+    ppdev_frob_struct argument{0x01, 0x01};
+    EXPECT_EQ(standIn.Ioctl(file, command, &argument, &argument), -ENODEV) << command;
+    EXPECT_EQ(standIn.Ioctl(file, command, &argument, &argument), 0) << command;
+  }
 }
 
 // A claim puts the file's control lines on the port: 0c for a new claimant, and the

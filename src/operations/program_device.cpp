@@ -3,6 +3,7 @@
 // resets the programmer.
 #include "operations/program_device.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -160,8 +161,8 @@ bool ProgramAt(Context& ctx, FailureState& failures, int32_t address, uint8_t wa
 }
 
 // Which worked bytes (by buffer index) already hold their buffer value read at 6 V, set
-// up as verify is; nothing when Esc or a quit stopped the read, which then has ended as
-// the check's stop does.
+// up as verify is; nothing when Esc, a quit or a failed port ended the read, which then
+// has ended the operation (a stop as the check's stop does).
 std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
   std::vector<bool> held;
   held.reserve(WorkedByteCount(ctx.state));
@@ -171,20 +172,34 @@ std::optional<std::vector<bool>> ReadHeldBytes(Context& ctx) {
     held.push_back(ReadDeviceByte(ctx) == BufferByte(ctx.state, position));
     return true;
   });
-  ResetProgrammer(ctx);
-  if (outcome.end == WalkEnd::Stopped) {
-    FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
-                    outcome.address, EndBeep::Beep);
-    return std::nullopt;
+  switch (outcome.end) {
+    case WalkEnd::PortFailed:
+      FinishAtFailedPort(ctx, outcome.address);
+      return std::nullopt;
+    case WalkEnd::Stopped:
+      ResetProgrammer(ctx);
+      FinishOperation(ctx, OutcomeKind::Stopped, "Device checked up to Last Address.",
+                      outcome.address, EndBeep::Beep);
+      return std::nullopt;
+    case WalkEnd::Failed:  // the read passes every byte
+    case WalkEnd::Complete:
+      break;
   }
+  ResetProgrammer(ctx);
   return held;
 }
 
-bool HoldsEveryByte(const std::vector<bool>& held) {
-  for (bool byte : held) {
-    if (!byte) return false;
-  }
-  return true;
+// For programming over a chip: the bytes to leave alone, those that hold their value
+// already; nothing when the run has ended there, stopped, at a failed port, or because
+// every byte holds its value (then as programmed, with no pulse given).
+std::optional<std::vector<bool>> BytesToSkip(Context& ctx) {
+  std::optional<std::vector<bool>> held = ReadHeldBytes(ctx);
+  if (!held) return std::nullopt;
+  if (std::find(held->begin(), held->end(), false) != held->end()) return held;
+  NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
+  FinishOperation(ctx, OutcomeKind::Done, kProgrammedOkMessage, ctx.state.endAddress,
+                  EndBeep::Beep);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -206,15 +221,9 @@ bool ProgramDevice(Context& ctx, ProgramMode mode, HeldBytes held) {
   StartPulseRun(ctx.state.pulseHistogram);
   std::vector<bool> holds;
   if (held == HeldBytes::SkipHeld) {
-    std::optional<std::vector<bool>> read = ReadHeldBytes(ctx);
-    if (!read) return false;
-    holds = std::move(*read);
-    if (HoldsEveryByte(holds)) {
-      NotePortPulses(ctx, SummarizePulses(ctx.state.pulseHistogram));
-      FinishOperation(ctx, OutcomeKind::Done, kProgrammedOkMessage,
-                      ctx.state.endAddress, EndBeep::Beep);
-      return true;
-    }
+    std::optional<std::vector<bool>> toSkip = BytesToSkip(ctx);
+    if (!toSkip) return ctx.state.lastOutcome.what == OutcomeKind::Done;
+    holds = std::move(*toSkip);
     ctx.state.lastAddress = 0;
     ShowStatusPanel(ctx);
   }

@@ -38,6 +38,7 @@ class CountingPort : public PortIo {
   void NoteLoopCalibration(double) override {}
   void NoteWaitNs(int64_t) override {}
   void NoteOperation(OperationPoint) override {}
+  void NoteDeviceType(int32_t, std::string_view) override {}
   void NotePulses(const PulseFigures&) override {}
   void EmergencyIdleWritten() override {}
   void FlushRecords() override {}

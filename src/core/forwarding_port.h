@@ -41,6 +41,9 @@ class ForwardingPort : public PortIo {
   }
   void NoteWaitNs(int64_t ns) override { inner_.NoteWaitNs(ns); }
   void NoteOperation(OperationPoint point) override { inner_.NoteOperation(point); }
+  void NoteDeviceType(int32_t bytes, std::string_view part) override {
+    inner_.NoteDeviceType(bytes, part);
+  }
   void NotePulses(const PulseFigures& figures) override { inner_.NotePulses(figures); }
   void EmergencyIdleWritten() override { inner_.EmergencyIdleWritten(); }
   void FlushRecords() override { inner_.FlushRecords(); }

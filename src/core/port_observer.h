@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/pulse_figures.h"
 #include "platform/operation_point.h"
@@ -21,6 +22,10 @@ class PortObserver {
   virtual void NoteWaitNs(int64_t ns) = 0;
   // Where a device operation stands (the trace writes its file between bytes).
   virtual void NoteOperation(OperationPoint point) = 0;
+  // At the start of each device operation: the selected device type's size in bytes
+  // (0 for none) and part number, as the chip in the socket should be (the simulator
+  // makes a chip not made yet of that size).
+  virtual void NoteDeviceType(int32_t bytes, std::string_view part) = 0;
   // At the end of each programming run: how long its pulses really lasted.
   virtual void NotePulses(const PulseFigures& figures) = 0;
   // The emergency idle has been written (the simulator checks the state it leaves).

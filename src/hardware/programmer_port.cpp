@@ -225,4 +225,8 @@ void NotePortOperation(Context& ctx, OperationPoint point) { ctx.port.NoteOperat
 
 void FlushPortRecords(Context& ctx) { ctx.port.FlushRecords(); }
 
+void NotePortDeviceType(Context& ctx, int32_t bytes, std::string_view part) {
+  ctx.port.NoteDeviceType(bytes, part);
+}
+
 void NotePortPulses(Context& ctx, const PulseFigures& figures) { ctx.port.NotePulses(figures); }

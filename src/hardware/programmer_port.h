@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/context.h"
 #include "core/programmer_wiring.h"
@@ -91,6 +92,9 @@ void WaitProgrammerMs(Context& ctx, int ms);
 // Tells the port where a device operation stands (the trace writes its file between
 // bytes).
 void NotePortOperation(Context& ctx, OperationPoint point);
+// Tells the port the selected device type's size and part number, at the start of a
+// device operation.
+void NotePortDeviceType(Context& ctx, int32_t bytes, std::string_view part);
 // Writes out what the port keeps buffered (the trace).
 void FlushPortRecords(Context& ctx);
 // Tells the port the measured pulses of a programming run (the trace writes them).

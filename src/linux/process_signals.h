@@ -9,7 +9,8 @@
 //                  programmer idle and the terminal usable with system calls only, then
 //                  ends the process by the signal;
 //   ignored        SIGPIPE and SIGXFSZ, so a write that cannot be done fails (EPIPE,
-//                  EFBIG) and is reported like any failed write.
+//                  EFBIG) and is reported like any failed write: a save's message, a
+//                  trace's or standard output's status 2, a chip file's failed port.
 // Only the program's start-up (the terminal session) installs handlers; the routines the
 // tests and fuzzers call never do. Holding the stop signals is the one thing the device
 // operations do here, and it only changes the signal mask.

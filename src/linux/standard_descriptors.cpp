@@ -10,8 +10,8 @@
 
 namespace {
 
-// Opens /dev/null onto fd, which is closed: open() gives the lowest free descriptor,
-// so a lower one still closed would take it; the caller goes up from 0.
+// Opens /dev/null onto fd, which is closed while those below it are open, so open()
+// gives fd itself; a descriptor given elsewhere is moved onto fd.
 bool OpenNullOnto(int fd, std::string& reason) {
   const int flags = (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY;
   int opened;
@@ -19,14 +19,15 @@ bool OpenNullOnto(int fd, std::string& reason) {
     opened = open("/dev/null", flags);
   } while (opened < 0 && errno == EINTR);
   if (opened == fd) return true;
+  int error = errno;
   if (opened >= 0) {
-    // Only when a lower descriptor was opened by someone else meanwhile: move it.
     const bool moved = dup2(opened, fd) == fd;
+    error = errno;
     close(opened);
     if (moved) return true;
   }
   reason = "descriptor " + std::to_string(fd) + " is closed and /dev/null cannot be opened: " +
-           std::strerror(errno);
+           std::strerror(error);
   return false;
 }
 

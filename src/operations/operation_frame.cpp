@@ -35,6 +35,18 @@ void NoteOperationPoint(Context& ctx, OperationPoint point) {
   if (point != OperationPoint::Start) NotePortOperation(ctx, point);
 }
 
+// Tells the port which device type the operation works on: its size and part number
+// (the first word of its description).
+void NoteDeviceInSocket(Context& ctx) {
+  const ProgramState& s = ctx.state;
+  std::string part;
+  if (s.deviceIndex > 0 && s.deviceIndex <= s.typeCount) {
+    part = Description(s.TypeLibrary[s.deviceIndex]);
+    part = part.substr(0, part.find(' '));
+  }
+  NotePortDeviceType(ctx, s.deviceIndex > 0 ? s.deviceBytes : 0, part);
+}
+
 // The longest message the status panel's line and the batch outcome line take whole.
 constexpr size_t kMessageLimit = 59;
 
@@ -132,6 +144,7 @@ void SetUpProgrammer(Context& ctx, const ProgrammerSetUp& setUp) {
   ctx.state.lastOutcome = {};
   ctx.signals.HoldStops();
   NoteOperationPoint(ctx, OperationPoint::Start);
+  NoteDeviceInSocket(ctx);
   ResetProgrammer(ctx);
   if (setUp.socketBeforeEnable) ConfigureSocket(ctx, setUp.socket);
   if (setUp.supply == Supply::SixVolts) SelectVcc6V(ctx, Supply::SixVolts);

@@ -1,6 +1,7 @@
 // Reading the port settings from the environment and building the port from them.
 #include "ports/port_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -56,15 +57,19 @@ bool ParseHexValue(std::string text, uint32_t limit, uint32_t& value) {
   return true;
 }
 
+// A chip size in KiB ("64K", "64k", "64KiB") or in Kbit ("512Kbit"), as the T screen
+// gives a type's size.
 bool ParseSize(const std::string& text, int32_t& bytes) {
-  for (int32_t size : kSimChipSizes) {
-    std::string name = SimChipSizeName(size);
-    if (text == name || text == name.substr(0, name.size() - 1) + "k") {
-      bytes = size;
-      return true;
-    }
-  }
-  return false;
+  const size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || digits > 6) return false;
+  const std::string unit = text.substr(digits);
+  const int64_t number = std::stoll(text.substr(0, digits));
+  int64_t size = 0;
+  if (unit == "K" || unit == "k" || unit == "KiB") size = number * 1024;
+  if (unit == "Kbit") size = number * 1024 / 8;
+  if (!IsSimChipSize(size)) return false;
+  bytes = static_cast<int32_t>(size);
+  return true;
 }
 
 bool ParsePulses(const std::string& text, int& pulses) {
@@ -126,10 +131,16 @@ EnvironmentLookup ProcessEnvironment() {
 bool ReadSimSettings(const EnvironmentLookup& environment, SimSettings& settings,
                      std::string& error) {
   if (auto size = Setting(environment, "VELKOR_SIM_SIZE"); size) {
+    // "1M", "2M", "4M" are the bit sizes the chips are sold by, not bytes.
+    if (*size == "1M" || *size == "2M" || *size == "4M") {
+      error = "VELKOR_SIM_SIZE is in KiB (512K is the largest chip)";
+      return false;
+    }
     if (!ParseSize(*size, settings.chipBytes)) {
       error = Bad("VELKOR_SIM_SIZE", *size, "is not one of 8K 16K 32K 64K 128K 256K 512K");
       return false;
     }
+    settings.sizeGiven = true;
   }
   if (auto pulses = Setting(environment, "VELKOR_SIM_PULSES"); pulses) {
     if (!ParsePulses(*pulses, settings.pulsesToProgram)) {
@@ -195,18 +206,29 @@ std::vector<NamedFile> PortFiles(const EnvironmentLookup& environment) {
   return files;
 }
 
+// How many violations the end-of-run report lists; the count gives the rest.
+constexpr size_t kReportedViolations = 10;
+
 int64_t ReportSimViolations(const PortSetup& setup, std::FILE* out, const char* program) {
   if (!setup.sim) return 0;
   setup.sim->CheckProgramEnd();
   if (setup.sim->ViolationCount() == 0) return 0;
   const int64_t count = setup.sim->ViolationCount();
-  const std::vector<std::string>& listed = setup.sim->Violations();
+  const std::vector<std::string>& kept = setup.sim->Violations();
+  // A chip of another size than the type is the usual cause: say so, and how to mend it.
+  const std::string mismatch = setup.sim->SizeMismatchLine();
+  for (size_t start = 0; start < mismatch.size();) {
+    const size_t end = std::min(mismatch.find('\n', start), mismatch.size());
+    std::fprintf(out, "%s: %s\n", program, mismatch.substr(start, end - start).c_str());
+    start = end + 1;
+  }
   std::fprintf(out, "%s: the simulated programmer saw %lld violation%s of the hardware's rules:\n",
                program, static_cast<long long>(count), count == 1 ? "" : "s");
-  for (const std::string& line : listed) std::fprintf(out, "%s: ! %s\n", program, line.c_str());
-  if (count > static_cast<int64_t>(listed.size())) {
-    std::fprintf(out, "%s: ! ... and %lld more\n", program,
-                 static_cast<long long>(count - static_cast<int64_t>(listed.size())));
+  const size_t listed = std::min(kept.size(), kReportedViolations);
+  for (size_t i = 0; i < listed; ++i) std::fprintf(out, "%s: ! %s\n", program, kept[i].c_str());
+  if (count > static_cast<int64_t>(listed)) {
+    std::fprintf(out, "%s: ! ... and %lld more (VELKOR_TRACE=FILE records every one)\n", program,
+                 static_cast<long long>(count - static_cast<int64_t>(listed)));
   }
   return count;
 }

@@ -53,6 +53,7 @@ class PpdevPort : public PortIo {
   void NoteLoopCalibration(double) override {}
   void NoteWaitNs(int64_t) override {}
   void NoteOperation(OperationPoint) override {}
+  void NoteDeviceType(int32_t, std::string_view) override {}
   void NotePulses(const PulseFigures&) override {}
   void EmergencyIdleWritten() override {}
   void FlushRecords() override {}

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/programmer_wiring.h"
 #include "linux/whole_transfer.h"
@@ -78,30 +79,94 @@ bool IsSimChipSize(int64_t bytes) {
 }
 
 SimPort::SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
-                 int chipFd)
+                 int chipFd, std::string createdFile)
     : clock_(clock),
       base_(settings.base),
       pulsesToProgram_(settings.pulsesToProgram),
       image_(std::move(image)),
       bad_(image_.size(), false),
       chipFd_(chipFd),
+      createdFile_(std::move(createdFile)),
+      chipFile_(settings.chipFile),
+      sizeGiven_(settings.sizeGiven),
+      badCells_(settings.badCells),
+      weakCells_(settings.weakCells),
       lines_(ClaimedLines()),
       sizeCode_(SimSizeCode(static_cast<int32_t>(image_.size()))),
       vccVolts_(settings.vccVolts) {
   lines_.control = settings.startControl;
-  for (int32_t address : settings.badCells) {
+  for (int32_t address : badCells_) {
     if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
   }
-  for (int32_t address : settings.weakCells) {
+  for (int32_t address : weakCells_) {
     if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
       weak_.push_back({address, pulsesToProgram_});
     }
   }
+  if (Sized()) createdFile_.clear();
 }
 
 SimPort::~SimPort() {
   Flush();
   if (chipFd_ >= 0) close(chipFd_);
+  // A chip file made by this run that no operation ever sized is left as it was found.
+  if (!Sized() && !createdFile_.empty()) unlink(createdFile_.c_str());
+}
+
+// The chip is put in the socket: blank, of the size given, with the named bad and weak
+// cells, written out to the chip file.
+void SimPort::SizeChip(int32_t bytes) {
+  image_.assign(static_cast<size_t>(bytes), 0xFF);
+  bad_.assign(image_.size(), false);
+  for (int32_t address : badCells_) {
+    if (address >= 0 && static_cast<size_t>(address) < bad_.size()) bad_[address] = true;
+  }
+  weak_.clear();
+  for (int32_t address : weakCells_) {
+    if (address >= 0 && static_cast<size_t>(address) < image_.size()) {
+      weak_.push_back({address, pulsesToProgram_});
+    }
+  }
+  sizeCode_ = SimSizeCode(bytes);
+  createdFile_.clear();
+  if (chipFd_ >= 0 && !WriteAll(chipFd_, image_.data(), image_.size(), 0)) dirty_ = true;
+}
+
+// A device read or a pulse on a chip that no type has sized: the largest chip.
+void SimPort::EnsureSized() {
+  if (!Sized()) SizeChip(kSimChipSizes.back());
+}
+
+void SimPort::NoteDeviceType(int32_t bytes, std::string_view part) {
+  typeBytes_ = bytes;
+  typePart_ = std::string(part);
+  if (!Sized() && !heldElsewhere_ && IsSimChipSize(bytes)) SizeChip(bytes);
+}
+
+std::string SimPort::SizeMismatchLine() const {
+  if (!Sized() || !IsSimChipSize(typeBytes_) || typeBytes_ == static_cast<int32_t>(image_.size())) {
+    return {};
+  }
+  const std::string chip = std::to_string(image_.size() / 1024) + " KiB";
+  const std::string type = std::to_string(typeBytes_ / 1024) + " KiB";
+  const std::string size = SimChipSizeName(typeBytes_);  // for a chip without a file
+  const std::string part = typePart_.empty() ? "device type" : typePart_;
+  if (chipFile_.empty()) {
+    const std::string statement = "the simulated chip is " + chip + " and the " + part +
+                                  " takes " + type + ": its socket lines do not fit it\n";
+    if (!sizeGiven_) return statement + "(start again, and the chip takes the type's size)";
+    return statement + "(set VELKOR_SIM_SIZE=" + size + ", or leave it unset)";
+  }
+  // A chip file keeps its size (a size setting that disagrees is refused), so the remedy
+  // is a chip file made afresh.
+  return "the simulated chip is " + chip + " (" + chipFile_ + ") and the " + part + " takes " +
+         type + ": its socket lines do not fit it\n(remove " + chipFile_ +
+         ", or give VELKOR_SIM_CHIP another file)";
+}
+
+// The count the address counter wraps at: the chip's size, or the largest before it has one.
+uint32_t SimPort::CounterModulus() const {
+  return static_cast<uint32_t>(Sized() ? image_.size() : kSimChipSizes.back());
 }
 
 bool SimPort::Flush() {
@@ -111,7 +176,7 @@ bool SimPort::Flush() {
 }
 
 int32_t SimPort::DeviceAddress() const {
-  return static_cast<int32_t>(lines_.counter % static_cast<uint32_t>(image_.size()));
+  return static_cast<int32_t>(lines_.counter % CounterModulus());
 }
 
 bool SimPort::ProgrammerEnabled() const {
@@ -144,6 +209,7 @@ PortRead SimPort::ReadStatus(uint16_t base) {
   ApplyClaim();
   CheckSocketSettle(false);
   CheckEnableSettle();
+  if (ProgrammerEnabled()) EnsureSized();
   CheckDeviceRead();
   if (!ProgrammerEnabled()) return {kFloatingStatus, 0};
   uint8_t cell = image_[DeviceAddress()];
@@ -187,7 +253,7 @@ PortResult SimPort::WriteControl(uint16_t base, uint8_t value) {
     enableChangedNs_ = nowNs_;
     CheckVppWithoutEnable();
   }
-  return {};
+  return {std::exchange(chipWriteError_, 0)};
 }
 
 // The claim's write of 0x0C before the run's first access. A clock line it raises
@@ -299,7 +365,7 @@ void SimPort::DataLatched() {
 
 // The address counter has moved from before: a new address starts its pulse count.
 void SimPort::CounterMoved(uint32_t before) {
-  const uint32_t size = static_cast<uint32_t>(image_.size());
+  const uint32_t size = CounterModulus();
   if (lines_.counter % size == before % size) return;
   pulsesHere_ = 0;
   // Reported at the address the pulse was given at.
@@ -316,6 +382,7 @@ void SimPort::CheckPulse() {
 }
 
 void SimPort::ApplyPulse() {
+  EnsureSized();
   ++pulsesGiven_;
   ++pulsesHere_;
   int32_t address = DeviceAddress();
@@ -353,14 +420,20 @@ void SimPort::StrengthenOrWeaken(int32_t address, bool changed) {
 void SimPort::StoreCell(int32_t address, uint8_t value) {
   image_[address] = value;
   if (chipFd_ < 0) return;
-  if (!WriteAll(chipFd_, &image_[address], 1, address)) dirty_ = true;
+  const TransferResult written = WriteWholeAt(chipFd_, &image_[address], 1, address);
+  if (written.bytes == 1) return;
+  dirty_ = true;
+  // The chip file no longer holds what the chip does: the access fails, as a port's
+  // that went away, rather than let the run report a byte the file lacks.
+  chipWriteError_ = written.error != 0 ? written.error : EIO;
 }
 
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
                                        std::string& error) {
+  // Without a size setting the chip is made when a device type gives its size.
+  const size_t givenBytes = settings.sizeGiven ? static_cast<size_t>(settings.chipBytes) : 0;
   if (settings.chipFile.empty()) {
-    std::vector<uint8_t> blank(static_cast<size_t>(settings.chipBytes), 0xFF);
-    return std::make_unique<SimPort>(clock, settings, std::move(blank));
+    return std::make_unique<SimPort>(clock, settings, std::vector<uint8_t>(givenBytes, 0xFF));
   }
   const std::string& file = settings.chipFile;
   int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -382,19 +455,27 @@ std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings
     return sim;
   }
   std::vector<uint8_t> image;
-  if (created) {
-    image.assign(static_cast<size_t>(settings.chipBytes), 0xFF);
+  struct stat info {};
+  // An empty chip file is one not made yet, as a missing one is.
+  const bool empty = created || (fstat(fd, &info) == 0 && info.st_size == 0);
+  if (empty) {
+    image.assign(givenBytes, 0xFF);
     if (!WriteAll(fd, image.data(), image.size(), 0)) {
       error = ChipError(file, "cannot write the blank chip");
       close(fd);
-      unlink(file.c_str());
+      if (created) unlink(file.c_str());
       return nullptr;
     }
   } else {
-    struct stat info {};
     if (fstat(fd, &info) != 0 || !IsSimChipSize(info.st_size)) {
       error = ChipError(file, std::to_string(info.st_size) +
                                   " bytes is not a chip size (8K 16K 32K 64K 128K 256K 512K)");
+      close(fd);
+      return nullptr;
+    }
+    if (settings.sizeGiven && info.st_size != settings.chipBytes) {
+      error = "VELKOR_SIM_SIZE is " + SimChipSizeName(settings.chipBytes) + " but " + file +
+              " holds " + std::to_string(info.st_size) + " bytes";
       close(fd);
       return nullptr;
     }
@@ -405,5 +486,6 @@ std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings
       return nullptr;
     }
   }
-  return std::make_unique<SimPort>(clock, settings, std::move(image), fd);
+  return std::make_unique<SimPort>(clock, settings, std::move(image), fd,
+                                   created ? file : std::string());
 }

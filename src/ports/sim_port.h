@@ -19,6 +19,12 @@
 // it has been given pulsesToProgram more pulses after the one that set its value; at
 // 5 V it reads its value. Named weak cells of the starting chip start so.
 //
+// A chip not made yet (no VELKOR_SIM_SIZE, and a chip file that is missing or empty)
+// takes its size when the program names the device type of its first device operation,
+// as a user puts the right chip in the socket; a device read or a pulse before that
+// (a program that names no type) takes the largest size. A chip file this run created
+// and never sized is removed when the port goes.
+//
 // With a chip file, every cell that changes is written through to the file at once.
 // The file is claimed with an exclusive lock, held until the process ends; a chip file
 // that another program holds makes a port that is never available and never writes it.
@@ -64,6 +70,7 @@ int SimSizeCode(int32_t bytes);
 struct SimSettings {
   std::string chipFile;            // empty: a blank chip that lives only in memory
   int32_t chipBytes = 524288;      // size of a chip that is created blank
+  bool sizeGiven = false;          // chipBytes fixes the size (else the type gives it)
   int pulsesToProgram = 1;         // pulses at one address before its cell takes the data
   std::vector<int32_t> badCells;   // device addresses of cells that never change
   std::vector<int32_t> weakCells;  // device addresses of cells programmed without margin
@@ -89,10 +96,11 @@ constexpr size_t kSimListedViolations = 100;
 
 class SimPort : public PortIo {
  public:
-  // A chip of the image's size (one of kSimChipSizes); chipFd, when not -1, is an open
-  // read-write descriptor of the chip file that the port takes over.
+  // A chip of the image's size (one of kSimChipSizes), or one not made yet for an empty
+  // image; chipFd, when not -1, is an open read-write descriptor of the chip file that
+  // the port takes over (createdFile: the file this run made, removed if never sized).
   SimPort(Clock& clock, const SimSettings& settings, std::vector<uint8_t> image,
-          int chipFd = -1);
+          int chipFd = -1, std::string createdFile = {});
   ~SimPort() override;
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
@@ -121,6 +129,8 @@ class SimPort : public PortIo {
   // The operation's points, its pulse figures and the records are the trace's; the
   // chip file is written through as cells change.
   void NoteOperation(OperationPoint) override {}
+  // A chip not made yet takes the device type's size; the type is kept for the report.
+  void NoteDeviceType(int32_t bytes, std::string_view part) override;
   void NotePulses(const PulseFigures&) override {}
   void FlushRecords() override {}
 
@@ -142,6 +152,11 @@ class SimPort : public PortIo {
   uint8_t SignalLatch() const { return lines_.signalLatch.value; }
   uint8_t DataLatch() const { return lines_.dataLatch.value; }
   bool ProgrammerEnabled() const;
+  // Whether the chip has its size yet.
+  bool Sized() const { return !image_.empty(); }
+  // When the chip and the last device type named differ in size: a line that says so
+  // and one with what to do, joined by a newline; else the empty text.
+  std::string SizeMismatchLine() const;
   // Programming pulses that took effect (met every condition), in all.
   int64_t PulsesGiven() const { return pulsesGiven_; }
   // Control writes that changed bits 4..7 (which the layer must never do).
@@ -202,6 +217,9 @@ class SimPort : public PortIo {
   bool ReadBackWithoutVpp() const;
   void ApplyClaim();
   void StrengthenOrWeaken(int32_t address, bool changed);
+  void SizeChip(int32_t bytes);
+  void EnsureSized();
+  uint32_t CounterModulus() const;
 
   Clock& clock_;
   uint16_t base_;
@@ -215,7 +233,14 @@ class SimPort : public PortIo {
   };
   std::vector<WeakCell> weak_;
   int chipFd_;
+  std::string createdFile_;       // the chip file this run made, until it is sized
+  std::string chipFile_;          // the chip file's name, for the report
+  bool sizeGiven_;                // the size came from VELKOR_SIM_SIZE
+  std::vector<int32_t> badCells_, weakCells_;  // applied when the chip is sized
+  int32_t typeBytes_ = 0;         // the size of the last device type named
+  std::string typePart_;          // and its part number
   bool dirty_ = false;
+  int chipWriteError_ = 0;  // a programmed byte the chip file refused, until reported
   bool heldElsewhere_ = false;
   std::string heldFile_;
 
@@ -257,9 +282,10 @@ class SimPort : public PortIo {
   bool emergency_ = false;  // the emergency idle is being written
 };
 
-// Builds a simulator from settings: opens and claims the chip file (creating it blank
-// with chipBytes bytes when missing) or makes an in-memory chip. A chip file held by
-// another program gives a port that is not available. On failure returns nullptr and
-// sets error to one line naming VELKOR_SIM_CHIP.
+// Builds a simulator from settings: opens and claims the chip file (creating it when
+// missing: blank with chipBytes bytes when the size is given, else empty, for the first
+// device type to size) or makes an in-memory chip. A chip file held by another program
+// gives a port that is not available. A size given that an existing chip file does not
+// hold is refused. On failure returns nullptr and sets error to one line.
 std::unique_ptr<SimPort> CreateSimPort(Clock& clock, const SimSettings& settings,
                                        std::string& error);

@@ -105,6 +105,7 @@ bool SimPort::CheckPulseStart() {
 }
 
 void SimPort::StartPulse() {
+  EnsureSized();
   pulseArmed_ = true;
   pulseAddress_ = DeviceAddress();
   pulseData_ = DataLatch();

@@ -4,11 +4,12 @@
 // request at a time. The chip and its rules come from the same VELKOR_SIM_* settings
 // as VELKOR_PORT=sim takes, and VELKOR_TRACE records the register accesses that reach
 // the port. Time passes for the simulator as it passes here: before each access the
-// stand-in credits it with the real time since the last one. When unmounted it writes
-// one line of what the programmer and the port were left holding to STATE_FILE; its
-// violations count the simulator's and the stand-in's own (a claim that clocked a
-// latch, a close without PPRELEASE). The port's lines last as long as the stand-in,
-// across the opens of one program run after another. Its own settings:
+// stand-in credits it with the real time since the last one. A write() is taken and
+// counted. When unmounted it writes one line of what the programmer and the port were
+// left holding to STATE_FILE; its violations count the simulator's and the stand-in's
+// own (a claim that clocked a latch, a close without PPRELEASE). The port's lines last
+// as long as the stand-in, across the opens of one program run after another. Its own
+// settings:
 //   VELKOR_STAND_IN_HOLDER=lp      another driver is registered on the port
 //   VELKOR_STAND_IN_READBACK=0     the data lines are not driven (PPRDATA reads ff)
 //   VELKOR_STAND_IN_ACCESS_US=N    each register access takes N microseconds more
@@ -50,7 +51,8 @@ struct Server {
   PortSetup setup;
   std::unique_ptr<PpdevStandIn> port;
   uint64_t lastAccessNs = 0;
-  int accessUs = 0;  // VELKOR_STAND_IN_ACCESS_US
+  int accessUs = 0;            // VELKOR_STAND_IN_ACCESS_US
+  long long bytesWritten = 0;  // by write(): on a real port, strobed onto the data lines
 };
 
 Server& TheServer() { return *static_cast<Server*>(fuse_get_context()->private_data); }
@@ -96,18 +98,32 @@ int Control(const char* path, unsigned int command, void* argument, fuse_file_in
   return TheServer().port->Ioctl(file->fh, command, data, data);
 }
 
+// A write() to the port: ppdev would send the bytes as a compatibility-mode transfer,
+// pulsing STROBE, the socket latch's clock, for each. Taken and counted, as the port
+// would take them; no program of ours may ever do it.
+int WriteFile(const char* path, const char* bytes, size_t size, off_t offset,
+              fuse_file_info* file) {
+  (void)path;
+  (void)bytes;
+  (void)offset;
+  (void)file;
+  TheServer().bytesWritten += static_cast<long long>(size);
+  return static_cast<int>(size);
+}
+
 // The line the journeys read back: who holds the port and what the programmer holds.
 void WriteState(const Server& server, const char* stateFile) {
   std::FILE* out = std::fopen(stateFile, "w");
   if (out == nullptr) return;
   const SimPort& sim = *server.setup.sim;
   std::fprintf(out, "files %d claimed %d signal %02x socket %02x data %02x enable %s "
-               "pulses %lld violations %lld\n",
+               "pulses %lld violations %lld written %lld\n",
                server.port->OpenFiles(), server.port->Claimed() ? 1 : 0, sim.SignalLatch(),
                sim.SocketLatch(), sim.DataLatch(), sim.ProgrammerEnabled() ? "on" : "off",
                static_cast<long long>(sim.PulsesGiven()),
                static_cast<long long>(sim.ViolationCount() +
-                                      static_cast<int64_t>(server.port->Violations().size())));
+                                      static_cast<int64_t>(server.port->Violations().size())),
+               server.bytesWritten);
   std::fclose(out);
 }
 
@@ -157,6 +173,7 @@ int main(int argc, char** argv) {
   operations.open = OpenFile;
   operations.release = ReleaseFile;
   operations.ioctl = Control;
+  operations.write = WriteFile;
   // In the foreground, one request at a time, on the mount point given.
   char foreground[] = "-f";
   char singleThread[] = "-s";

@@ -230,6 +230,24 @@ TEST(BatchE2e, EveryCommandAndExitStatus) {
   }
 }
 
+// Without VELKOR_SIM_SIZE a new chip file takes the type's size; a run refused before
+// any device operation (no type) leaves no chip file behind.
+TEST(BatchE2e, ANewChipFileTakesTheTypesSizeAndARefusedRunLeavesNone) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", kTypes);
+  const std::vector<std::string> environment = {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin",
+                                                "VELKOR_SIM_STRICT=1"};
+  BatchRunResult refused = RunBatchProgram({"blank"}, environment, dir.Path());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "velkor-batch: no device type (--type PART; velkor-batch types lists them)\n");
+  EXPECT_FALSE(dir.Exists("chip.bin"));
+  BatchRunResult blank = RunBatchProgram({"--type", "2", "blank"}, environment, dir.Path());
+  EXPECT_EQ(blank.exitCode, 0) << blank.err;
+  EXPECT_EQ(blank.out, "Device is BLANK\tlast=00ffff\n");
+  EXPECT_EQ(dir.ReadFile("chip.bin"), std::string(65536, '\xFF'));
+}
+
 TEST(BatchE2e, TypesListsTheLibraryAndTheSettingsFileIsOnlyRead) {
   TempDirectory dir;
   dir.WriteFile("TYPEFILE.VLK", kTypes);

@@ -30,6 +30,7 @@ bool BatchProcess::Start(const std::vector<std::string>& args,
     const int out = outPath_.empty() ? outPipe[1] : open(outPath_.c_str(), O_WRONLY);
     dup2(out, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
+    for (int fd : closed_) close(fd);
     for (const Limit& limit : limits_) {
       const rlimit value{limit.value, limit.value};
       setrlimit(limit.resource, &value);

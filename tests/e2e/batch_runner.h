@@ -24,6 +24,9 @@ class BatchProcess {
              const std::string& directory, const std::string& program = VELKOR_BATCH_BINARY);
   // Before Start: standard output goes to path (such as /dev/full) instead of the pipe.
   void SetStandardOutput(const std::string& path) { outPath_ = path; }
+  // Before Start: the program starts with descriptor fd (0, 1 or 2) closed, as `>&-`
+  // leaves it; what it would have written there is not caught.
+  void CloseDescriptor(int fd) { closed_.push_back(fd); }
   // Before Start: the child runs with this resource limit (soft and hard).
   void SetLimit(int resource, rlim_t value) { limits_.push_back({resource, value}); }
   void Signal(int signal);
@@ -40,6 +43,7 @@ class BatchProcess {
     rlim_t value;
   };
   std::vector<Limit> limits_;
+  std::vector<int> closed_;
 };
 
 // Starts, finishes and reports one run (of velkor-batch unless program is given).

@@ -47,7 +47,8 @@ const RefusedCase kCases[] = {
     {"TypeGivenTwice", {"--type", "1", "--type", "3", "blank"}, {},
      "velkor-batch: --type given twice\nusage: velkor-batch [OPTIONS] COMMAND [FILE]\n"
      "(velkor-batch --help lists the commands and options)\n"},
-    {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {}, "velkor-batch: sub is a directory\n"},
+    {"VerifyADirectory", {"--type", "1", "verify", "sub"}, {},
+     "velkor-batch: sub is a directory\n"},
     {"ReadIntoADirectory", {"--type", "1", "--force", "read", "sub"}, {},
      "velkor-batch: sub is a directory\n"},
     {"VerifyAFifo", {"--type", "1", "verify", "fifo"}, {},

@@ -1,6 +1,7 @@
-// velkor-batch's diff and check stopped by SIGTERM in the middle of the walk, on a
-// 512 KiB simulated chip where every byte differs from FILE: the outcome line counts
-// what the walk found up to the address it reached, never the whole-run text, and the
+// velkor-batch stopped by SIGTERM: diff and check in the middle of the walk, on a
+// 512 KiB simulated chip where every byte differs from FILE, whose outcome line counts
+// what the walk found up to the address it reached, never the whole-run text; and
+// program during the timer's calibration, before the operation, which says so. The
 // process ends by the signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,9 +27,10 @@ struct StopCase {
 };
 
 // Runs velkor-batch COMMAND data.bin on a terminal (so its progress line shows), its
-// standard output into out.txt; SIGTERM once the progress line shows the walk going.
-// Returns the outcome line.
-std::string StoppedRun(const TempDirectory& dir, const char* command, int& signal) {
+// standard output into out.txt; SIGTERM once the terminal shows the text shown. Returns the
+// outcome line.
+std::string StoppedRun(const TempDirectory& dir, const char* command, int& signal,
+                       const char* shown = " B/s") {
   std::vector<std::string> environment = PtyHarness::DefaultEnvironment(dir.Path());
   for (const char* s : {"VELKOR_PORT=sim", "VELKOR_SIM_CHIP=chip.bin", "VELKOR_SIM_SIZE=512K"}) {
     environment.push_back(s);
@@ -52,7 +54,7 @@ std::string StoppedRun(const TempDirectory& dir, const char* command, int& signa
         return 127;
       },
       {}));
-  EXPECT_TRUE(pty.WatchUntil([&] { return pty.ScreenText().find(" B/s") != std::string::npos; },
+  EXPECT_TRUE(pty.WatchUntil([&] { return pty.ScreenText().find(shown) != std::string::npos; },
                              journey::kStepMs))
       << pty.ScreenText();
   pty.Signal(SIGTERM);
@@ -91,6 +93,19 @@ TEST(BatchStopsE2e, ASignalEndsDiffAndCheckWithWhatTheyFoundSoFar) {
     EXPECT_EQ(line.substr(c.lineStart.size(), last - c.lineStart.size()), counts) << line;
     EXPECT_TRUE(dir.ReadFile("chip.bin") == std::string(kChip, '\0'));
   }
+}
+
+TEST(BatchStopsE2e, ASignalBeforeTheOperationSaysItNeverStarted) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C040", 19, 0));
+  dir.WriteFile("chip.bin", std::string(kChip, '\xFF'));
+  dir.WriteFile("data.bin", std::string(kChip, '\0'));
+  int signal = 0;
+  // Programming with Quick Pulse calibrates its timer first.
+  const std::string line = StoppedRun(dir, "program", signal, "calibrating");
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_EQ(line, "Stopped before the operation started.\tlast=000000\n");
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == std::string(kChip, '\xFF'));
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 // Both programs started with one of the standard descriptors closed, as `>&-` or `2>&-`
 // leaves it: whatever the run writes to standard output or error must never reach the
 // simulated chip file, which would otherwise be opened as that descriptor.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "e2e/batch_runner.h"
 #include "e2e/journey_support.h"
 #include "platform/temp_directory.h"
 
@@ -38,33 +36,6 @@ std::vector<std::string> SimEnvironment(const std::string& home) {
   return environment;
 }
 
-// Runs program with args in directory, descriptor closedFd closed and the other two of
-// 0..2 on /dev/null; returns the exit status, or -1.
-int RunWithClosed(int closedFd, const std::string& program, const std::vector<std::string>& args,
-                  const std::vector<std::string>& environment, const std::string& directory) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    close(null);
-    close(closedFd);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct ClosedCase {
   const char* name;
   int closedFd;
@@ -85,6 +56,8 @@ const ClosedCase kCases[] = {
     {"DiffNoInput", 0, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
     {"DiffNoOutput", 1, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
     {"DiffNoError", 2, VELKOR_BATCH_BINARY, {"--type", "1", "diff", "other.bin"}, 1},
+    {"VelkorRefusedNoInput", 0, VELKOR_BINARY, {}, 2},
+    {"VelkorRefusedNoOutput", 1, VELKOR_BINARY, {}, 2},
     {"VelkorRefusedNoError", 2, VELKOR_BINARY, {}, 2},
 };
 
@@ -95,8 +68,10 @@ TEST_P(ClosedDescriptor, TheChipFileKeepsItsBytes) {
   dir.WriteFile("chip.bin", kImage);
   dir.WriteFile("same.bin", kImage);
   dir.WriteFile("other.bin", ImageWithByte(0x456, '\xFF'));
-  EXPECT_EQ(RunWithClosed(c.closedFd, c.program, c.args, SimEnvironment(dir.Path()), dir.Path()),
-            c.exitCode);
+  BatchProcess process;
+  process.CloseDescriptor(c.closedFd);
+  ASSERT_TRUE(process.Start(c.args, SimEnvironment(dir.Path()), dir.Path(), c.program));
+  EXPECT_EQ(process.Finish().exitCode, c.exitCode);
   EXPECT_TRUE(dir.ReadFile("chip.bin") == kImage) << "the chip file was written";
 }
 

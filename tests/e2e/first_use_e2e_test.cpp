@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -38,8 +39,8 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // The NAME=VALUE words that lead the first-session command line of the README ending in
-// `command`.
-std::vector<std::string> ReadmeSessionSettings(const std::string& command) {
+// `command`; nothing when it has no such line.
+std::optional<std::vector<std::string>> ReadmeSessionSettings(const std::string& command) {
   const std::string readme = ReadWhole(std::string(VELKOR_SOURCE_DIR) + "/README.md");
   const size_t start = readme.find("\n## A first session");
   const size_t end = readme.find("\n## ", start + 1);
@@ -53,8 +54,7 @@ std::vector<std::string> ReadmeSessionSettings(const std::string& command) {
     }
     return settings;
   }
-  ADD_FAILURE() << "the README's first session has no command line ending in " << command;
-  return {};
+  return std::nullopt;
 }
 
 // The settings scripts/run exports when they are unset: `export NAME="${NAME:-VALUE}"`.
@@ -96,8 +96,11 @@ TEST_P(FirstUseE2e, SelectLoadAutoProgramDisplayAndQuit) {
   ASSERT_EQ(sample.size(), 8192u);
 
   Scenario run;
-  run.settings = ReadmeSessionSettings(GetParam().readmeCommand);
-  ASSERT_FALSE(run.settings.empty());
+  const std::optional<std::vector<std::string>> readme =
+      ReadmeSessionSettings(GetParam().readmeCommand);
+  ASSERT_TRUE(readme) << "the README's first session has no line ending in "
+                      << GetParam().readmeCommand;
+  run.settings = *readme;
   std::string program = VELKOR_INSTALLED_BUILD_BINARY;
   std::set<std::string> left = {"CONFIG.VLK", "SAMPLE.BIN"};
   std::string chipFile;
@@ -121,7 +124,8 @@ TEST_P(FirstUseE2e, SelectLoadAutoProgramDisplayAndQuit) {
     left.insert(chipFile);
   }
   // The 27C64 programs at 6 V: a simulated chip that takes only 6 V catches a wrong supply.
-  AddUnset(run.settings, {"VELKOR_SIM_VCC=6"});
+  // No chip size but the README's: the chip takes the type's.
+  AddUnset(run.settings, {"VELKOR_SIM_VCC=6", "VELKOR_SIM_SIZE="});
   run.dir.WriteFile("SAMPLE.BIN", sample);
   run.pty = std::make_unique<PtyHarness>();
   ASSERT_TRUE(run.pty->Start(program, {}, run.Environment(), run.dir.Path()));

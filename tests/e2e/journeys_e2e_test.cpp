@@ -207,7 +207,16 @@ TEST(JourneysE2e, AStrictRunThatBrokeARuleListsItAndEndsWithStatusThree) {
   EXPECT_NE(screen.find("velkor: ! device read with socket lines 04 (64K read pattern 00) at 00"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("velkor: ! ... and 32668 more"), std::string::npos) << screen;
+  // The report says first that the chip and the type differ, and how to mend it; it
+  // lists ten findings and counts the rest.
+  // (The terminal wraps the long line at 80 columns.)
+  const size_t first = screen.find("velkor: the simulated chip is 64 KiB (chip.bin) and the "
+                                   "27C256 takes 32 KiB: its");
+  EXPECT_EQ(first, screen.find("velkor: ")) << screen;
+  EXPECT_NE(screen.find("velkor: (remove chip.bin, or give VELKOR_SIM_CHIP another file)"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("velkor: ! ... and 32758 more"), std::string::npos) << screen;
   EXPECT_EQ(run.dir.ReadFile("CONFIG.VLK"), "888\r\n1\r\n\r\n0\r\n");  // clean-up as usual
 }
 

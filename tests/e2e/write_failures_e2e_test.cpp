@@ -1,5 +1,6 @@
 // The programs when what they write cannot be written: standard output on a full
-// device, a trace on a full device or beyond the file-size limit. A lost write is never
+// device, a trace on a full device or beyond the file-size limit, the simulated chip
+// file beyond the file-size limit. A lost write is never
 // a success: status 2 (or the higher status the run had), the reason on standard error.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -120,6 +121,23 @@ TEST(FailingTraceE2e, VelkorSaysSoAfterQuitAndEndsWithStatusTwo) {
   EXPECT_NE(run.Screen().find("velkor: VELKOR_TRACE: full.txt: No space left on device"),
             std::string::npos)
       << run.Screen();
+}
+
+// The chip file cannot take a byte past the limit: the port fails there, and nothing
+// past it is reported programmed or compared.
+TEST(ChipFileBeyondTheLimitE2e, IsAFailedPortAtTheAddressReached) {
+  TempDirectory dir;
+  dir.WriteFile("TYPEFILE.VLK", TypeRecord("27C64", 13, 0));
+  dir.WriteFile("chip.bin", std::string(8192, '\xFF'));
+  dir.WriteFile("data.bin", kImage);
+  BatchProcess process;
+  process.SetLimit(RLIMIT_FSIZE, 4096);
+  ASSERT_TRUE(process.Start({"--type", "1", "--quiet", "auto", "data.bin"}, SimEnvironment(),
+                            dir.Path()));
+  const BatchRunResult result = process.Finish();
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(result.out, "Port 378 failed: File too large.\tlast=001000\n");
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == kImage.substr(0, 4096) + std::string(4096, '\xFF'));
 }
 
 }  // namespace

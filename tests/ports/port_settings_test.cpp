@@ -86,12 +86,41 @@ TEST_F(PortSettings, DefaultsWhenNothingIsSet) {
   EXPECT_FALSE(settings.strict);
 }
 
+// VELKOR_SIM_SIZE is in KiB, as "8K" or "8KiB", or in Kbit as the T screen gives a
+// type's size; the bit sizes of the large chips are refused with the unit it takes.
+TEST_F(PortSettings, TheChipSizeIsInKiBOrKbit) {
+  struct Case {
+    const char* value;
+    int32_t bytes;  // 0: refused
+  };
+  const Case cases[] = {{"8K", 8192},      {"8k", 8192},          {"64KiB", 65536},
+                        {"512Kbit", 65536}, {"4096Kbit", 524288}, {"512K", 524288},
+                        {"1M", 0},         {"2M", 0},             {"4M", 0}};
+  for (const Case& c : cases) {
+    SimSettings settings;
+    std::string error;
+    const bool read = ReadSimSettings(Env({{"VELKOR_SIM_SIZE", c.value}}), settings, error);
+    EXPECT_EQ(read, c.bytes > 0) << c.value;
+    if (c.bytes > 0) {
+      EXPECT_EQ(settings.chipBytes, c.bytes) << c.value;
+      EXPECT_TRUE(settings.sizeGiven);
+    } else {
+      EXPECT_EQ(error, "VELKOR_SIM_SIZE is in KiB (512K is the largest chip)");
+    }
+  }
+  SimSettings unset;
+  std::string error;
+  ASSERT_TRUE(ReadSimSettings(Env({}), unset, error)) << error;
+  EXPECT_FALSE(unset.sizeGiven);
+}
+
 TEST_F(PortSettings, ABadSettingIsNamedInTheError) {
   struct Case {
     std::string name, value;
   };
   const Case cases[] = {
-      {"VELKOR_SIM_SIZE", "1M"},     {"VELKOR_SIM_SIZE", "4K"},   {"VELKOR_SIM_SIZE", "8192"},
+      {"VELKOR_SIM_SIZE", "1024K"},  {"VELKOR_SIM_SIZE", "4K"},   {"VELKOR_SIM_SIZE", "8192"},
+      {"VELKOR_SIM_SIZE", "8Kb"},    {"VELKOR_SIM_SIZE", "K"},
       {"VELKOR_SIM_PULSES", "0"},    {"VELKOR_SIM_PULSES", "x"},  {"VELKOR_SIM_PULSES", "-2"},
       {"VELKOR_SIM_BAD", "12,zz"},   {"VELKOR_SIM_BAD", "1,,2"},  {"VELKOR_SIM_BAD", "1,"},
       {"VELKOR_SIM_BASE", "10000"},  {"VELKOR_SIM_BASE", "378h"}, {"VELKOR_PORT", "lpt1"},

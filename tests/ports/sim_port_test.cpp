@@ -324,11 +324,106 @@ TEST_F(SimChipFile, AMissingFileIsCreatedBlank) {
   SimSettings settings;
   settings.chipFile = Path("chip.bin");
   settings.chipBytes = 16384;
+  settings.sizeGiven = true;
   std::string error;
   auto sim = CreateSimPort(clock_, settings, error);
   ASSERT_NE(sim, nullptr) << error;
   EXPECT_EQ(Contents(settings.chipFile), std::vector<uint8_t>(16384, 0xFF));
   EXPECT_EQ(sim->Chip().size(), 16384u);
+}
+
+// A chip not made yet takes the size of the first device type named; a chip file gives
+// its own size, and a size setting fixes it (refused when a file holds another); the
+// report's first line names a chip and a type that differ, with the remedy.
+TEST_F(SimChipFile, TheChipTakesTheTypesSizeUnlessAFileOrTheSettingFixesIt) {
+  struct Case {
+    const char* name;
+    int32_t fileBytes;  // -1: no chip file yet
+    int32_t sizeSetting;  // 0: VELKOR_SIM_SIZE unset
+    std::string error;    // @ for the chip file's path
+    size_t chipBytes;     // after a 27C64 (8 KiB) is named
+    std::string mismatch;
+  };
+  const std::string larger =
+      "the simulated chip is 512 KiB (@) and the 27C64 takes 8 KiB: its socket lines do not "
+      "fit it\n(remove @, or give VELKOR_SIM_CHIP another file)";
+  const Case cases[] = {
+      {"no file", -1, 0, "", 8192, ""},
+      {"an empty file", 0, 0, "", 8192, ""},
+      {"a file of the type's size", 8192, 0, "", 8192, ""},
+      {"a larger file", 524288, 0, "", 524288, larger},
+      {"the setting agreeing with a file", 524288, 524288, "", 524288, larger},
+      {"the setting disagreeing with a file", 524288, 8192,
+       "VELKOR_SIM_SIZE is 8K but @ holds 524288 bytes", 0, ""},
+      {"the setting and no file", -1, 16384, "", 16384,
+       "the simulated chip is 16 KiB (@) and the 27C64 takes 8 KiB: its socket lines do not "
+       "fit it\n(remove @, or give VELKOR_SIM_CHIP another file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("chip.bin");
+    std::filesystem::remove(path);
+    if (c.fileBytes >= 0) {
+      std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(c.fileBytes), '\x5A');
+    }
+    auto withPath = [&path](std::string text) {
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, path);
+      return text;
+    };
+    SimSettings settings;
+    settings.chipFile = path;
+    if (c.sizeSetting > 0) {
+      settings.chipBytes = c.sizeSetting;
+      settings.sizeGiven = true;
+    }
+    std::string error;
+    auto sim = CreateSimPort(clock_, settings, error);
+    EXPECT_EQ(error, withPath(c.error));
+    if (!sim) continue;
+    sim->NoteDeviceType(8192, "27C64");
+    EXPECT_EQ(sim->Chip().size(), c.chipBytes);
+    EXPECT_EQ(Contents(path).size(), c.chipBytes);
+    EXPECT_EQ(sim->SizeMismatchLine(), withPath(c.mismatch));
+  }
+}
+
+// A chip file made at start-up is locked at once, empty; a run that never names a type
+// removes it, and a run without a chip file sizes its chip in memory just the same.
+TEST_F(SimChipFile, AChipFileThatNoTypeSizedIsRemoved) {
+  SimSettings settings;
+  settings.chipFile = Path("chip.bin");
+  std::string error;
+  auto sim = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(sim, nullptr) << error;
+  EXPECT_TRUE(std::filesystem::exists(settings.chipFile));
+  EXPECT_FALSE(sim->Sized());
+  auto second = CreateSimPort(clock_, settings, error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->HeldChipFile(), settings.chipFile);  // claimed from the start
+  second.reset();
+  sim.reset();
+  EXPECT_FALSE(std::filesystem::exists(settings.chipFile));
+
+  SimSettings inMemory;
+  auto chip = CreateSimPort(clock_, inMemory, error);
+  ASSERT_NE(chip, nullptr) << error;
+  chip->NoteDeviceType(0, "");  // no type: nothing to size by
+  EXPECT_FALSE(chip->Sized());
+  chip->NoteDeviceType(32768, "27C256");
+  EXPECT_EQ(chip->Chip(), std::vector<uint8_t>(32768, 0xFF));
+  chip->NoteDeviceType(8192, "27C64");  // a chip in the socket keeps its size
+  EXPECT_EQ(chip->Chip().size(), 32768u);
+  EXPECT_EQ(chip->SizeMismatchLine(),
+            "the simulated chip is 32 KiB and the 27C64 takes 8 KiB: its socket lines do not "
+            "fit it\n(start again, and the chip takes the type's size)");
+  inMemory.chipBytes = 16384;
+  inMemory.sizeGiven = true;
+  auto given = CreateSimPort(clock_, inMemory, error);
+  ASSERT_NE(given, nullptr) << error;
+  given->NoteDeviceType(8192, "27C64");
+  EXPECT_EQ(given->SizeMismatchLine(),
+            "the simulated chip is 16 KiB and the 27C64 takes 8 KiB: its socket lines do not "
+            "fit it\n(set VELKOR_SIM_SIZE=8K, or leave it unset)");
 }
 
 TEST_F(SimChipFile, AnExistingFileGivesSizeAndContents) {
@@ -382,6 +477,7 @@ TEST_F(SimChipFile, ProgrammedBytesReachTheFileAtOnce) {
   SimSettings settings;
   settings.chipFile = Path("chip.bin");
   settings.chipBytes = 8192;
+  settings.sizeGiven = true;
   std::string error;
   auto sim = CreateSimPort(clock_, settings, error);
   ASSERT_NE(sim, nullptr) << error;
@@ -416,6 +512,7 @@ TEST_F(SimChipFile, ASecondSimulatorCannotClaimTheChipOfTheFirst) {
   SimSettings settings;
   settings.chipFile = Path("chip.bin");
   settings.chipBytes = 8192;
+  settings.sizeGiven = true;
   std::string error;
   auto first = CreateSimPort(clock_, settings, error);
   ASSERT_NE(first, nullptr) << error;
@@ -469,6 +566,7 @@ TEST_F(SimChipFile, TheClaimEndsWithTheProcessThatHeldIt) {
   SimSettings settings;
   settings.chipFile = Path("chip.bin");
   settings.chipBytes = 8192;
+  settings.sizeGiven = true;
   int ready[2];
   int release[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -315,4 +315,49 @@ TEST(VelkorOnThePort, ASecondProgramIsRefusedThePortWithItsReason) {
   ExpectIdle(v.standIn.Stop());
 }
 
+// velkor-batch started with standard output or error closed: /dev/parport0 must never
+// be opened as that descriptor, where the program's own text would go to the port by
+// write(), a compatibility-mode transfer that strobes the socket latch.
+struct ClosedCase {
+  int fd;
+  const char* command;
+  int exitCode;
+  const char* name;
+};
+
+class ClosedDescriptorOnThePort : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedDescriptorOnThePort, NothingIsWrittenToThePort) {
+  const ClosedCase& c = GetParam();
+  TempDirectory dir;
+  const std::string image = Image(8192);
+  std::string other = image;
+  other[0x456] = '\xFF';
+  dir.WriteFile("chip.bin", image);
+  dir.WriteFile("same.bin", image);
+  dir.WriteFile("other.bin", other);
+  dir.WriteFile("TYPEFILE.VLK", StandardTypes());
+  StandInProcess standIn;
+  ASSERT_TRUE(standIn.Start(dir.Path(), ChipSettings(8192)));
+  BatchProcess process;
+  process.CloseDescriptor(c.fd);
+  const std::string file = std::string(c.command) == "verify" ? "same.bin" : "other.bin";
+  ASSERT_TRUE(process.Start({"--type", "1", c.command, file}, ProgramEnvironment(dir.Path()),
+                            dir.Path()));
+  const BatchRunResult result = process.Finish();
+  const StandInState state = standIn.Stop();
+  EXPECT_TRUE(standIn.ExitedCleanly());
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_EQ(state.written, 0) << state.line;
+  ExpectIdle(state);
+  EXPECT_TRUE(dir.ReadFile("chip.bin") == image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClosedDescriptorOnThePort,
+                         testing::Values(ClosedCase{1, "verify", 0, "VerifyNoOutput"},
+                                         ClosedCase{2, "verify", 0, "VerifyNoError"},
+                                         ClosedCase{1, "diff", 1, "DiffNoOutput"},
+                                         ClosedCase{2, "diff", 1, "DiffNoError"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace

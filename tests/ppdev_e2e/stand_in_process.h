@@ -34,6 +34,7 @@ struct StandInState {
   std::string enable;
   long long pulses = -1;
   long long violations = -1;
+  long long written = -1;  // bytes given to write(), which the programs never use
   std::string line;
 };
 
@@ -42,8 +43,9 @@ inline StandInState ParseState(const std::string& line) {
   s.line = line;
   char enable[8] = {};
   std::sscanf(line.c_str(), "files %d claimed %d signal %x socket %x data %x enable %7s "
-              "pulses %lld violations %lld", &s.files, &s.claimed, &s.signalLatch,
-              &s.socketLatch, &s.dataLatch, enable, &s.pulses, &s.violations);
+              "pulses %lld violations %lld written %lld", &s.files, &s.claimed,
+              &s.signalLatch, &s.socketLatch, &s.dataLatch, enable, &s.pulses, &s.violations,
+              &s.written);
   s.enable = enable;
   return s;
 }

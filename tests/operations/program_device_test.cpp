@@ -399,12 +399,11 @@ TEST(ProgramDevice, AQuitThatCutsAPulseClaimsNoUnverifiedByte) {
   }
 }
 
-// Passes everything on to the rig's port, stretches chosen pulses by waiting longer
-// inside them, and keeps the pulse figures the run reports.
-class StretchingPort : public ForwardingPort {
+// Passes everything on to the rig's port, counts the pulses as the program line falls,
+// and keeps the pulse figures the run reports.
+class PulseCountingPort : public ForwardingPort {
  public:
-  StretchingPort(OperationRig& rig, std::vector<std::pair<int, int>> extraMsByPulse)
-      : ForwardingPort(rig.ctx().port), rig_(rig), extra_(std::move(extraMsByPulse)) {}
+  explicit PulseCountingPort(OperationRig& rig) : ForwardingPort(rig.ctx().port), rig_(rig) {}
 
   PortResult WriteControl(uint16_t base, uint8_t value) override {
     const PortResult result = ForwardingPort::WriteControl(base, value);
@@ -413,12 +412,6 @@ class StretchingPort : public ForwardingPort {
     low_ = low;
     return result;
   }
-  void WaitMs(int ms) override {
-    ForwardingPort::WaitMs(ms);
-    for (const auto& [pulse, extraMs] : extra_) {
-      if (low_ && pulse == pulses_) rig_.simClock.DelayMs(extraMs);
-    }
-  }
   void NotePulses(const PulseFigures& figures) override {
     reported.push_back(PulseFiguresLine(figures));
     ForwardingPort::NotePulses(figures);
@@ -426,11 +419,31 @@ class StretchingPort : public ForwardingPort {
 
   std::vector<std::string> reported;
 
- private:
+ protected:
+  // Whether the program line is low now, and the number of the pulse it is in.
+  bool InPulse(int pulse) const { return low_ && pulse == pulses_; }
   OperationRig& rig_;
-  std::vector<std::pair<int, int>> extra_;
+
+ private:
   int pulses_ = 0;
   bool low_ = true;
+};
+
+// Stretches chosen pulses by waiting longer inside them.
+class StretchingPort : public PulseCountingPort {
+ public:
+  StretchingPort(OperationRig& rig, std::vector<std::pair<int, int>> extraMsByPulse)
+      : PulseCountingPort(rig), extra_(std::move(extraMsByPulse)) {}
+
+  void WaitMs(int ms) override {
+    ForwardingPort::WaitMs(ms);
+    for (const auto& [pulse, extraMs] : extra_) {
+      if (InPulse(pulse)) rig_.simClock.DelayMs(extraMs);
+    }
+  }
+
+ private:
+  std::vector<std::pair<int, int>> extra_;
 };
 
 // 100 pulses of 1 ms on the virtual clock, the 50th lasting 2 ms (not over twice its
@@ -453,46 +466,27 @@ TEST(ProgramDevice, EachRunReportsTheMeasuredWidthsOfItsPulses) {
             "pulses 10 median_us 1000.000 p99_us 1000.000 max_us 1000.000 over2x 0");
 }
 
-// Passes everything on to the rig's port; the loop of the calibrated wait inside the
-// chosen pulses is interrupted for the given microseconds on the jumping clock (and on
-// the simulator's).
-class InterruptingPort : public ForwardingPort {
+// Interrupts the loop of the calibrated wait inside the chosen pulses for the given
+// microseconds on the jumping clock (and on the simulator's).
+class InterruptingPort : public PulseCountingPort {
  public:
   InterruptingPort(OperationRig& rig, JumpingClock& clock,
                    std::vector<std::pair<int, uint64_t>> interruptUsByPulse)
-      : ForwardingPort(rig.ctx().port),
-        rig_(rig),
-        clock_(clock),
-        jumps_(std::move(interruptUsByPulse)) {}
+      : PulseCountingPort(rig), clock_(clock), jumps_(std::move(interruptUsByPulse)) {}
 
-  PortResult WriteControl(uint16_t base, uint8_t value) override {
-    const PortResult result = ForwardingPort::WriteControl(base, value);
-    const bool low = (rig_.sim->SignalLatch() & 0x01) == 0;
-    if (low && !low_) ++pulses_;
-    low_ = low;
-    return result;
-  }
   void NoteBusyLoop(int32_t iterations) override {
     ForwardingPort::NoteBusyLoop(iterations);
     for (const auto& [pulse, us] : jumps_) {
-      if (!low_ || pulse != pulses_) continue;
+      if (!InPulse(pulse)) continue;
       // The machine stops for all: the simulator's clock sees the interruption too.
       clock_.ArmJump(us);
       rig_.simClock.AdvanceUs(us);
     }
   }
-  void NotePulses(const PulseFigures& figures) override {
-    reported.push_back(PulseFiguresLine(figures));
-  }
-
-  std::vector<std::string> reported;
 
  private:
-  OperationRig& rig_;
   JumpingClock& clock_;
   std::vector<std::pair<int, uint64_t>> jumps_;
-  int pulses_ = 0;
-  bool low_ = true;
 };
 
 // 100 calibrated 0.1 ms pulses on the jumping clock: an interruption of 10 us inside
